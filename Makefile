@@ -1,0 +1,46 @@
+# Pellmora: make run | make test | make bench
+BUILD ?= build
+GENERATOR := Ninja
+
+# Every Debian package the project needs to build, run and test.
+DEPS := cmake ninja-build g++ make pkg-config \
+        qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
+        libsqlcipher-dev libcurl4-gnutls-dev \
+        libgtest-dev libgmock-dev \
+        python3
+
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@missing=""; \
+	for p in $(DEPS); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=""; [ "$$(id -u)" -eq 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update && \
+	  $$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/pellmora
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+
+bench: build
+	$(BUILD)/bench/pellmora_bench
+
+clean:
+	rm -rf $(BUILD)

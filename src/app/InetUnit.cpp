@@ -1,0 +1,107 @@
+#include "app/InetUnit.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <curl/curl.h>
+#include <mutex>
+
+#include "app/IniUnit.h"
+
+namespace pellmora {
+
+namespace {
+
+bool curlReady() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// ";"-separated exceptions in the form libcurl takes them: comma-separated host
+// names; "<local>" stands for this machine.
+QByteArray noProxyList(const QString& bypass) {
+    QStringList hosts;
+    for (QString item : bypass.split(';', Qt::SkipEmptyParts)) {
+        item = item.trimmed();
+        if (item == "<local>") item = "localhost";
+        if (item.startsWith("*.")) item = item.mid(1);
+        if (!item.isEmpty()) hosts << item;
+    }
+    return hosts.join(',').toUtf8();
+}
+
+}  // namespace
+
+std::optional<InetSession> OpenInternetSession(const TIniConfig& config) {
+    if (!curlReady()) return std::nullopt;
+    InetSession s;
+    QString agent = config.InetCustomUserAgent ? config.InetUserAgent : config.SystemUserAgent();
+    if (agent.isEmpty()) agent = "Opera";
+    s.agent = agent.toUtf8();
+    switch (config.InetAccessType) {
+        case 0: s.access = InetAccess::Direct; break;
+        case 2: s.access = InetAccess::NamedProxy; break;
+        default: s.access = InetAccess::Preconfigured; break;
+    }
+    if (s.access == InetAccess::NamedProxy) {
+        s.proxy = config.InetProxy;
+        s.bypass = config.InetProxyBypass;
+    }
+    return s;
+}
+
+QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QString& headers) {
+    const std::optional<InetSession> session = OpenInternetSession(config);
+    CURL* curl = session ? curl_easy_init() : nullptr;
+    if (!curl) throw EInetError("Unable to initialize Wininet");
+
+    QByteArray body;
+    const QByteArray urlBytes = url.toUtf8();
+    curl_slist* list = nullptr;
+    for (const QString& h : headers.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
+        list = curl_slist_append(list, h.toUtf8().constData());
+    // Always from the network, never from a cache on the way.
+    list = curl_slist_append(list, "Cache-Control: no-cache");
+    list = curl_slist_append(list, "Pragma: no-cache");
+
+    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, session->agent.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const QByteArray proxy = session->proxy.toUtf8();
+    const QByteArray noProxy = noProxyList(session->bypass);
+    switch (session->access) {
+        case InetAccess::Direct:
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+            break;
+        case InetAccess::NamedProxy:
+            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
+            if (!noProxy.isEmpty()) curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.constData());
+            break;
+        case InetAccess::Preconfigured:
+            break;  // libcurl reads http_proxy / no_proxy itself
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    if (rc != CURLE_OK) throw EInetError(QString("Cannot open URL %1").arg(url));
+    return body;
+}
+
+}  // namespace pellmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+namespace pellmora {
+
+class TIniConfig;
+
+// Raised by DownloadUrl with the text the user may see.
+class EInetError : public std::runtime_error {
+public:
+    explicit EInetError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+enum class InetAccess { Direct, Preconfigured, NamedProxy };
+
+// The settings one download runs with.
+struct InetSession {
+    QByteArray agent;
+    InetAccess access = InetAccess::Preconfigured;
+    QString proxy;
+    QString bypass;  // ";"-separated, empty for none
+};
+
+std::optional<InetSession> OpenInternetSession(const TIniConfig& config);
+
+// Fetches url (never from a cache) and returns the body; headers are extra
+// request header lines separated by CR LF. Throws EInetError.
+QByteArray DownloadUrl(const TIniConfig& config, const QString& url,
+                       const QString& headers = QString());
+
+}  // namespace pellmora

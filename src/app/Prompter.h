@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace pellmora {
+
+class TMainDataModule;
+
+enum class MsgIcon { None, Error, Warning, Question, Information };
+
+// Button sets of a message box.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+// What the catalogue password prompt returned.
+struct PasswordAnswer {
+    enum Kind { Ok, Cancel, Choose };
+    Kind kind = Cancel;
+    QString text;
+};
+
+// The record edit dialog: one record (MainTable's current row) or several
+// records listed as (caption, record number).
+struct EditRecordsRequest {
+    bool several = false;
+    QList<QPair<QString, QString>> entries;
+};
+
+// The catalogue import dialog started by an upgrade.
+struct CatalogueImportRequest {
+    QString sourcePath;
+    QString message;
+    bool upgradeMode = true;
+};
+
+// Everything core code needs to ask or tell the user. The program implements
+// it with real dialogs; tests use a scripted implementation.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    virtual Answer message(const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons = MsgButtons::Ok) = 0;
+
+    // The catalogue password prompt; locked: starts with the entry locked for five seconds.
+    virtual PasswordAnswer askCataloguePassword(bool locked) = 0;
+
+    // The catalogue selection dialog; mode 0 at start-up, otherwise "Use existing
+    // Database" is preselected. True when left with "&Apply".
+    virtual bool selectCatalogue(int mode) = 0;
+
+    // The record edit dialog over the data module's MainTable; true on "OK".
+    virtual bool editRecords(TMainDataModule& dm, const EditRecordsRequest& request) = 0;
+
+    // The catalogue import dialog; true when the import was started and ran.
+    virtual bool importCatalogue(const CatalogueImportRequest& request) = 0;
+
+    // Hides and releases the splash window if it still exists.
+    virtual void releaseSplash() = 0;
+
+    virtual void setClipboardText(const QString& text) = 0;
+};
+
+}  // namespace pellmora

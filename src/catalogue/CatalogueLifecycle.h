@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+namespace pellmora {
+
+class AppPaths;
+class Prompter;
+class TIniConfig;
+class TMainDataModule;
+
+QString BuildJetConnectionString(const QString& path);
+QString GetDataSource(const QString& connStr);
+QString SetDataSource(const QString& connStr, const QString& path);
+
+// The project's home site, named in the newer-version warning and the tutorial link.
+extern const char* const kHomeSite;
+
+// Process-wide state of the open catalogue.
+struct CatalogueSession {
+    QString currentPassword;  // in memory only
+    int promptCount = 0;      // showings of the password prompt in this run
+};
+
+// Opening, creating, upgrading the catalogue and changing its password.
+class TCatalogueLifecycle {
+public:
+    TCatalogueLifecycle(const AppPaths& paths, TIniConfig& config, TMainDataModule& dm,
+                        Prompter& prompter, CatalogueSession& session);
+
+    // mode 0: the configured catalogue; otherwise let the user choose first.
+    bool OpenCatalogue(int mode);
+    bool CreateCatalogueFromTemplate(const QString& target, bool failIfExists);
+    bool UpgradeCatalogue(const QString& message, int oldVersion);
+
+    // The password prompt; counts its showings and locks every fourth one.
+    // Returns the prompt's answer.
+    int AskCataloguePasswordKind(QString* text);
+
+    enum SetPasswordResult { SetPasswordDone = 0, SetPasswordNoExclusive = 1, SetPasswordRefused = 2 };
+    // Empty password: remove the protection. Result: SetPasswordResult.
+    int SetCataloguePassword(const QString& newPassword);
+
+    // True when the catalogue could not be reopened after a password change.
+    bool ReopenFailed() const { return reopenFailed_; }
+
+private:
+    bool tryOpen(bool& passwordNeeded);
+
+    const AppPaths& paths_;
+    TIniConfig& config_;
+    TMainDataModule& dm_;
+    Prompter& prompter_;
+    CatalogueSession& session_;
+    bool reopenFailed_ = false;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,55 @@
+#include <optional>
+
+#include "app/Prompter.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DataUnit.h"
+
+namespace pellmora {
+
+int TCatalogueLifecycle::AskCataloguePasswordKind(QString* text) {
+    prompter_.releaseSplash();
+    ++session_.promptCount;
+    const PasswordAnswer answer = prompter_.askCataloguePassword(session_.promptCount % 4 == 0);
+    if (text) *text = answer.kind == PasswordAnswer::Ok ? answer.text : QString();
+    return answer.kind;
+}
+
+int TCatalogueLifecycle::SetCataloguePassword(const QString& newPassword) {
+    TDbConnection& conn = dm_.MainADOConnection;
+    // The passwords travel as values, never inside statement text.
+    const std::optional<QString> next =
+        newPassword.isEmpty() ? std::nullopt : std::optional<QString>(newPassword);
+    const std::optional<QString> current = session_.currentPassword.isEmpty()
+                                               ? std::nullopt
+                                               : std::optional<QString>(session_.currentPassword);
+    reopenFailed_ = false;
+
+    conn.Close();
+    OpenCatalogue(0);
+    conn.Close();
+
+    const ShareMode mode = conn.Mode;
+    conn.Mode = ShareMode::Exclusive;
+    int result = SetPasswordDone;
+    try {
+        conn.Open();
+    } catch (const EDbError&) {
+        result = SetPasswordNoExclusive;
+    }
+    if (result == SetPasswordDone) {
+        try {
+            conn.AlterDatabasePassword(next, current);
+            session_.currentPassword = newPassword;
+        } catch (const EDbError& e) {
+            prompter_.setClipboardText(e.text());
+            result = SetPasswordRefused;
+        }
+    }
+    conn.Close();
+    conn.Mode = mode;
+
+    if (!OpenCatalogue(0)) reopenFailed_ = true;
+    return result;
+}
+
+}  // namespace pellmora

@@ -1,0 +1,140 @@
+#include "catalogue/DBSelectLogic.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "app/AppCore.h"
+#include "app/IniUnit.h"
+#include "app/Prompter.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "platform/AppPaths.h"
+#include "platform/FileUtils.h"
+
+namespace pellmora {
+
+TDBSelectLogic::TDBSelectLogic(const AppPaths& paths, TIniConfig& config,
+                               TCatalogueLifecycle& lifecycle, Prompter& prompter, int mode)
+    : paths_(paths),
+      config_(config),
+      lifecycle_(lifecycle),
+      prompter_(prompter),
+      mode_(mode),
+      newPath_(paths.defaultNewCatalogue()) {}
+
+QStringList TDBSelectLogic::LocationNames() {
+    return {"Create Database in program directory", "Create Database in My Documents",
+            "Create Database in My Documents\\Pellmora"};
+}
+
+QString TDBSelectLogic::LocationPath(int index) const {
+    switch (index) {
+        case 0: return paths_.defaultNewCatalogue();
+        case 1: return documentsFolder() + "/Database.pmc";
+        case 2: return documentsFolder() + "/Pellmora/Database.pmc";
+        default: return QString();
+    }
+}
+
+void TDBSelectLogic::SetLocation(int index) {
+    location_ = index;
+    SetNewPath(LocationPath(index));
+}
+
+void TDBSelectLogic::Show() {
+    SetLocation(0);
+    workingConnStr_ = config_.ConnStr;
+    backups_.clear();
+    QDir dir(config_.DBBackupFolder);
+    QDirIterator it(dir.path(), {"*.pmc"}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        backups_ << it.fileName();
+        QCoreApplication::processEvents();
+    }
+    backups_.sort(Qt::CaseInsensitive);
+    selectedBackup_ = backups_.isEmpty() ? -1 : 0;
+    const QString current = QFileInfo(GetDataSource(config_.ConnStr)).fileName();
+    for (int i = 0; i < backups_.size(); ++i)
+        if (!current.isEmpty() && backups_[i] == current) selectedBackup_ = i;
+    choice_ = mode_ != 0 ? ExistingCatalogue : NoChoice;
+}
+
+void TDBSelectLogic::BrowseNewPath(const QString& picked) {
+    if (picked.isEmpty()) return;
+    QString path = picked;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".pmc";
+    newPath_ = path;
+    newPathConfirmed_ = true;
+    choice_ = NewCatalogue;
+}
+
+QString TDBSelectLogic::ExistingField() const {
+    return advanced_ ? workingConnStr_ : GetDataSource(workingConnStr_);
+}
+
+void TDBSelectLogic::BrowseExisting(const QString& picked) {
+    if (picked.isEmpty()) return;
+    workingConnStr_ = SetDataSource(workingConnStr_, picked);
+    choice_ = ExistingCatalogue;
+}
+
+bool TDBSelectLogic::Restore(const QString& target) {
+    if (selectedBackup_ < 0 || selectedBackup_ >= backups_.size() || target.isEmpty()) return false;
+    const QString source = QDir(config_.DBBackupFolder).filePath(backups_[selectedBackup_]);
+    if (fullPath(source) != fullPath(target) && copyFileAtomic(source, target, false)) {
+        prompter_.message("Database restored.\r\nPress Apply to use restored Database.", "Backup...",
+                          MsgIcon::Information);
+        restoredPath_ = fullPath(target);
+        choice_ = BackupCatalogue;
+        return true;
+    }
+    prompter_.message("Can't restore database.", QString(), MsgIcon::Error);
+    return false;
+}
+
+bool TDBSelectLogic::ChoiceComplete() const {
+    switch (choice_) {
+        case NewCatalogue: return advanced_ ? !newPath_.isEmpty() : location_ >= 0;
+        case ExistingCatalogue: return fileExists(GetDataSource(workingConnStr_));
+        case BackupCatalogue: return !restoredPath_.isEmpty();
+        default: return false;
+    }
+}
+
+TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
+    if (!ChoiceComplete()) return Incomplete;
+    switch (choice_) {
+        case NewCatalogue: {
+            const QString target = fullPath(newPath_);
+            // An existing file is never replaced without the user's word: the save
+            // dialog asked; a location choice asks here.
+            if (QFileInfo::exists(target) && !newPathConfirmed_) {
+                const Answer a = prompter_.message(
+                    "File \"" + target + "\" already exists.\r\n" +
+                        "Do you want to use it instead of creating a new Database?",
+                    kAppTitle, MsgIcon::Question, MsgButtons::YesNo);
+                if (a != Answer::Yes) return Failed;
+                config_.ConnStr = SetDataSource(config_.ConnStr, target);
+                return Applied;
+            }
+            if (!lifecycle_.CreateCatalogueFromTemplate(target, false)) {
+                prompter_.message("Could not create Database!", "Error...", MsgIcon::Error);
+                return Failed;
+            }
+            config_.ConnStr = SetDataSource(config_.ConnStr, target);
+            return Applied;
+        }
+        case ExistingCatalogue:
+            config_.ConnStr = workingConnStr_;
+            return Applied;
+        case BackupCatalogue:
+            config_.ConnStr = SetDataSource(config_.ConnStr, restoredPath_);
+            return Applied;
+        default:
+            return Incomplete;
+    }
+}
+
+}  // namespace pellmora

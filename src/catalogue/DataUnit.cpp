@@ -1,0 +1,276 @@
+#include "catalogue/DataUnit.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "app/Prompter.h"
+
+namespace pellmora {
+
+const char* const TMainDataModule::kFileListSql =
+    "SELECT MAIN_TABLE.HDD_FULLNAME\n"
+    "FROM MAIN_TABLE\n"
+    "WHERE (((MAIN_TABLE.ISON_HDD)=True))\n"
+    "\n"
+    "UNION ALL\n"
+    "\n"
+    "SELECT MAIN_TABLE.CD_FILENAME\n"
+    "FROM MAIN_TABLE\n"
+    "WHERE (((MAIN_TABLE.ISON_CD)=True))\n"
+    "\n"
+    "UNION ALL\n"
+    "\n"
+    "SELECT MAIN_TABLE.LOCALNET_URL\n"
+    "FROM MAIN_TABLE\n"
+    "WHERE (((MAIN_TABLE.ISON_LOCALNET)=True))\n"
+    "\n"
+    "UNION ALL \n"
+    "\n"
+    "SELECT MAIN_TABLE.FTP_URL\n"
+    "FROM MAIN_TABLE\n"
+    "WHERE (((MAIN_TABLE.ISON_FTP)=True));";
+
+namespace {
+
+QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
+
+}  // namespace
+
+TMainDataModule::TMainDataModule(Prompter& prompter)
+    : MainTable(MainADOConnection, "MAIN_TABLE"),
+      MainQuery(MainADOConnection),
+      GenreTable(MainADOConnection,
+                 "SELECT GENRE_TABLE.N_GENRE, GENRE_TABLE.GENRE_STR\n"
+                 "FROM GENRE_TABLE\n"
+                 "ORDER BY GENRE_TABLE.N_GENRE;"),
+      CD_TypeTable(MainADOConnection, "CD_TYPE_TABLE", /*readOnly=*/true),
+      TagsTable(MainADOConnection, "TAGS_TABLE"),
+      AliasTable(MainADOConnection, "ALIAS_TABLE"),
+      FileListQuery(MainADOConnection, kFileListSql),
+      CatQuery(MainADOConnection, "SELECT CATEGORY FROM MAIN_TABLE GROUP BY CATEGORY"),
+      StatsQuery(MainADOConnection),
+      prompter_(prompter) {
+    // Every post of a MainTable row records when the row last changed.
+    MainTable.BeforePost = [](TDbTable& t) { t.FieldByName("LU_DATE").SetValue(nowText()); };
+}
+
+TMainDataModule::~TMainDataModule() = default;
+
+bool TMainDataModule::ReopenCatalogueTables() {
+    try {
+        MainTable.Close();
+        MainTable.Open();
+        GenreTable.Close();
+        GenreTable.Open();
+        CD_TypeTable.Close();
+        CD_TypeTable.Open();
+        AliasTable.Close();
+        AliasTable.Open();
+        MainTable.First();
+        return MainTable.Active();
+    } catch (const EDbError&) {
+        return false;
+    }
+}
+
+void TMainDataModule::ClearLastImported() {
+    ReopenCatalogueTables();
+    if (!MainTable.Active()) return;
+    // Only rows that carry the mark change (and get a new LU_DATE); one statement
+    // does what editing and posting each of them would.
+    try {
+        MainADOConnection.Execute(
+            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? WHERE LAST_IMPORTED <> 0",
+            {nowText()});
+        MainTable.First();
+        return;
+    } catch (const EDbError&) {
+        // Fall back to row by row, skipping the rows that cannot be posted.
+    }
+    TDbQuery marked(MainADOConnection, "SELECT N FROM MAIN_TABLE WHERE LAST_IMPORTED <> 0");
+    QStringList numbers;
+    try {
+        for (marked.Open(); !marked.Eof(); marked.Next()) numbers << marked.Fields(0).AsString();
+    } catch (const EDbError&) {
+    }
+    marked.Close();
+    for (const QString& n : numbers) {
+        try {
+            if (!MainTable.Locate("N", n)) continue;
+            MainTable.Edit();
+            MainTable.FieldByName("LAST_IMPORTED").SetAsBoolean(false);
+            MainTable.Post();
+        } catch (const EDbError&) {
+            try {
+                MainTable.Cancel();
+            } catch (const EDbError&) {
+            }
+        }
+    }
+}
+
+bool TMainDataModule::AddRecord(const QString& path, bool silent) {
+    try {
+        ReopenCatalogueTables();
+        MainTable.Append();
+        const auto finish = [&](bool ok) {
+            try {
+                if (ok)
+                    MainTable.Post();
+                else
+                    MainTable.Cancel();
+            } catch (const EDbError&) {
+                MainTable.Cancel();  // a failed post is not reported here
+            }
+        };
+        if (!path.isEmpty()) {
+            if (QFileInfo(path).isDir() || !FillRecordFromFile || !FillRecordFromFile(*this, path)) {
+                MainTable.Cancel();
+                return false;
+            }
+            finish(silent ? true : prompter_.editRecords(*this, EditRecordsRequest{}));
+            return true;
+        }
+        MainTable.FieldByName("NAME").SetAsString("untitled movie");
+        finish(prompter_.editRecords(*this, EditRecordsRequest{}));
+        return true;
+    } catch (const EDbError&) {
+        try {
+            if (MainTable.Active()) MainTable.Cancel();
+        } catch (const EDbError&) {
+        }
+        return false;
+    }
+}
+
+bool TMainDataModule::EditRecord(const QString& number) {
+    ReopenCatalogueTables();
+    try {
+        if (!MainTable.Locate("N", number)) return false;
+    } catch (const EDbError&) {
+        return false;
+    }
+    try {
+        if (prompter_.editRecords(*this, EditRecordsRequest{}))
+            MainTable.Post();
+        else
+            MainTable.Cancel();
+    } catch (const EDbError&) {
+        try {
+            MainTable.Cancel();
+        } catch (const EDbError&) {
+        }
+    }
+    return true;
+}
+
+bool TMainDataModule::EditRecords(const QString& numbers) {
+    ReopenCatalogueTables();
+    if (numbers.isNull()) return false;
+    EditRecordsRequest request;
+    request.several = true;
+    const QStringList list = numbers.split(QRegularExpression("\r\n|\n|\r"), Qt::SkipEmptyParts);
+    try {
+        for (const QString& n : list) {
+            if (MainTable.Locate("N", n))
+                request.entries.append({MainTable.FieldByName("NAME").AsString(), n});
+        }
+        if (!list.isEmpty()) MainTable.Locate("N", list.first());
+        if (prompter_.editRecords(*this, request))
+            MainTable.Post();
+        else
+            MainTable.Cancel();
+    } catch (const EDbError&) {
+        try {
+            MainTable.Cancel();
+        } catch (const EDbError&) {
+        }
+    }
+    return true;
+}
+
+bool TMainDataModule::DeleteRecord(const QString& number) {
+    try {
+        ReopenCatalogueTables();
+        if (!MainTable.Locate("N", number)) return false;
+        MainTable.Delete();
+        return true;
+    } catch (const EDbError&) {
+        return false;
+    }
+}
+
+void TMainDataModule::ListDistinctValues(const QString& column, QStringList& list) {
+    TDbTable columns(MainADOConnection, "MAIN_TABLE", true);
+    columns.Open();
+    const int index = columns.FieldIndex(column);
+    if (index < 0) throw EDbError(QString("Field '%1' not found").arg(column));
+    const QString name = columns.FieldNames().at(index);  // a known name, never outside text
+    columns.Close();
+    TDbQuery q(MainADOConnection,
+               "SELECT DISTINCT " + name + " FROM MAIN_TABLE ORDER BY " + name);
+    list.clear();
+    for (q.Open(); !q.Eof(); q.Next()) {
+        const QString v = q.Fields(0).AsString();
+        if (!v.isEmpty()) list << v;
+    }
+    list.prepend(QString(""));
+}
+
+void TMainDataModule::ListKnownFiles(QStringList& list) {
+    FileListQuery.Close();
+    for (FileListQuery.Open(); !FileListQuery.Eof(); FileListQuery.Next())
+        list << FileListQuery.Fields(0).AsString();
+    FileListQuery.Close();
+}
+
+void TMainDataModule::ListKnownAltNames(const std::function<void(const QStringList&)>& callback) {
+    TDbQuery q(MainADOConnection, "SELECT ALTNAMES FROM MAIN_TABLE ORDER BY N");
+    for (q.Open(); !q.Eof(); q.Next())
+        callback(q.Fields(0).AsString().split(QRegularExpression("\r\n|\n|\r")));
+}
+
+void TMainDataModule::ListKnownFingerprints(QList<TFingerprint>& list) {
+    list.clear();
+    TDbQuery q(MainADOConnection, "SELECT ADAPTIVE_CRC, FILESIZE FROM MAIN_TABLE ORDER BY N");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        int crc = -1;
+        qint64 size = -1;
+        try {
+            crc = q.Fields(0).AsInteger();
+        } catch (const EDbError&) {
+            continue;
+        }
+        try {
+            size = q.Fields(1).IsNull() ? -1 : q.Fields(1).AsLargeInt();
+        } catch (const EDbError&) {
+            size = -1;
+        }
+        if (crc != -1 && size > 0) list.append({size, static_cast<qint32>(crc)});
+    }
+}
+
+int TMainDataModule::ReadCatalogueVersion() {
+    TDbTable version(MainADOConnection, "VERSION_TABLE", /*readOnly=*/true);
+    try {
+        version.Open();
+        if (version.Eof()) return 0;
+        return version.FieldByName("BASE_VERSION").AsInteger();
+    } catch (const EDbError&) {
+        return 0;
+    }
+}
+
+bool TMainDataModule::HasMainTable() {
+    try {
+        return MainADOConnection
+                   .ScalarValue("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                "name = 'MAIN_TABLE'")
+                   .toInt() > 0;
+    } catch (const EDbError&) {
+        return false;
+    }
+}
+
+}  // namespace pellmora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "catalogue/DbEngine.h"
+
+namespace pellmora {
+
+class Prompter;
+
+// The schema version this program writes and accepts.
+constexpr int kCatalogueVersion = 6;
+
+// (file size, adaptive CRC) of a record.
+using TFingerprint = QPair<qint64, qint32>;
+
+// The one connection to the open catalogue, its data sets and the small record
+// operations that many windows call.
+class TMainDataModule {
+public:
+    explicit TMainDataModule(Prompter& prompter);
+    ~TMainDataModule();
+    TMainDataModule(const TMainDataModule&) = delete;
+    TMainDataModule& operator=(const TMainDataModule&) = delete;
+
+    // Declared first: the data sets below are destroyed before it.
+    TDbConnection MainADOConnection;
+
+    TDbTable MainTable;
+    TDbQuery MainQuery;
+    TDbQuery GenreTable;
+    TDbTable CD_TypeTable;
+    TDbTable TagsTable;
+    TDbTable AliasTable;
+    TDbQuery FileListQuery;
+    TDbQuery CatQuery;
+    TDbQuery StatsQuery;
+
+    // Fills MainTable's row (being inserted) from a file; false on failure.
+    // Set by the ingestion code; until then a file cannot be added.
+    std::function<bool(TMainDataModule&, const QString& path)> FillRecordFromFile;
+
+    bool ReopenCatalogueTables();
+    void ClearLastImported();
+    bool AddRecord(const QString& path, bool silent);
+    bool EditRecord(const QString& number);
+    bool EditRecords(const QString& numbers);  // one record number per line
+    bool DeleteRecord(const QString& number);
+    // Throws EDbError for a column that MAIN_TABLE does not have.
+    void ListDistinctValues(const QString& column, QStringList& list);
+    void ListKnownFiles(QStringList& list);
+    void ListKnownAltNames(const std::function<void(const QStringList&)>& callback);
+    void ListKnownFingerprints(QList<TFingerprint>& list);
+    void FreeFingerprintList(QList<TFingerprint>& list) { list.clear(); }
+    int ReadCatalogueVersion();
+    // The open file has the catalogue's main table.
+    bool HasMainTable();
+
+    Prompter& prompter() const { return prompter_; }
+
+    static const char* const kFileListSql;
+
+private:
+    Prompter& prompter_;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pellmora {
+
+// Error code of a failed authentication (wrong or missing catalogue password).
+constexpr qint64 kDbAuthFailed = 0x80040E4D;
+// The file is held by another user in a mode that excludes ours.
+constexpr qint64 kDbFileInUse = 0x80004005;
+
+class EDbError : public std::runtime_error {
+public:
+    explicit EDbError(const QString& text, qint64 code = 0)
+        : std::runtime_error(text.toStdString()), code_(code) {}
+    qint64 code() const { return code_; }
+    QString text() const { return QString::fromStdString(what()); }
+
+private:
+    qint64 code_;
+};
+
+enum class ShareMode { DenyNone, Exclusive };
+
+class TDbDataSet;
+
+// One connection to a catalogue file. The connection string is a list of
+// key=value items separated by ";"; "Data Source" names the file and
+// "Jet OLEDB:Database Password" carries the key of an encrypted catalogue.
+class TDbConnection {
+public:
+    static const char* const kDataSource;
+    static const char* const kPassword;
+
+    TDbConnection() = default;
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    // Throws EDbError on a string that is not a list of key=value items.
+    void SetConnectionString(const QString& text);
+    // The items as given, without the password.
+    QString ConnectionString() const;
+    QString Property(const QString& name) const;
+    void SetProperty(const QString& name, const QString& value);
+    // The connection's properties for display (the password is masked).
+    QList<QPair<QString, QString>> Properties() const;
+
+    ShareMode Mode = ShareMode::DenyNone;
+
+    void Open();  // throws EDbError (code kDbAuthFailed for a wrong or missing password)
+    void Close();
+    bool Connected() const { return db_ != nullptr; }
+
+    // One statement without a result; params bind to "?" in order.
+    void Execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or a null variant.
+    QVariant ScalarValue(const QString& sql, const QVariantList& params = {});
+
+    // Changes the key of the catalogue, which must be open exclusively. nullopt
+    // stands for no password. oldPassword must match the catalogue's key.
+    void AlterDatabasePassword(const std::optional<QString>& newPassword,
+                               const std::optional<QString>& oldPassword);
+
+    sqlite3* Handle() const { return db_; }
+    QString FileName() const { return openedFile_; }
+
+    // Cached prepared statement, reset and unbound; owned by the connection.
+    sqlite3_stmt* Cached(const QString& sql);
+    [[noreturn]] void Fail(const QString& context) const;
+
+private:
+    friend class TDbDataSet;
+    void attach(TDbDataSet* ds) { datasets_.append(ds); }
+    void detach(TDbDataSet* ds) { datasets_.removeAll(ds); }
+    void releaseFile();
+
+    QList<QPair<QString, QString>> items_;
+    sqlite3* db_ = nullptr;
+    int lockFd_ = -1;
+    QString openedFile_;
+    QString openedKey_;
+    QHash<QString, sqlite3_stmt*> cache_;
+    QList<TDbDataSet*> datasets_;
+};
+
+// Rewrites the literals True and False outside quotes to 1 and 0.
+QString RewriteBoolLiterals(const QString& sql);
+
+// Binds values to a statement's "?" parameters in order.
+void BindValues(sqlite3_stmt* stmt, const QVariantList& values);
+QVariant ColumnValue(sqlite3_stmt* stmt, int col);
+
+// A column of the current row, read when asked for.
+class TDbField {
+public:
+    TDbField(TDbDataSet* ds, int index) : ds_(ds), index_(index) {}
+    QString FieldName() const;
+    QVariant Value() const;
+    bool IsNull() const { return Value().isNull(); }
+    QString AsString() const;
+    int AsInteger() const;      // throws EDbError on text that is not a number
+    qint64 AsLargeInt() const;  // throws EDbError on text that is not a number
+    bool AsBoolean() const;
+    QDateTime AsDateTime() const;  // invalid when empty
+    QByteArray AsBlob() const;
+
+    void SetValue(const QVariant& v) const;
+    void SetAsString(const QString& v) const { SetValue(v); }
+    void SetAsInteger(qint64 v) const { SetValue(v); }
+    void SetAsBoolean(bool v) const { SetValue(v ? 1 : 0); }
+    void SetAsDateTime(const QDateTime& v) const;
+    void SetAsBlob(const QByteArray& v) const { SetValue(v); }
+    void Clear() const { SetValue(QVariant()); }
+
+private:
+    TDbDataSet* ds_;
+    int index_;
+};
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class TDbDataSet {
+public:
+    explicit TDbDataSet(TDbConnection& conn);
+    virtual ~TDbDataSet();
+    TDbDataSet(const TDbDataSet&) = delete;
+    TDbDataSet& operator=(const TDbDataSet&) = delete;
+
+    TDbConnection& Connection() const { return conn_; }
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    DataSetState State() const { return state_; }
+
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    bool Eof() const { return eof_; }
+
+    int FieldCount() const { return static_cast<int>(columns_.size()); }
+    QStringList FieldNames() const { return columns_; }
+    int FieldIndex(const QString& name) const;  // -1 when unknown
+    TDbField FieldByName(const QString& name);  // throws EDbError when unknown
+    TDbField Fields(int index) { return TDbField(this, index); }
+
+protected:
+    friend class TDbField;
+    virtual QVariant value(int index) = 0;
+    virtual void setValue(int index, const QVariant& v);
+    void requireActive() const;
+
+    TDbConnection& conn_;
+    DataSetState state_ = DataSetState::Inactive;
+    bool eof_ = true;
+    QStringList columns_;
+};
+
+// A cursor over one table, ordered by row id. Columns are read from the
+// catalogue when asked for; a row's changes are written by Post in one statement.
+class TDbTable : public TDbDataSet {
+public:
+    TDbTable(TDbConnection& conn, const QString& tableName, bool readOnly = false);
+    ~TDbTable() override;
+
+    QString TableName() const { return table_; }
+    bool ReadOnly() const { return readOnly_; }
+
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+
+    // Moves to the first row whose column equals text; false (position kept) when none.
+    bool Locate(const QString& column, const QString& text);
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    qint64 RecordCount();
+    qint64 RowId() const { return rowid_; }
+
+    // Runs before every Post, while the row can still be changed.
+    std::function<void(TDbTable&)> BeforePost;
+
+protected:
+    QVariant value(int index) override;
+    void setValue(int index, const QVariant& v) override;
+
+private:
+    void moveTo(std::optional<qint64> rowid);
+    std::optional<qint64> rowAfter(std::optional<qint64> rowid);
+    void requireBrowse(const char* what) const;
+    QString quoted(const QString& name) const;
+
+    QString table_;
+    bool readOnly_;
+    qint64 rowid_ = 0;
+    qint64 beforeInsert_ = 0;
+    bool hadRowBeforeInsert_ = false;
+    QVector<QVariant> cache_;
+    QVector<bool> cached_;
+    QHash<int, QVariant> changes_;
+    QStringList defaults_;  // default expressions by column, empty for none
+};
+
+// A statement run on the connection. Open reads the whole result, like a static
+// client cursor: an open query then holds no lock on the catalogue file.
+class TDbQuery : public TDbDataSet {
+public:
+    explicit TDbQuery(TDbConnection& conn, const QString& sql = QString());
+    ~TDbQuery() override;
+
+    QString SQL;
+    QVariantList Params;
+
+    void Open() override;
+    void Close() override;
+    void First() override;
+    void Next() override;
+
+protected:
+    QVariant value(int index) override;
+
+private:
+    QVector<QVector<QVariant>> rows_;
+    qsizetype row_ = 0;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+namespace pellmora {
+
+// Decides once where the program's own files live: beside the executable for a
+// portable copy (its folder is writable), else in the user's XDG folders.
+class AppPaths {
+public:
+    // programDir: folder of the running executable; exeName: its file name.
+    // configDir/dataDir: used only when programDir is not writable.
+    AppPaths(const QString& programDir, const QString& exeName, const QString& configDir,
+             const QString& dataDir);
+
+    // For the running process.
+    static AppPaths forApplication();
+    // Everything under one folder (tests, portable copies).
+    static AppPaths portable(const QString& dir, const QString& exeName = "pellmora");
+
+    bool isPortable() const { return portable_; }
+    QString programDir() const { return programDir_; }  // with trailing separator
+    QString exeName() const { return exeName_; }
+
+    // Folder holding the configuration and tips (trailing separator).
+    QString configDir() const { return configDir_; }
+    // Folder holding templates, languages, workspaces, backups (trailing separator).
+    QString dataDir() const { return dataDir_; }
+
+    QString configFile() const;  // <exe>.ini
+    QString tipsFile() const;    // <exe>.tips
+    // The shipped template catalogue; it always lives with the program.
+    QString templateCatalogue() const;
+    QString defaultNewCatalogue() const;  // Database.pmc
+
+    QString defaultBackupFolder() const { return dataDir_ + "DBBackup/"; }
+    QString defaultSheetTemplatesFolder() const { return dataDir_ + "SheetTemplates/"; }
+    QString defaultWorkSpacesFolder() const { return dataDir_ + "WorkSpaces/"; }
+    QString defaultLanguagesFolder() const { return dataDir_ + "Languages/"; }
+
+private:
+    QString programDir_;
+    QString exeName_;
+    QString configDir_;
+    QString dataDir_;
+    bool portable_ = true;
+};
+
+}  // namespace pellmora

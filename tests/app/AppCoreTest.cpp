@@ -1,0 +1,36 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/AppCore.h"
+#include "platform/AppPaths.h"
+
+using namespace pellmora;
+
+TEST(AppCore, LangFilePathResolution) {
+    EXPECT_EQ(ResolveLangFilePath("German.lng", "/p/Languages/"), "/p/Languages/German.lng");
+    EXPECT_EQ(ResolveLangFilePath("German.lng", "/p/Languages"), "/p/Languages/German.lng");
+    EXPECT_EQ(ResolveLangFilePath("/other/German.lng", "/p/Languages/"), "/other/German.lng");
+    EXPECT_EQ(ResolveLangFilePath("", "/p/Languages/"), "");
+}
+
+TEST(AppCore, VersionTexts) {
+    EXPECT_EQ(VersionText().split('.').size(), 4);
+    EXPECT_EQ(VersionTextWithFlags(1 | 32), VersionText() + " Debug Special Build");
+    EXPECT_EQ(VersionTextWithFlags(2 | 4 | 8), VersionText() + " Pre Release Patched Private Build");
+}
+
+TEST(AppPaths, PortableWhenProgramFolderIsWritableElseXdg) {
+    QTemporaryDir dir;
+    const AppPaths p(dir.path(), "pellmora", "/cfg", "/data");
+    EXPECT_TRUE(p.isPortable());
+    EXPECT_EQ(p.configFile(), dir.path() + "/pellmora.ini");
+    EXPECT_EQ(p.templateCatalogue(), dir.path() + "/DefDb/CDB.pmc.template");
+    EXPECT_EQ(p.defaultBackupFolder(), dir.path() + "/DBBackup/");
+
+    const AppPaths installed("/proc", "pellmora", "/home/u/.config/pellmora", "/home/u/.local/share/pellmora");
+    EXPECT_FALSE(installed.isPortable());
+    EXPECT_EQ(installed.configFile(), "/home/u/.config/pellmora/pellmora.ini");
+    EXPECT_EQ(installed.defaultLanguagesFolder(), "/home/u/.local/share/pellmora/Languages/");
+    EXPECT_EQ(installed.templateCatalogue(), "/proc/DefDb/CDB.pmc.template");
+}

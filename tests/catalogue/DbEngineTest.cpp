@@ -1,0 +1,166 @@
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "catalogue/DbEngine.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+using pellmora::test::writeFile;
+
+namespace {
+
+struct Engine : CatalogueFixture {
+    QString path;
+    TDbConnection c;
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        path = newCatalogue();
+        c.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        c.Open();
+    }
+};
+
+TEST_F(Engine, TemplateHoldsSchemaRowsAndDefaults) {
+    EXPECT_EQ(c.ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt(), 6);
+    for (int genre : {0, 1, 2, 6, 8, 15, 18, 24, 25, 34})
+        EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM GENRE_TABLE WHERE N_GENRE = ?", {genre}).toInt(), 1)
+            << genre;
+    EXPECT_GT(c.ScalarValue("SELECT count(*) FROM CD_TYPE_TABLE").toInt(), 0);
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+
+    TDbTable t(c, "MAIN_TABLE");
+    t.Open();
+    EXPECT_EQ(t.FieldCount(), 48);
+    t.Append();
+    t.FieldByName("NAME").SetAsString("clip");
+    t.Post();
+    const QDateTime created = t.FieldByName("CREATE_DATE").AsDateTime();
+    EXPECT_LT(qAbs(created.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_TRUE(t.FieldByName("LAST_IMPORTED").AsBoolean());
+    EXPECT_EQ(t.FieldByName("ADAPTIVE_CRC").AsInteger(), -1);
+    for (const char* zero : {"RATING", "GENRE_ID", "YEAR", "ISON_HDD", "ISON_CD", "ISON_LOCALNET",
+                             "ISON_FTP", "PHANTOM"})
+        EXPECT_EQ(t.FieldByName(zero).AsInteger(), 0) << zero;
+    EXPECT_TRUE(t.FieldByName("INFO").IsNull());
+}
+
+TEST_F(Engine, TableCursorAppendEditLocateDelete) {
+    TDbTable t(c, "MAIN_TABLE");
+    t.Open();
+    EXPECT_TRUE(t.Eof());
+    int posts = 0;
+    t.BeforePost = [&](TDbTable&) { ++posts; };
+    for (const char* name : {"a", "b", "c"}) {
+        t.Append();
+        EXPECT_EQ(t.FieldByName("RATING").AsInteger(), 0);  // defaults show while inserting
+        t.FieldByName("NAME").SetAsString(name);
+        t.Post();
+    }
+    EXPECT_EQ(posts, 3);
+    EXPECT_EQ(t.RecordCount(), 3);
+    ASSERT_TRUE(t.Locate("N", "2"));
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");
+    EXPECT_FALSE(t.Locate("N", "2 OR 1=1"));
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");  // position kept
+    EXPECT_THROW(t.FieldByName("NAME").SetAsString("x"), EDbError);  // not editing
+    t.Edit();
+    t.FieldByName("NAME").SetAsString("b2");
+    t.FieldByName("FILESIZE").SetAsString("5000000000");
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");
+    t.Edit();
+    t.FieldByName("FILESIZE").SetAsString("5000000000");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("FILESIZE").AsLargeInt(), 5000000000LL);
+    t.Delete();
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "c");  // moved to the next row
+    QStringList names;
+    for (t.First(); !t.Eof(); t.Next()) names << t.FieldByName("NAME").AsString();
+    EXPECT_EQ(names, QStringList({"a", "c"}));
+    EXPECT_THROW(t.FieldByName("NO_SUCH"), EDbError);
+    EXPECT_THROW(t.Locate("N; DROP TABLE MAIN_TABLE", "1"), EDbError);
+    t.Append();
+    t.Cancel();
+    EXPECT_EQ(t.RecordCount(), 2);
+}
+
+TEST_F(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
+    EXPECT_EQ(RewriteBoolLiterals("WHERE (X=True) AND Y=false AND Z='True' AND [True]=\"False\""),
+              "WHERE (X=1) AND Y=0 AND Z='True' AND [True]=\"False\"");
+    c.Execute("INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) VALUES ('x', 1, '/f/x.avi')");
+    TDbQuery q(c, "SELECT NAME FROM MAIN_TABLE WHERE ISON_HDD=True AND NAME<>'True'");
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("name").AsString(), "x");
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST_F(Engine, ConnectionStringItems) {
+    TDbConnection d;
+    d.SetConnectionString("Provider=P;;User ID=Admin; Data Source =\"/a;b=c\"");
+    EXPECT_EQ(d.Property("data source"), "\"/a");  // quotes do not protect ";"
+    EXPECT_THROW(d.SetConnectionString("Provider=P;garbage"), EDbError);
+    d.SetConnectionString("Provider=P");
+    EXPECT_THROW(d.Open(), EDbError);  // no Data Source
+    d.SetProperty(TDbConnection::kPassword, "secret");
+    EXPECT_FALSE(d.ConnectionString().contains("secret"));
+}
+
+TEST_F(Engine, BadFilesFailClearlyAndEncryptedOnesAskForAPassword) {
+    c.Close();
+    const auto openError = [](const QString& file, const QString& key = QString()) -> qint64 {
+        TDbConnection d;
+        d.SetConnectionString("Data Source=" + file);
+        d.SetProperty(TDbConnection::kPassword, key);
+        try {
+            d.Open();
+            return -1;
+        } catch (const EDbError& e) {
+            return e.code();
+        }
+    };
+    const QString text = program.path("text.pmc"), empty = program.path("empty.pmc"),
+                  cut = program.path("cut.pmc");
+    writeFile(text, QByteArray("just some text, not a catalogue\n").repeated(200));
+    writeFile(empty, QByteArray());
+    writeFile(cut, test::readFile(path).left(3000));
+    EXPECT_EQ(openError(text), 0);
+    EXPECT_EQ(openError(empty), 0);
+    EXPECT_EQ(openError(program.path("missing.pmc")), 0);
+    EXPECT_EQ(openError(cut), 0);
+
+    const QString enc = newCatalogue("enc.pmc");
+    {
+        TDbConnection d;
+        d.SetConnectionString("Data Source=" + enc);
+        d.Mode = ShareMode::Exclusive;
+        d.Open();
+        d.AlterDatabasePassword(QString("pw"), std::nullopt);
+    }
+    EXPECT_NE(test::readFile(enc).left(15), QByteArray("SQLite format 3"));
+    EXPECT_EQ(openError(enc), kDbAuthFailed);
+    EXPECT_EQ(openError(enc, "wrong"), kDbAuthFailed);
+    EXPECT_EQ(openError(enc, "pw"), -1);
+    EXPECT_EQ(openError(path, "ignored"), -1);  // a plain catalogue ignores a password
+}
+
+TEST_F(Engine, ShareModesLockTheFile) {
+    TDbConnection other;
+    other.SetConnectionString("Data Source=" + path);
+    other.Open();  // both shared
+    other.Close();
+    other.Mode = ShareMode::Exclusive;
+    try {
+        other.Open();
+        FAIL() << "opened exclusively while shared";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.code(), kDbFileInUse);
+    }
+    c.Close();
+    other.Open();
+    EXPECT_THROW(c.Open(), EDbError);
+}
+
+}  // namespace
