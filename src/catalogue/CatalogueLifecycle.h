@@ -56,3 +56,19 @@ private:
 };
 
 }  // namespace pellmora
+
+namespace pellmora {
+
+// "&OK" of the set-password dialog: both entries equal, not empty, and free of
+// the characters that delimit a password.
+bool PasswordEntryAcceptable(const QString& first, const QString& second);
+
+// Runs "&OK" of the set-password dialog and shows its messages; the result
+// says how the dialog ends: 0 closes with success, 1 stays open, 2 closes cancelled.
+int SetPasswordFromDialog(TCatalogueLifecycle& lifecycle, Prompter& prompter,
+                          const QString& password);
+
+// "Clear password" with its messages.
+void ClearCataloguePassword(TCatalogueLifecycle& lifecycle, Prompter& prompter);
+
+}  // namespace pellmora

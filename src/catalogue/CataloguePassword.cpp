@@ -53,3 +53,44 @@ int TCatalogueLifecycle::SetCataloguePassword(const QString& newPassword) {
 }
 
 }  // namespace pellmora
+
+namespace pellmora {
+
+namespace {
+
+void warnNoExclusiveAccess(Prompter& prompter) {
+    prompter.message("No exclusive database access aviable.\r\nClose other programs working with "
+                     "database and try again.",
+                     "No exclusive database access...", MsgIcon::Warning);
+}
+
+}  // namespace
+
+bool PasswordEntryAcceptable(const QString& first, const QString& second) {
+    return !first.isEmpty() && first == second && !first.contains('[') && !first.contains(']');
+}
+
+int SetPasswordFromDialog(TCatalogueLifecycle& lifecycle, Prompter& prompter,
+                          const QString& password) {
+    const int result = lifecycle.SetCataloguePassword(password);
+    if (result == TCatalogueLifecycle::SetPasswordNoExclusive) warnNoExclusiveAccess(prompter);
+    if (result == TCatalogueLifecycle::SetPasswordRefused)
+        prompter.message("Setting database password failed.", QString(), MsgIcon::Error);
+    return result;
+}
+
+void ClearCataloguePassword(TCatalogueLifecycle& lifecycle, Prompter& prompter) {
+    switch (lifecycle.SetCataloguePassword(QString())) {
+        case TCatalogueLifecycle::SetPasswordDone:
+            prompter.message("Password cleared.", "Clear password...", MsgIcon::Information);
+            break;
+        case TCatalogueLifecycle::SetPasswordNoExclusive:
+            warnNoExclusiveAccess(prompter);
+            break;
+        default:
+            prompter.message("Setting database password failed.", QString(), MsgIcon::Error);
+            break;
+    }
+}
+
+}  // namespace pellmora

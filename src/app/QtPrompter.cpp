@@ -1,0 +1,83 @@
+#include "app/QtPrompter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+
+#include "app/AppCore.h"
+#include "catalogue/DBSelUnit.h"
+#include "catalogue/EnterPassUnit.h"
+
+namespace pellmora {
+
+QString DisplayText(const QString& text) {
+    QString t = text;
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
+    box.setText(DisplayText(text));
+    switch (icon) {
+        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::None: break;
+    }
+    switch (buttons) {
+        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        default: return buttons == MsgButtons::Ok ? Answer::Ok
+                        : buttons == MsgButtons::OkCancel ? Answer::Ok
+                                                          : Answer::Cancel;
+    }
+}
+
+PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
+    TfrmEnterPass dlg(locked);
+    return dlg.Ask();
+}
+
+bool QtPrompter::selectCatalogue(int mode) {
+    if (!ctx_) return false;
+    TfrmDBSelect dlg(*ctx_, mode);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool QtPrompter::editRecords(TMainDataModule&, const EditRecordsRequest&) {
+    // The record edit dialog is not part of this build yet: nothing is posted.
+    return false;
+}
+
+bool QtPrompter::importCatalogue(const CatalogueImportRequest&) {
+    // The catalogue import dialog is not part of this build yet.
+    return false;
+}
+
+void QtPrompter::releaseSplash() {
+    if (splash_) {
+        splash_->hide();
+        splash_->deleteLater();
+        splash_.clear();
+    }
+}
+
+void QtPrompter::setClipboardText(const QString& text) {
+    QApplication::clipboard()->setText(text);
+}
+
+}  // namespace pellmora

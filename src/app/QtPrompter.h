@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/Prompter.h"
+
+namespace pellmora {
+
+class TAppContext;
+
+// The prompting interface with the program's real dialogs.
+class QtPrompter : public Prompter {
+public:
+    QtPrompter() = default;
+
+    void setContext(TAppContext* ctx) { ctx_ = ctx; }
+    void setSplash(QWidget* splash) { splash_ = splash; }
+    void setParentWindow(QWidget* parent) { parent_ = parent; }
+
+    Answer message(const QString& text, const QString& caption, MsgIcon icon,
+                   MsgButtons buttons) override;
+    PasswordAnswer askCataloguePassword(bool locked) override;
+    bool selectCatalogue(int mode) override;
+    bool editRecords(TMainDataModule& dm, const EditRecordsRequest& request) override;
+    bool importCatalogue(const CatalogueImportRequest& request) override;
+    void releaseSplash() override;
+    void setClipboardText(const QString& text) override;
+
+private:
+    TAppContext* ctx_ = nullptr;
+    QPointer<QWidget> splash_;
+    QPointer<QWidget> parent_;
+};
+
+// Message texts keep CR LF line breaks; a label shows LF only.
+QString DisplayText(const QString& text);
+
+}  // namespace pellmora

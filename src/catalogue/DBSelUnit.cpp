@@ -1,0 +1,261 @@
+#include "catalogue/DBSelUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/AppCore.h"
+
+namespace pellmora {
+
+namespace {
+
+const char kFilter[] = "Pellmora Databases (*.pmc)";
+
+template <typename W>
+W* named(W* w, const char* name) {
+    w->setObjectName(name);
+    return w;
+}
+
+QLabel* wrapped(QLabel* l) {
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace
+
+TfrmDBSelect::TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent)
+    : QDialog(parent),
+      ctx_(ctx),
+      logic_(std::make_unique<TDBSelectLogic>(ctx.paths, ctx.config, ctx.lifecycle, ctx.prompter,
+                                              mode)) {
+    setObjectName("frmDBSelect");
+    setWindowTitle("Database selection...");
+
+    TBXLabel1 = named(wrapped(new QLabel("To work with Pellmora you must specify a Database file. "
+                                         "Please select option below.")),
+                      "TBXLabel1");
+    TBXRadioButton1 = named(new QRadioButton("Create new Database"), "TBXRadioButton1");
+    TBXLabel2 = named(wrapped(new QLabel(
+                          "If this is your first run of Pellmora or you want create another "
+                          "Database select this option. If you want Database to be created in "
+                          "specific folder please check \"Advanced options\" checkbox below.")),
+                      "TBXLabel2");
+    TBXLabel5 = named(new QLabel("Location:"), "TBXLabel5");
+    ComboBox1 = named(new QComboBox, "ComboBox1");
+    ComboBox1->addItems(TDBSelectLogic::LocationNames());
+    Edit1 = named(new QLineEdit, "Edit1");
+    BitBtn3 = named(new QPushButton("Browse"), "BitBtn3");
+    TBXRadioButton2 = named(new QRadioButton("Use existing Database"), "TBXRadioButton2");
+    TBXLabel3 = named(wrapped(new QLabel(
+                          "If you already have Database or you want to upgrade your old one "
+                          "select this option. If you have problems opening Database you can edit "
+                          "\"Connection String\", to do that please check \"Advanced options\" "
+                          "checkbox below.")),
+                      "TBXLabel3");
+    TBXLabel6 = named(new QLabel("Filename:"), "TBXLabel6");
+    Edit2 = named(new QLineEdit, "Edit2");
+    Edit2->setReadOnly(true);
+    BitBtn4 = named(new QPushButton("&Browse"), "BitBtn4");
+    TBXRadioButton3 = named(new QRadioButton("Use backuped Database"), "TBXRadioButton3");
+    ComboBox2 = named(new QComboBox, "ComboBox2");
+    BitBtn5 = named(new QPushButton("Restore"), "BitBtn5");
+    TBXLabel4 = named(new QLabel("NOTE: You can change this parameters later in Preferences"),
+                      "TBXLabel4");
+    TBXCheckBox1 = named(new QCheckBox("Advanced options"), "TBXCheckBox1");
+    TBXLink1 = named(new QLabel("<a href=\"tutorial\">Online tutorial &gt;&gt;</a>"), "TBXLink1");
+    TBXLink1->setToolTip(
+        "Get stucked? Click here to open online \ntutorial with small Flash howto movies.");
+    BitBtn1 = named(new QPushButton("&Apply"), "BitBtn1");
+    BitBtn2 = named(new QPushButton("E&xit"), "BitBtn2");
+
+    auto* newRow = new QHBoxLayout;
+    newRow->addWidget(TBXLabel5);
+    newRow->addWidget(ComboBox1, 1);
+    newRow->addWidget(Edit1, 1);
+    newRow->addWidget(BitBtn3);
+    auto* existingRow = new QHBoxLayout;
+    existingRow->addWidget(TBXLabel6);
+    existingRow->addWidget(Edit2, 1);
+    existingRow->addWidget(BitBtn4);
+    auto* backupRow = new QHBoxLayout;
+    backupRow->addWidget(TBXRadioButton3);
+    backupRow->addWidget(ComboBox2, 1);
+    backupRow->addWidget(BitBtn5);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(TBXCheckBox1);
+    bottom->addWidget(TBXLink1);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(TBXLabel1);
+    layout->addSpacing(8);
+    layout->addWidget(TBXRadioButton1);
+    layout->addWidget(TBXLabel2);
+    layout->addLayout(newRow);
+    layout->addSpacing(8);
+    layout->addWidget(TBXRadioButton2);
+    layout->addWidget(TBXLabel3);
+    layout->addLayout(existingRow);
+    layout->addSpacing(8);
+    layout->addLayout(backupRow);
+    layout->addStretch();
+    layout->addWidget(TBXLabel4);
+    layout->addLayout(bottom);
+    setFixedWidth(520);
+
+    connect(TBXRadioButton1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !updating_) logic_->SetChoice(TDBSelectLogic::NewCatalogue);
+        UpdateControls();
+    });
+    connect(TBXRadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !updating_) logic_->SetChoice(TDBSelectLogic::ExistingCatalogue);
+        UpdateControls();
+    });
+    connect(TBXRadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !updating_) logic_->SetChoice(TDBSelectLogic::BackupCatalogue);
+        UpdateControls();
+    });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (updating_) return;
+        logic_->SetLocation(i);
+        UpdateControls();
+    });
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& t) {
+        logic_->SetNewPath(t);
+        UpdateControls();
+    });
+    connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (logic_->Advanced()) logic_->SetWorkingConnStr(t);
+        UpdateControls();
+    });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!updating_) logic_->SetSelectedBackup(i);
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(TBXCheckBox1, &QCheckBox::toggled, this, [this] { TBXCheckBox1Click(); });
+    connect(TBXLink1, &QLabel::linkActivated, this, [] {
+        QDesktopServices::openUrl(QUrl(QString(kHomeSite) + "tutorials.php"));
+    });
+}
+
+TfrmDBSelect::~TfrmDBSelect() = default;
+
+void TfrmDBSelect::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmDBSelect::FormShow() {
+    logic_->Show();
+    updating_ = true;
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->clear();
+    ComboBox2->addItems(logic_->Backups());
+    ComboBox2->setCurrentIndex(logic_->SelectedBackup());
+    const bool backups = !logic_->Backups().isEmpty();
+    TBXRadioButton3->setVisible(backups);
+    ComboBox2->setVisible(backups);
+    BitBtn5->setVisible(backups);
+    if (logic_->Mode() != 0) {
+        TBXRadioButton2->setChecked(true);
+        TBXRadioButton2->setFocus();
+        TBXLabel4->hide();
+    }
+    updating_ = false;
+    UpdateControls();
+    adjustSize();
+    if (!backups) resize(width(), qMin(height(), 360));
+    setFixedSize(size());
+}
+
+void TfrmDBSelect::UpdateControls() {
+    const bool advanced = logic_->Advanced();
+    TBXLabel5->setText(advanced ? "Filename:" : "Location:");
+    ComboBox1->setVisible(!advanced);
+    Edit1->setVisible(advanced);
+    BitBtn3->setVisible(advanced);
+    if (Edit1->text() != logic_->NewPath()) Edit1->setText(logic_->NewPath());
+    TBXLabel6->setText(advanced ? "Connection String:" : "Filename:");
+    BitBtn4->setText(advanced ? "&Build" : "&Browse");
+    Edit2->setReadOnly(!advanced);
+    if (Edit2->text() != logic_->ExistingField()) Edit2->setText(logic_->ExistingField());
+    BitBtn1->setEnabled(logic_->ChoiceComplete());
+}
+
+void TfrmDBSelect::TBXCheckBox1Click() {
+    logic_->SetAdvanced(TBXCheckBox1->isChecked());
+    UpdateControls();
+}
+
+void TfrmDBSelect::BitBtn1Click() {
+    switch (logic_->Apply()) {
+        case TDBSelectLogic::Applied: accept(); break;
+        case TDBSelectLogic::Incomplete: BitBtn1->setEnabled(false); break;
+        case TDBSelectLogic::Failed: break;
+    }
+}
+
+void TfrmDBSelect::BitBtn3Click() {
+    const QString picked = QFileDialog::getSaveFileName(this, "Create new Database...",
+                                                        logic_->NewPath(), kFilter);
+    if (picked.isEmpty()) return;
+    logic_->BrowseNewPath(picked);
+    TBXRadioButton1->setChecked(true);
+    UpdateControls();
+}
+
+void TfrmDBSelect::BitBtn4Click() {
+    if (logic_->Advanced()) {
+        // Our stand-in for the connection-string builder: edit the items directly.
+        bool ok = false;
+        const QString text = QInputDialog::getMultiLineText(
+            this, "Connection String", "Connection String:",
+            QString(logic_->WorkingConnStr()).replace(';', ";\n"), &ok);
+        if (!ok) return;
+        QString joined = text;
+        joined.replace(QRegularExpression(";\\s*\n"), ";").replace('\n', ';');
+        logic_->SetWorkingConnStr(joined);
+        logic_->SetChoice(TDBSelectLogic::ExistingCatalogue);
+    } else {
+        const QString picked = QFileDialog::getOpenFileName(
+            this, "Open Database...", GetDataSource(logic_->WorkingConnStr()), kFilter);
+        if (picked.isEmpty()) return;
+        logic_->BrowseExisting(picked);
+    }
+    TBXRadioButton2->setChecked(true);
+    UpdateControls();
+}
+
+void TfrmDBSelect::BitBtn5Click() {
+    if (logic_->SelectedBackup() < 0) return;
+    const QString target = QFileDialog::getSaveFileName(
+        this, "Restore Database...",
+        ctx_.paths.dataDir() + logic_->Backups().at(logic_->SelectedBackup()), kFilter);
+    if (target.isEmpty()) return;
+    if (logic_->Restore(target)) TBXRadioButton3->setChecked(true);
+    UpdateControls();
+}
+
+}  // namespace pellmora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "catalogue/DBSelectLogic.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace pellmora {
+
+class TAppContext;
+
+// The catalogue selection dialog; TDBSelectLogic does its work.
+class TfrmDBSelect : public QDialog {
+    Q_OBJECT
+public:
+    TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent = nullptr);
+    ~TfrmDBSelect() override;
+
+    TDBSelectLogic& Logic() { return *logic_; }
+
+    QLabel* TBXLabel1 = nullptr;
+    QRadioButton* TBXRadioButton1 = nullptr;
+    QLabel* TBXLabel2 = nullptr;
+    QLabel* TBXLabel5 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QRadioButton* TBXRadioButton2 = nullptr;
+    QLabel* TBXLabel3 = nullptr;
+    QLabel* TBXLabel6 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QRadioButton* TBXRadioButton3 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QLabel* TBXLabel4 = nullptr;
+    QCheckBox* TBXCheckBox1 = nullptr;
+    QLabel* TBXLink1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void UpdateControls();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void TBXCheckBox1Click();
+
+    TAppContext& ctx_;
+    std::unique_ptr<TDBSelectLogic> logic_;
+    bool shown_ = false;
+    bool updating_ = false;
+};
+
+}  // namespace pellmora

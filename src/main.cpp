@@ -1,0 +1,40 @@
+#include <QApplication>
+
+#include "app/AppCore.h"
+#include "app/QtPrompter.h"
+#include "app/SplashUnit.h"
+#include "browser/MainUnit.h"
+#include "platform/AppPaths.h"
+#include "platform/FileUtils.h"
+
+using namespace pellmora;
+
+int main(int argc, char** argv) {
+    ensureUtf8CType();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kAppTitle);
+    QApplication::setApplicationVersion(VersionText());
+
+    // The splash is painted at once, before the long steps of start-up.
+    auto* splash = new TfrmSplash;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    QtPrompter prompter;
+    prompter.setSplash(splash);
+    TAppContext ctx(AppPaths::forApplication(), prompter);
+    prompter.setContext(&ctx);
+
+    int rc = 0;
+    {
+        TfrmMain mainWindow(ctx);
+        prompter.setParentWindow(&mainWindow);
+        if (!mainWindow.NoCatalogue()) {
+            mainWindow.show();
+            rc = QApplication::exec();
+        }
+        prompter.releaseSplash();
+    }  // the main window saves the configuration as it goes
+    return rc;
+}

@@ -1,0 +1,78 @@
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+#include "app/IniFile.h"
+#include "browser/MainUnit.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+struct MainWindow : CatalogueFixture {};
+
+TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
+    const QString created = program.path("Database.pmc");
+    prompter.onSelect = [&](int mode) {
+        EXPECT_EQ(mode, 0);
+        EXPECT_TRUE(app->lifecycle.CreateCatalogueFromTemplate(created, true));
+        app->config.ConnStr = BuildJetConnectionString(created);
+        return true;
+    };
+    {
+        TfrmMain w(*app);
+        EXPECT_FALSE(w.NoCatalogue());
+        EXPECT_EQ(w.windowTitle(), "Pellmora");
+        EXPECT_GE(w.minimumWidth(), 620);
+        w.show();
+        EXPECT_GE(prompter.splashReleases, 1);
+        EXPECT_FALSE(w.DebugItem->isVisible());
+        EXPECT_FALSE(w.ClearPassItem->isEnabled());
+        EXPECT_EQ(w.ExitItem->shortcut(), QKeySequence("Alt+X"));
+        w.ExitItemClick();
+    }
+    const IniFile ini(program.path("pellmora.ini"));
+    EXPECT_EQ(GetDataSource(ini.value("DataSource", "ConnStr")), created);
+
+    // The next start opens it without a dialog.
+    app = std::make_unique<TAppContext>(program.paths(), prompter);
+    prompter.selections.clear();
+    TfrmMain again(*app);
+    EXPECT_FALSE(again.NoCatalogue());
+    EXPECT_TRUE(prompter.selections.isEmpty());
+    EXPECT_EQ(app->dm.MainADOConnection.FileName(), created);
+}
+
+TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfiguration) {
+    {
+        TfrmMain w(*app);
+        EXPECT_TRUE(w.NoCatalogue());
+        EXPECT_EQ(prompter.selections, QList<int>({0}));
+    }
+    EXPECT_TRUE(QFile::exists(program.path("pellmora.ini")));
+}
+
+TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue());
+    app->config.Save();
+    TfrmMain w(*app);
+    ASSERT_FALSE(w.NoCatalogue());
+    ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
+    Q_EMIT w.SecurityMenu->aboutToShow();
+    EXPECT_TRUE(w.ClearPassItem->isEnabled());
+    w.ClearPassItemClick();
+    EXPECT_EQ(prompter.messages.last().text, "Password cleared.");
+    EXPECT_EQ(prompter.messages.last().caption, "Clear password...");
+    EXPECT_FALSE(w.ClearPassItem->isEnabled());
+}
+
+TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
+    test::writeFile(program.path("pellmora.ini"), "[Shell_General]\nLangFile=Deutsch.lng\n");
+    app->config.Load();
+    TfrmMain w(*app);
+    EXPECT_EQ(w.LangFilePath(), program.path("Languages/Deutsch.lng"));
+}
+
+}  // namespace
