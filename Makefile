@@ -40,7 +40,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
 bench: build
-	$(BUILD)/bench/pellmora_bench
+	cd $(BUILD) && ./pellmora_bench
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,90 @@
+// Timings of the catalogue engine on synthetic catalogues. Usage:
+//   pellmora_bench [records]   (default 100000; the catalogue is cached in bench-data/)
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+#include "app/AppCore.h"
+#include "bench/CatalogueGenerator.h"
+#include "browser/MainUnit.h"
+#include "platform/FileUtils.h"
+#include "../tests/support/ScriptedPrompter.h"
+
+using namespace pellmora;
+
+namespace {
+
+void report(const char* what, double ms, const char* goal) {
+    std::printf("%-52s %10.3f ms   (goal %s)\n", what, ms, goal);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ensureUtf8CType();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    const QString dir = QDir::currentPath() + "/bench-data";
+    QDir().mkpath(dir + "/DefDb");
+    QFile::remove(dir + "/DefDb/CDB.pmc.template");
+    QFile::copy(PELLMORA_TEMPLATE, dir + "/DefDb/CDB.pmc.template");
+    const QString master = dir + QString("/catalogue-%1.pmc").arg(records);
+    if (!QFile::exists(master)) {
+        std::printf("generating %d records...\n", records);
+        QElapsedTimer t;
+        t.start();
+        const QString tmp = master + ".tmp";
+        QFile::remove(tmp);
+        QFile::copy(PELLMORA_TEMPLATE, tmp);
+        QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
+        bench::GenerateCatalogue(tmp, records);
+        QFile::rename(tmp, master);
+        std::printf("generated in %.1f s, %.0f MB\n", t.elapsed() / 1000.0,
+                    QFileInfo(master).size() / 1e6);
+    }
+
+    test::ScriptedPrompter prompter;
+    AppPaths paths = AppPaths::portable(dir, "bench");
+    {
+        TAppContext ctx(paths, prompter);
+        ctx.config.ConnStr = BuildJetConnectionString(master);
+        QElapsedTimer t;
+        t.start();
+        ctx.config.Save();
+        TfrmMain w(ctx);
+        w.show();
+        QApplication::processEvents();
+        report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");
+        if (w.NoCatalogue()) {
+            std::printf("the catalogue did not open\n");
+            return 1;
+        }
+
+        TMainDataModule& dm = ctx.dm;
+        const int rounds = 1000;
+        t.restart();
+        for (int i = 0; i < rounds; ++i) {
+            dm.ReopenCatalogueTables();
+            dm.MainTable.Locate("N", QString::number(1 + (i * 7919) % records));
+            dm.MainTable.FieldByName("NAME").AsString();
+        }
+        report("ReopenCatalogueTables + locate by N (each)", t.nsecsElapsed() / 1e6 / rounds,
+               "<= 1 ms");
+
+        t.restart();
+        dm.ClearLastImported();
+        report("ClearLastImported (100 marked rows)", t.nsecsElapsed() / 1e6, "<= 500 ms");
+        t.restart();
+        dm.ClearLastImported();
+        report("ClearLastImported (no marked rows)", t.nsecsElapsed() / 1e6, "<= 500 ms");
+        // Leave the cached catalogue as it was generated.
+        dm.MainADOConnection.Execute(
+            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?", {records - 100});
+    }
+    return 0;
+}

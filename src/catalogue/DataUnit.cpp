@@ -81,7 +81,8 @@ void TMainDataModule::ClearLastImported() {
     // does what editing and posting each of them would.
     try {
         MainADOConnection.Execute(
-            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? WHERE LAST_IMPORTED <> 0",
+            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? "
+            "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
             {nowText()});
         MainTable.First();
         return;
