@@ -41,9 +41,9 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
         case QMessageBox::Cancel: return Answer::Cancel;
-        default: return buttons == MsgButtons::Ok ? Answer::Ok
-                        : buttons == MsgButtons::OkCancel ? Answer::Ok
-                                                          : Answer::Cancel;
+        case QMessageBox::Ok: return Answer::Ok;
+        default:  // closed by Escape
+            return buttons == MsgButtons::Ok ? Answer::Ok : Answer::Cancel;
     }
 }
 

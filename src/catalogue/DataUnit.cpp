@@ -111,30 +111,35 @@ void TMainDataModule::ClearLastImported() {
     }
 }
 
+void TMainDataModule::postOrCancel(bool post) {
+    try {
+        if (post)
+            MainTable.Post();
+        else
+            MainTable.Cancel();
+    } catch (const EDbError&) {
+        // A failed post is not reported here; the row's changes are dropped.
+        try {
+            MainTable.Cancel();
+        } catch (const EDbError&) {
+        }
+    }
+}
+
 bool TMainDataModule::AddRecord(const QString& path, bool silent) {
     try {
         ReopenCatalogueTables();
         MainTable.Append();
-        const auto finish = [&](bool ok) {
-            try {
-                if (ok)
-                    MainTable.Post();
-                else
-                    MainTable.Cancel();
-            } catch (const EDbError&) {
-                MainTable.Cancel();  // a failed post is not reported here
-            }
-        };
         if (!path.isEmpty()) {
             if (QFileInfo(path).isDir() || !FillRecordFromFile || !FillRecordFromFile(*this, path)) {
                 MainTable.Cancel();
                 return false;
             }
-            finish(silent ? true : prompter_.editRecords(*this, EditRecordsRequest{}));
+            postOrCancel(silent || prompter_.editRecords(*this, EditRecordsRequest{}));
             return true;
         }
         MainTable.FieldByName("NAME").SetAsString("untitled movie");
-        finish(prompter_.editRecords(*this, EditRecordsRequest{}));
+        postOrCancel(prompter_.editRecords(*this, EditRecordsRequest{}));
         return true;
     } catch (const EDbError&) {
         try {
@@ -152,17 +157,7 @@ bool TMainDataModule::EditRecord(const QString& number) {
     } catch (const EDbError&) {
         return false;
     }
-    try {
-        if (prompter_.editRecords(*this, EditRecordsRequest{}))
-            MainTable.Post();
-        else
-            MainTable.Cancel();
-    } catch (const EDbError&) {
-        try {
-            MainTable.Cancel();
-        } catch (const EDbError&) {
-        }
-    }
+    postOrCancel(prompter_.editRecords(*this, EditRecordsRequest{}));
     return true;
 }
 
@@ -178,16 +173,10 @@ bool TMainDataModule::EditRecords(const QString& numbers) {
                 request.entries.append({MainTable.FieldByName("NAME").AsString(), n});
         }
         if (!list.isEmpty()) MainTable.Locate("N", list.first());
-        if (prompter_.editRecords(*this, request))
-            MainTable.Post();
-        else
-            MainTable.Cancel();
     } catch (const EDbError&) {
-        try {
-            MainTable.Cancel();
-        } catch (const EDbError&) {
-        }
+        return true;
     }
+    postOrCancel(prompter_.editRecords(*this, request));
     return true;
 }
 

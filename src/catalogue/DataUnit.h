@@ -65,6 +65,7 @@ public:
     static const char* const kFileListSql;
 
 private:
+    void postOrCancel(bool post);
     Prompter& prompter_;
 };
 

@@ -160,8 +160,8 @@ void TDbConnection::SetConnectionString(const QString& text) {
         if (part.trimmed().isEmpty()) continue;
         const int eq = part.indexOf('=');
         if (eq <= 0)
-            throw EDbError("Format of the initialization string does not conform to the OLE DB "
-                           "specification.");
+            throw EDbError(QString("Connection string item \"%1\" is not of the form key=value.")
+                               .arg(part.trimmed()));
         items.append({part.left(eq).trimmed(), part.mid(eq + 1)});
     }
     items_ = items;
@@ -318,7 +318,7 @@ sqlite3_stmt* TDbConnection::Cached(const QString& sql) {
     return stmt;
 }
 
-void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
+sqlite3_stmt* TDbConnection::Prepare(const QString& sql, const QVariantList& params) {
     if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = RewriteBoolLiterals(sql).toUtf8();
@@ -326,6 +326,11 @@ void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
         SQLITE_OK)
         Fail(QString());
     BindValues(stmt, params);
+    return stmt;
+}
+
+void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
+    sqlite3_stmt* stmt = Prepare(sql, params);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -334,13 +339,7 @@ void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
 }
 
 QVariant TDbConnection::ScalarValue(const QString& sql, const QVariantList& params) {
-    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = RewriteBoolLiterals(sql).toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
-        SQLITE_OK)
-        Fail(QString());
-    BindValues(stmt, params);
+    sqlite3_stmt* stmt = Prepare(sql, params);
     const int rc = sqlite3_step(stmt);
     QVariant v = rc == SQLITE_ROW ? ColumnValue(stmt, 0) : QVariant();
     sqlite3_finalize(stmt);
@@ -708,13 +707,7 @@ TDbQuery::~TDbQuery() = default;
 
 void TDbQuery::Open() {
     if (Active()) return;
-    if (!conn_.Connected()) throw EDbError("Operation is not allowed when the object is closed.");
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = RewriteBoolLiterals(SQL).toUtf8();
-    if (sqlite3_prepare_v2(conn_.Handle(), text.constData(), static_cast<int>(text.size()), &stmt,
-                           nullptr) != SQLITE_OK)
-        conn_.Fail(QString());
-    BindValues(stmt, Params);
+    sqlite3_stmt* stmt = conn_.Prepare(SQL, Params);
     const int n = sqlite3_column_count(stmt);
     columns_.clear();
     for (int i = 0; i < n; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt, i));

@@ -79,6 +79,8 @@ public:
     sqlite3* Handle() const { return db_; }
     QString FileName() const { return openedFile_; }
 
+    // A prepared statement with its parameters bound; the caller finalizes it.
+    sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params = {});
     // Cached prepared statement, reset and unbound; owned by the connection.
     sqlite3_stmt* Cached(const QString& sql);
     [[noreturn]] void Fail(const QString& context) const;
