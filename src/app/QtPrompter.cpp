@@ -7,6 +7,7 @@
 #include "app/AppCore.h"
 #include "catalogue/DBSelUnit.h"
 #include "catalogue/EnterPassUnit.h"
+#include "catalogue/ImportUnit.h"
 
 namespace pellmora {
 
@@ -63,9 +64,10 @@ bool QtPrompter::editRecords(TMainDataModule&, const EditRecordsRequest&) {
     return false;
 }
 
-bool QtPrompter::importCatalogue(const CatalogueImportRequest&) {
-    // The catalogue import dialog is not part of this build yet.
-    return false;
+bool QtPrompter::importCatalogue(const CatalogueImportRequest& request) {
+    if (!ctx_) return false;
+    TfrmImportCatalog dlg(ctx_->dm, *this, &request, parent_);
+    return dlg.exec() == QDialog::Accepted;
 }
 
 void QtPrompter::releaseSplash() {

@@ -14,6 +14,8 @@
 
 #include "app/AppCore.h"
 #include "app/Prompter.h"
+#include "catalogue/BackupRestore.h"
+#include "catalogue/ImportUnit.h"
 #include "catalogue/SetPassUnit.h"
 
 namespace pellmora {
@@ -89,12 +91,21 @@ void TfrmMain::CreateMenus() {
 
     DataMenu = menuBar()->addMenu("&Data");
     DataMenu->setObjectName("DataMenu");
+    ImportDBItem = DataMenu->addAction("&Import DataBase...");
+    ImportDBItem->setObjectName("ImportDBItem");
     SecurityMenu = DataMenu->addMenu("&Security");
     SecurityMenu->setObjectName("SecurityMenu");
     SetPassItem = SecurityMenu->addAction("Set password...");
     SetPassItem->setObjectName("SetPassItem");
     ClearPassItem = SecurityMenu->addAction("Clear password");
     ClearPassItem->setObjectName("ClearPassItem");
+
+    BackupMenu = DataMenu->addMenu("&Backup");
+    BackupMenu->setObjectName("BackupMenu");
+    BackupDBItem = BackupMenu->addAction("Backup Database");
+    BackupDBItem->setObjectName("BackupDBItem");
+    RestoreDBItem = BackupMenu->addAction("Restore Database");
+    RestoreDBItem->setObjectName("RestoreDBItem");
 
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName("TrayMenu");
@@ -105,6 +116,9 @@ void TfrmMain::CreateMenus() {
     connect(ExitItem, &QAction::triggered, this, [this] { ExitItemClick(); });
     connect(SetPassItem, &QAction::triggered, this, [this] { SetPassItemClick(); });
     connect(ClearPassItem, &QAction::triggered, this, [this] { ClearPassItemClick(); });
+    connect(ImportDBItem, &QAction::triggered, this, [this] { ImportDBItemClick(); });
+    connect(BackupDBItem, &QAction::triggered, this, [this] { BackupDBItemClick(); });
+    connect(RestoreDBItem, &QAction::triggered, this, [this] { RestoreDBItemClick(); });
     connect(SecurityMenu, &QMenu::aboutToShow, this, [this] { UpdateSecurityMenu(); });
     connect(TrayRestoreItem, &QAction::triggered, this, [this] { RestoreFromTray(); });
     connect(TrayExitItem, &QAction::triggered, this, [this] { TrayExitItemClick(); });
@@ -198,6 +212,28 @@ void TfrmMain::SetPassItemClick() {
 void TfrmMain::ClearPassItemClick() {
     ClearCataloguePassword(ctx_.lifecycle, ctx_.prompter);
     EndAfterFailedReopen();
+}
+
+}  // namespace pellmora
+
+namespace pellmora {
+
+void TfrmMain::ImportDBItemClick() {
+    TfrmImportCatalog dlg(ctx_.dm, ctx_.prompter, nullptr, this);
+    if (dlg.exec() == QDialog::Accepted) {
+        // The list switches to the imported records once the browser is in place.
+        ctx_.onlyLastImported = true;
+    }
+}
+
+void TfrmMain::BackupDBItemClick() { BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter); }
+
+void TfrmMain::RestoreDBItemClick() {
+    if (!RestoreDatabase(ctx_.config, ctx_.dm, ctx_.lifecycle, ctx_.prompter)) {
+        exiting_ = true;
+        close();
+    }
+    UpdateSecurityMenu();
 }
 
 }  // namespace pellmora

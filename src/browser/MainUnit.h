@@ -29,6 +29,10 @@ public:
     QAction* SelectDBItem = nullptr;
     QAction* ExitItem = nullptr;
     QMenu* DataMenu = nullptr;
+    QAction* ImportDBItem = nullptr;
+    QMenu* BackupMenu = nullptr;
+    QAction* BackupDBItem = nullptr;
+    QAction* RestoreDBItem = nullptr;
     QMenu* SecurityMenu = nullptr;
     QAction* SetPassItem = nullptr;
     QAction* ClearPassItem = nullptr;
@@ -43,6 +47,9 @@ public:
     void TrayExitItemClick();
     void SetPassItemClick();
     void ClearPassItemClick();
+    void ImportDBItemClick();
+    void BackupDBItemClick();
+    void RestoreDBItemClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

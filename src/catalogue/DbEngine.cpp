@@ -329,6 +329,22 @@ sqlite3_stmt* TDbConnection::Prepare(const QString& sql, const QVariantList& par
     return stmt;
 }
 
+void TDbConnection::ExecuteCached(const QString& sql, const QVariantList& params) {
+    sqlite3_stmt* stmt = Cached(sql);
+    BindValues(stmt, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) Fail(QString());
+}
+
+void TDbConnection::Rollback() {
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool TDbConnection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
 void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* stmt = Prepare(sql, params);
     int rc;
@@ -656,7 +672,7 @@ void TDbTable::Post() {
             for (int i = 0; i < cols.size(); ++i) marks << "?";
             sql += " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")";
         }
-        conn_.Execute(sql, vals);
+        conn_.ExecuteCached(sql, vals);
         const qint64 id = sqlite3_last_insert_rowid(conn_.Handle());
         state_ = DataSetState::Browse;
         changes_.clear();
@@ -667,7 +683,8 @@ void TDbTable::Post() {
         QStringList sets;
         for (const QString& c : cols) sets << c + " = ?";
         vals << rowid_;
-        conn_.Execute("UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?", vals);
+        conn_.ExecuteCached("UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?",
+                            vals);
         if (sqlite3_changes(conn_.Handle()) == 0)
             throw EDbError("Row cannot be located for updating. Some values may have been changed "
                            "since it was last read.");

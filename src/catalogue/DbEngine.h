@@ -79,10 +79,18 @@ public:
     sqlite3* Handle() const { return db_; }
     QString FileName() const { return openedFile_; }
 
+    // Groups many posts into one commit; nesting is not supported.
+    void BeginTransaction() { Execute("BEGIN"); }
+    void Commit() { Execute("COMMIT"); }
+    void Rollback();
+    bool InTransaction() const;
+
     // A prepared statement with its parameters bound; the caller finalizes it.
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params = {});
     // Cached prepared statement, reset and unbound; owned by the connection.
     sqlite3_stmt* Cached(const QString& sql);
+    // Runs a cached statement with params to its end.
+    void ExecuteCached(const QString& sql, const QVariantList& params);
     [[noreturn]] void Fail(const QString& context) const;
 
 private:

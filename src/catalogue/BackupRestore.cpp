@@ -1,0 +1,72 @@
+#include "catalogue/BackupRestore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/AppCore.h"
+#include "app/Prompter.h"
+#include "platform/FileUtils.h"
+
+namespace pellmora {
+
+namespace {
+
+QString backupPath(const TIniConfig& config, const QString& catalogue) {
+    return QDir(config.DBBackupFolder).filePath(QFileInfo(catalogue).fileName());
+}
+
+void reopen(TDbConnection& conn) {
+    try {
+        conn.Open();
+    } catch (const EDbError&) {
+    }
+}
+
+}  // namespace
+
+void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter) {
+    if (prompter.message("Old backup will be erazed.\rStill want to backup database?", kAppTitle,
+                         MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
+        return;
+    TDbConnection& conn = dm.MainADOConnection;
+    QDir().mkpath(config.DBBackupFolder);
+    const QString file = GetDataSource(conn.ConnectionString());
+    if (file.isEmpty() || !fileExists(file)) {
+        prompter.message("Can't determine database file, backup is not comleted.", QString(),
+                         MsgIcon::Error);
+    } else {
+        conn.Close();
+        // Through a temporary file: an interrupted copy never leaves half a backup.
+        if (copyFileAtomic(file, backupPath(config, file), false))
+            prompter.message("Database backup complete.", "Backup...", MsgIcon::Information);
+        else
+            prompter.message("Can't backup database.", QString(), MsgIcon::Error);
+    }
+    reopen(conn);
+}
+
+bool RestoreDatabase(TIniConfig& config, TMainDataModule& dm, TCatalogueLifecycle& lifecycle,
+                     Prompter& prompter) {
+    if (prompter.message("Current database state will be lost!\rStill want to restore database?",
+                         kAppTitle, MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
+        return true;
+    TDbConnection& conn = dm.MainADOConnection;
+    const QString file = GetDataSource(conn.ConnectionString());
+    if (file.isEmpty()) {
+        prompter.message("Can't determine database file, restore is not comleted.", QString(),
+                         MsgIcon::Error);
+    } else if (!fileExists(backupPath(config, file))) {
+        prompter.message("There is nothing to restore.", QString(), MsgIcon::Error);
+    } else {
+        conn.Close();
+        if (copyFileAtomic(backupPath(config, file), file, false)) {
+            prompter.message("Database restored.", "Backup...", MsgIcon::Information);
+            return lifecycle.OpenCatalogue(0);
+        }
+        prompter.message("Can't restore database.", QString(), MsgIcon::Error);
+    }
+    reopen(conn);
+    return true;
+}
+
+}  // namespace pellmora

@@ -1,0 +1,204 @@
+#include "catalogue/CatalogueImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <limits>
+
+#include "app/Prompter.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DataUnit.h"
+
+namespace pellmora {
+
+namespace {
+
+// Source rows are read in slices: memory stays flat and no read lock is held between them.
+constexpr int kSlice = 500;
+
+QStringList mainColumns(int v) {
+    QStringList cols = {"NAME", "ALTNAMES", "RATING", "INFO", "DESCRIPTION", "NOTES", "KEYWORDS",
+                        "TAGS", "ISON_HDD", "ISON_CD", "ISON_LOCALNET", "ISON_FTP", "HDD_FULLNAME",
+                        "CD_FILENAME", "LOCALNET_URL", "FTP_URL", "CD_TYPE", "LOCALNET_CON_INFO",
+                        "FTP_CON_INFO", "CREATE_DATE", "FILESIZE", "GENRE_ID"};
+    if (v >= 2) cols << "CATEGORY" << "PHANTOM";
+    if (v >= 3) cols << "ADAPTIVE_CRC";
+    if (v >= 5)
+        cols << "ORIGINAL_NAME" << "DIRECTOR" << "PRODUCER" << "COUNTRY" << "YEAR" << "ACTORS"
+             << "URLS" << "USER";
+    if (v >= 6)
+        cols << "MOVIE_CREATE_DATE" << "MOVIE_CAST_DATE" << "AUTHORS" << "CAMERAMAN" << "CREATOR"
+             << "COPYRIGHT" << "MEDIA_ID" << "IMG01_MIME" << "IMG02_MIME" << "SUBTITLES_MIME"
+             << "OFFSCREEN_TEXT_MIME" << "LEADIN_TEXT_MIME";
+    return cols;
+}
+
+QStringList tagColumns(int v) {
+    QStringList cols = {"TAG_NAME", "TAG_DESCRIPTION", "IMAGE_INDEX"};
+    if (v >= 5) cols << "TAG_GROUP" << "TAG_ICON";
+    return cols;
+}
+
+const QStringList kAliasColumns = {"ALIAS_NAME", "ALIAS_PATH", "ALIAS_MASK", "ALIAS_SUBDIRS"};
+
+// A value as the current schema stores it.
+QVariant converted(const QString& column, const QVariant& value, int version) {
+    if (value.isNull()) return value;
+    if (column == "FILESIZE" && version < 4) {
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        return ok ? QVariant(QString::number(n)) : value;
+    }
+    if (column == "GENRE_ID" && version < 4) return TCatalogueImporter::MapOldGenre(value.toInt());
+    if (column == "ADAPTIVE_CRC" && version == 3 && value.toLongLong() == 0) return -1;
+    return value;
+}
+
+}  // namespace
+
+TCatalogueImporter::TCatalogueImporter(TMainDataModule& dm, Prompter& prompter)
+    : dm_(dm), prompter_(prompter) {}
+
+int TCatalogueImporter::MapOldGenre(int oldGenre) {
+    static const int map[] = {0, 1, 34, 2, 24, 6, 8, 25, 15, 18};
+    return oldGenre >= 1 && oldGenre <= 9 ? map[oldGenre] : 0;
+}
+
+void TCatalogueImporter::status(const QString& text) {
+    if (OnStatus) OnStatus(text);
+}
+
+bool TCatalogueImporter::Start() {
+    if (running_) return false;  // one import at a time
+    running_ = true;
+    records_ = tags_ = aliases_ = 0;
+    bool ok = false;
+    try {
+        ok = run();
+    } catch (const EDbError& e) {
+        prompter_.message(e.text(), "Error...", MsgIcon::Error);
+    }
+    running_ = false;
+    return ok;
+}
+
+bool TCatalogueImporter::run() {
+    status("Opening Database...");
+    TDbConnection source;
+    source.SetConnectionString(BuildJetConnectionString(SourcePath));
+    source.Open();  // the engine's message ends the import: nothing has been copied
+
+    status("Determining DataBase version...");
+    int version = 0;
+    {
+        TDbTable versionTable(source, "VERSION_TABLE", /*readOnly=*/true);
+        try {
+            versionTable.Open();
+            if (!versionTable.Eof()) version = versionTable.FieldByName("BASE_VERSION").AsInteger();
+        } catch (const EDbError&) {
+            version = 0;
+        }
+    }
+    if (OnProgressEnabled) OnProgressEnabled(true);
+    if (version < 0 || version > kCatalogueVersion) {
+        prompter_.message("Unknown or unsupported DataBase version!", "Error...", MsgIcon::Error);
+        return false;
+    }
+
+    if (Choice == RecordsOnly || Choice == RecordsAndTags) {
+        status("Importing records...");
+        dm_.ClearLastImported();
+        dm_.ReopenCatalogueTables();
+        records_ = copyTable(source, "MAIN_TABLE", mainColumns(version), version);
+        // Show the target where the last row went in.
+        dm_.ReopenCatalogueTables();
+    }
+    if (Choice == TagsOnly || Choice == RecordsAndTags) {
+        status("Importing tags...");
+        dm_.TagsTable.Close();
+        dm_.TagsTable.Open();
+        tags_ = copyTable(source, "TAGS_TABLE", tagColumns(version), version);
+    }
+    if (ImportAliases) {
+        status("Importing aliases...");
+        dm_.ReopenCatalogueTables();
+        aliases_ = copyTable(source, "ALIAS_TABLE", kAliasColumns, version);
+    }
+    if (OnProgressEnabled) OnProgressEnabled(false);
+    source.Close();
+    prompter_.message(QString("Operation done.\rImported:\r  Records:%1\r  Tags:%2\r  Aliases:%3")
+                          .arg(records_)
+                          .arg(tags_)
+                          .arg(aliases_),
+                      "Report...", MsgIcon::Information);
+    status("Done.");
+    return true;
+}
+
+int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
+                                  const QStringList& wanted, int version) {
+    TDbConnection& target = dm_.MainADOConnection;
+    TDbTable* into = table == "MAIN_TABLE"   ? &dm_.MainTable
+                     : table == "TAGS_TABLE" ? &dm_.TagsTable
+                                             : &dm_.AliasTable;
+    TDbTable sourceTable(source, table, /*readOnly=*/true);
+    sourceTable.Open();
+    // Columns the source really has; the others keep their defaults.
+    QStringList columns;
+    for (const QString& c : wanted)
+        if (sourceTable.FieldIndex(c) >= 0 && into->FieldIndex(c) >= 0) columns << c;
+    const int total = static_cast<int>(sourceTable.RecordCount());
+    sourceTable.Close();
+    if (OnProgress) OnProgress(0, total);
+
+    QStringList quoted;
+    for (const QString& c : columns) quoted << '"' + c + '"';
+    const QString slice = "SELECT rowid, " + quoted.join(", ") + " FROM \"" + table +
+                          "\" WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(kSlice);
+    int copied = 0;
+    int done = 0;
+    qint64 last = std::numeric_limits<qint64>::min();
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (;;) {
+        TDbQuery rows(source, slice);
+        rows.Params = {last};
+        rows.Open();
+        if (rows.Eof()) break;
+        // One commit per slice instead of one per row.
+        target.BeginTransaction();
+        for (; !rows.Eof(); rows.Next()) {
+            last = rows.Fields(0).AsLargeInt();
+            try {
+                into->Append();
+                for (int i = 0; i < columns.size(); ++i) {
+                    const QVariant v = rows.Fields(i + 1).Value();
+                    if (!v.isNull())
+                        into->FieldByName(columns[i]).SetValue(converted(columns[i], v, version));
+                }
+                into->Post();
+                ++copied;
+            } catch (const EDbError&) {
+                try {
+                    into->Cancel();
+                } catch (const EDbError&) {
+                }
+            }
+            ++done;
+            if (OnProgress) OnProgress(done, total);
+            if (sinceEvents.elapsed() >= 30) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+        }
+        try {
+            target.Commit();
+        } catch (const EDbError&) {
+            target.Rollback();
+            throw;
+        }
+    }
+    return copied;
+}
+
+}  // namespace pellmora

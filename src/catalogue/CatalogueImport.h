@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace pellmora {
+
+class Prompter;
+class TDbConnection;
+class TMainDataModule;
+
+// Copies the records, tags and aliases of another catalogue file (schema
+// versions 0 to 6) into the open catalogue.
+class TCatalogueImporter {
+public:
+    enum What { RecordsOnly = 0, TagsOnly = 1, RecordsAndTags = 2 };
+
+    TCatalogueImporter(TMainDataModule& dm, Prompter& prompter);
+
+    QString SourcePath;
+    What Choice = RecordsAndTags;
+    bool ImportAliases = true;
+
+    // Progress reports for the dialog.
+    std::function<void(const QString&)> OnStatus;
+    std::function<void(int position, int maximum)> OnProgress;
+    std::function<void(bool)> OnProgressEnabled;
+
+    // Runs the import and shows its report or error. True when it ran to its end.
+    bool Start();
+    bool Running() const { return running_; }
+
+    int RecordsImported() const { return records_; }
+    int TagsImported() const { return tags_; }
+    int AliasesImported() const { return aliases_; }
+
+    // The new genre number of a genre of the old nine-genre numbering.
+    static int MapOldGenre(int oldGenre);
+
+private:
+    bool run();
+    void status(const QString& text);
+    int copyTable(TDbConnection& source, const QString& table, const QStringList& columns,
+                  int version);
+
+    TMainDataModule& dm_;
+    Prompter& prompter_;
+    bool running_ = false;
+    int records_ = 0;
+    int tags_ = 0;
+    int aliases_ = 0;
+};
+
+}  // namespace pellmora

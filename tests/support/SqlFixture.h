@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace pellmora::test {
+
+// Builds a plain SQLite file at path from a SQL script file.
+inline void buildFromSql(const QString& path, const QString& script) {
+    QFile::remove(path);
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << script.toStdString();
+    const QByteArray sql = f.readAll();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+    const QString message = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message.toStdString();
+}
+
+inline QString fixture(int version) {
+    return QString(PELLMORA_TEST_DIR "/catalogue/fixtures/catalogue_v%1.sql").arg(version);
+}
+
+}  // namespace pellmora::test

@@ -1,0 +1,62 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "catalogue/ImportUnit.h"
+#include "support/CatalogueFixture.h"
+#include "support/SqlFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+struct ImportDialog : CatalogueFixture {
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        ASSERT_TRUE(openConfigured(newCatalogue()));
+    }
+};
+
+TEST_F(ImportDialog, NormalModeWaitsForASourceThenImports) {
+    TfrmImportCatalog dlg(dm(), prompter);
+    EXPECT_EQ(dlg.windowTitle(), "Import DataBase...");
+    EXPECT_TRUE(dlg.RecordsAndTagsRadio->isChecked());
+    EXPECT_TRUE(dlg.AliasesCheck->isChecked());
+    for (QWidget* w : {static_cast<QWidget*>(dlg.StartBtn), static_cast<QWidget*>(dlg.AliasesCheck),
+                       static_cast<QWidget*>(dlg.TagsOnlyRadio)})
+        EXPECT_FALSE(w->isEnabled());
+    const QString source = program.path("old.pmc");
+    test::buildFromSql(source, test::fixture(2));
+    dlg.SetSource(source);
+    EXPECT_TRUE(dlg.StartBtn->isEnabled());
+    dlg.AliasesCheck->setChecked(false);
+    dlg.StartBtnClick();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.StatusLabel->text(), "Done.");
+    EXPECT_FALSE(dlg.ProgressBar->isEnabled());
+    EXPECT_EQ(dlg.ProgressBar->value(), dlg.ProgressBar->maximum());
+    EXPECT_EQ(prompter.messages.last().text,
+              "Operation done.\rImported:\r  Records:2\r  Tags:1\r  Aliases:0");
+}
+
+TEST_F(ImportDialog, UpgradeModeHidesTheChoices) {
+    CatalogueImportRequest request;
+    request.sourcePath = program.path("Films.pmc_version_x3_1.pmc");
+    request.message = "Database version (x3) you trying to open is old.\r\nline two";
+    TfrmImportCatalog dlg(dm(), prompter, &request);
+    EXPECT_TRUE(dlg.SelectFileBtn->isHidden());
+    EXPECT_TRUE(dlg.RecordsOnlyRadio->isHidden());
+    EXPECT_TRUE(dlg.AliasesCheck->isHidden());
+    EXPECT_FALSE(dlg.MessageLabel->isHidden());
+    EXPECT_EQ(dlg.MessageLabel->text(), "Database version (x3) you trying to open is old.\nline two");
+    EXPECT_EQ(dlg.StatusLabel->text(), request.sourcePath);
+    EXPECT_TRUE(dlg.StartBtn->isEnabled());
+    EXPECT_EQ(dlg.Importer().Choice, TCatalogueImporter::RecordsAndTags);
+    EXPECT_TRUE(dlg.Importer().ImportAliases);
+}
+
+}  // namespace
