@@ -5,8 +5,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/AppCore.h"
+#include "catalogue/BackupRestore.h"
+#include "catalogue/CatalogueImport.h"
 #include "bench/CatalogueGenerator.h"
 #include "browser/MainUnit.h"
 #include "platform/FileUtils.h"
@@ -15,6 +18,14 @@
 using namespace pellmora;
 
 namespace {
+
+long peakRssKb() {
+    QFile f("/proc/self/status");
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
 
 void report(const char* what, double ms, const char* goal) {
     std::printf("%-52s %10.3f ms   (goal %s)\n", what, ms, goal);
@@ -85,6 +96,48 @@ int main(int argc, char** argv) {
         // Leave the cached catalogue as it was generated.
         dm.MainADOConnection.Execute(
             "UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?", {records - 100});
+
+        prompter.answers = {Answer::Yes};
+        ctx.config.DBBackupFolder = dir + "/DBBackup/";
+        QFile::remove(ctx.config.DBBackupFolder + QFileInfo(master).fileName());
+        t.restart();
+        BackupDatabase(ctx.config, dm, prompter);
+        const double backupMs = t.nsecsElapsed() / 1e6;
+        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "backup of the catalogue", backupMs,
+                    QFileInfo(master).size() / 1e3 / backupMs);
+        t.restart();
+        QFile::remove(dir + "/plain-copy.pmc");
+        QFile::copy(master, dir + "/plain-copy.pmc");
+        {
+            QFile copy(dir + "/plain-copy.pmc");
+            copy.open(QIODevice::ReadWrite);
+            ::fsync(copy.handle());
+        }
+        const double copyMs = t.nsecsElapsed() / 1e6;
+        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "plain copy and sync, for comparison", copyMs,
+                    QFileInfo(master).size() / 1e3 / copyMs);
+        QFile::remove(dir + "/plain-copy.pmc");
+    }
+
+    {
+        const QString empty = dir + "/import-target.pmc";
+        QFile::remove(empty);
+        QFile::copy(PELLMORA_TEMPLATE, empty);
+        QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner);
+        TAppContext ctx(paths, prompter);
+        ctx.config.ConnStr = BuildJetConnectionString(empty);
+        ctx.lifecycle.OpenCatalogue(0);
+        TCatalogueImporter importer(ctx.dm, prompter);
+        importer.SourcePath = master;
+        const long before = peakRssKb();
+        QElapsedTimer t;
+        t.start();
+        importer.Start();
+        report("import of the catalogue into an empty one", t.nsecsElapsed() / 1e6, "<= 10000 ms");
+        std::printf("%-52s %10ld kB   (%d records imported)\n", "peak memory growth during import",
+                    peakRssKb() - before, importer.RecordsImported());
+        ctx.dm.MainADOConnection.Close();
+        QFile::remove(empty);
     }
     return 0;
 }
