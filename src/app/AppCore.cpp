@@ -40,6 +40,11 @@ TAppContext::TAppContext(const AppPaths& p, Prompter& pr)
       prompter(pr),
       config(p.configFile(), p),
       dm(pr),
-      lifecycle(paths, config, dm, pr, session) {}
+      lifecycle(paths, config, dm, pr, session),
+      fileImporter(config, pr, volumes) {
+    dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
+        return fileImporter.ImportFileIntoRecord(m.MainTable, path);
+    };
+}
 
 }  // namespace pellmora

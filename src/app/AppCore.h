@@ -6,7 +6,9 @@
 #include "app/IniUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "ingest/FileImport.h"
 #include "platform/AppPaths.h"
+#include "platform/Volumes.h"
 
 namespace pellmora {
 
@@ -34,6 +36,8 @@ public:
     TMainDataModule dm;
     CatalogueSession session;
     TCatalogueLifecycle lifecycle;
+    TVolumes volumes;
+    TFileImporter fileImporter;
 
     // Set when start-up could not open a catalogue.
     bool noCatalogue = false;

@@ -6,7 +6,9 @@
 
 namespace pellmora {
 
+class TDiscWaiter;
 class TMainDataModule;
+struct SourceChoice;
 
 enum class MsgIcon { None, Error, Warning, Question, Information };
 
@@ -62,6 +64,21 @@ public:
     virtual void releaseSplash() = 0;
 
     virtual void setClipboardText(const QString& text) = 0;
+
+    // The source-choice dialog; the chosen location kind, or -1 on "&Cancel".
+    virtual int selectSource(const SourceChoice& choice) = 0;
+    // The insert-disc prompt polling waiter; true when the disc was found.
+    virtual bool waitForDisc(TDiscWaiter& waiter) = 0;
+    // A local HTML file in a modal window.
+    virtual void showHtmlFile(const QString& file, const QString& options) = 0;
+
+    // The path prompt: a file, a folder, or a folder with a mask.
+    virtual QString selectFile(const QString& caption, const QString& prompt,
+                               const QString& startFolder) = 0;
+    virtual QString selectFolder(const QString& caption, const QString& prompt) = 0;
+    virtual bool selectFolderWithMask(const QString& caption, const QString& prompt,
+                                      const QString& initialFolder, QString& folder, QString& mask,
+                                      bool& subfolders) = 0;
 };
 
 }  // namespace pellmora

@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/AppCore.h"
 #include "catalogue/DBSelUnit.h"
 #include "catalogue/EnterPassUnit.h"
 #include "catalogue/ImportUnit.h"
+#include "ingest/CDInsertUnit.h"
+#include "ingest/SelFileUnit.h"
+#include "ingest/SelSrcFileUnit.h"
 
 namespace pellmora {
 
@@ -80,6 +86,54 @@ void QtPrompter::releaseSplash() {
 
 void QtPrompter::setClipboardText(const QString& text) {
     QApplication::clipboard()->setText(text);
+}
+
+}  // namespace pellmora
+
+namespace pellmora {
+
+int QtPrompter::selectSource(const SourceChoice& choice) {
+    TdlgSelSourceFile dlg(choice, parent_);
+    return dlg.exec() == QDialog::Accepted ? dlg.CheckedKind() : -1;
+}
+
+bool QtPrompter::waitForDisc(TDiscWaiter& waiter) {
+    TdlgCdWait dlg(waiter, parent_);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void QtPrompter::showHtmlFile(const QString& file, const QString&) {
+    QDialog dlg(parent_);
+    dlg.setWindowTitle(kAppTitle);
+    dlg.resize(440, 340);
+    auto* view = new QTextBrowser(&dlg);
+    view->setOpenLinks(false);
+    view->setStyleSheet("font-family: Verdana, Arial, Helvetica, sans-serif; font-size: 10px;");
+    view->setSource(QUrl::fromLocalFile(file), QTextDocument::HtmlResource);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    dlg.exec();
+}
+
+QString QtPrompter::selectFile(const QString& caption, const QString& prompt,
+                               const QString& startFolder) {
+    if (!ctx_) return QString();
+    return TfrmSelectFile::SelectFile(caption, prompt, startFolder, ctx_->config,
+                                      ctx_->paths.programDir(), ctx_->volumes, parent_);
+}
+
+QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) {
+    if (!ctx_) return QString();
+    return TfrmSelectFile::SelectFolder(caption, prompt, ctx_->config, parent_);
+}
+
+bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& prompt,
+                                      const QString& initialFolder, QString& folder,
+                                      QString& mask, bool& subfolders) {
+    if (!ctx_) return false;
+    return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
+                                                subfolders, ctx_->config, parent_);
 }
 
 }  // namespace pellmora

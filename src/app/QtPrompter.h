@@ -27,6 +27,15 @@ public:
     bool importCatalogue(const CatalogueImportRequest& request) override;
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;
+    int selectSource(const SourceChoice& choice) override;
+    bool waitForDisc(TDiscWaiter& waiter) override;
+    void showHtmlFile(const QString& file, const QString& options) override;
+    QString selectFile(const QString& caption, const QString& prompt,
+                       const QString& startFolder) override;
+    QString selectFolder(const QString& caption, const QString& prompt) override;
+    bool selectFolderWithMask(const QString& caption, const QString& prompt,
+                              const QString& initialFolder, QString& folder, QString& mask,
+                              bool& subfolders) override;
 
 private:
     TAppContext* ctx_ = nullptr;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <deque>
 #include <functional>
 
 #include "app/Prompter.h"
+#include "ingest/MediaLocations.h"
 
 namespace pellmora::test {
 
@@ -33,6 +35,17 @@ public:
 
     QList<CatalogueImportRequest> imports;
     std::function<bool(const CatalogueImportRequest&)> onImport;
+
+    QList<SourceChoice> sourceChoices;
+    std::deque<int> sources;  // answers of the source dialog; -1 (cancel) when empty
+
+    QList<QString> discPrompts;  // messages of the insert-disc prompt
+    int discPolls = 1;           // polls before the user gives up
+
+    QStringList htmlFiles;
+    QStringList htmlTexts;
+
+    QStringList fileAnswers;  // answers of the path prompt, in order
 
     int splashReleases = 0;
     QString clipboard;
@@ -66,6 +79,35 @@ public:
     }
     void releaseSplash() override { ++splashReleases; }
     void setClipboardText(const QString& text) override { clipboard = text; }
+    int selectSource(const SourceChoice& choice) override {
+        sourceChoices.append(choice);
+        if (sources.empty()) return -1;
+        const int a = sources.front();
+        sources.pop_front();
+        return a;
+    }
+    bool waitForDisc(TDiscWaiter& waiter) override {
+        discPrompts.append(waiter.Message());
+        for (int i = 0; i < discPolls; ++i)
+            if (waiter.Poll()) return true;
+        return false;
+    }
+    void showHtmlFile(const QString& file, const QString&) override {
+        htmlFiles << file;
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        htmlTexts << QString::fromUtf8(f.readAll());
+    }
+    QString nextFile() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
+    QString selectFile(const QString&, const QString&, const QString&) override { return nextFile(); }
+    QString selectFolder(const QString&, const QString&) override { return nextFile(); }
+    bool selectFolderWithMask(const QString&, const QString&, const QString&, QString& folder,
+                              QString& mask, bool& subfolders) override {
+        folder = nextFile();
+        mask = "*.*";
+        subfolders = false;
+        return !folder.isEmpty();
+    }
 
     QStringList messageTexts() const {
         QStringList out;
