@@ -35,7 +35,8 @@ TdlgCdWait::TdlgCdWait(TDiscWaiter& waiter, QWidget* parent)
 void TdlgCdWait::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     PollTimer.start();
-    Poll();
+    // The first poll runs as soon as the dialog's loop does, so that a hit can close it.
+    QTimer::singleShot(0, this, [this] { Poll(); });
 }
 
 void TdlgCdWait::Poll() {
