@@ -34,6 +34,8 @@ void report(const char* what, double ms, const char* goal) {
 
 }  // namespace
 
+void RunIngestBench(const QString& dir, const QString& clip);
+
 int main(int argc, char** argv) {
     ensureUtf8CType();
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -139,5 +141,6 @@ int main(int argc, char** argv) {
         ctx.dm.MainADOConnection.Close();
         QFile::remove(empty);
     }
+    RunIngestBench(dir, PELLMORA_CLIP);
     return 0;
 }
