@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "app/AppCore.h"
+#include "browser/MainListModel.h"
+#include "browser/RecordQuery.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
 #include "bench/CatalogueGenerator.h"
@@ -79,6 +81,42 @@ int main(int argc, char** argv) {
         }
 
         TMainDataModule& dm = ctx.dm;
+        {
+            TFilterState state;
+            TSearchInfo search;
+            state.CatList = AllCategoriesOf(dm);
+            state.CatList << "";
+            TMainListModel model;
+            t.restart();
+            TQueryResult r = RunRecordQuery(dm, state, search, {}, false);
+            const double queryMs = t.nsecsElapsed() / 1e6;
+            model.SetRows(std::move(r.Rows));
+            report("record query + list rows, no filter", t.nsecsElapsed() / 1e6, "<= 300 ms");
+            std::printf("%-52s %10.3f ms\n", "  of which the query and filters", queryMs);
+            t.restart();
+            r = RunRecordQuery(dm, state, search, {}, false);
+            model.SetRows(std::move(r.Rows));
+            report("the same refresh again", t.nsecsElapsed() / 1e6, "<= 300 ms");
+            search.IsActive = true;
+            search.Text = "storm";
+            search.CheckNames = search.CheckAltNames = search.CheckKeywords = search.CheckNotes = true;
+            t.restart();
+            r = RunRecordQuery(dm, state, search, {}, false);
+            const int found = static_cast<int>(r.Rows.size());
+            model.SetRows(std::move(r.Rows));
+            std::printf("%-52s %10.3f ms   (goal <= 600 ms; %d rows)\n",
+                        "record query + list rows, search in 4 columns", t.nsecsElapsed() / 1e6, found);
+            search = TSearchInfo();
+            r = RunRecordQuery(dm, state, search, {}, false);
+            model.SetRows(std::move(r.Rows));
+            model.SetInfoMode(imCountry);
+            t.restart();
+            model.HeaderClick(1);
+            report("header click re-sort (Country)", t.nsecsElapsed() / 1e6, "<= 200 ms");
+            t.restart();
+            model.HeaderClick(0);
+            report("header click re-sort (Title)", t.nsecsElapsed() / 1e6, "<= 200 ms");
+        }
         const int rounds = 1000;
         t.restart();
         for (int i = 0; i < rounds; ++i) {

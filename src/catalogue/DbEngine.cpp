@@ -275,6 +275,8 @@ void TDbConnection::Open() {
         throw EDbError(why);
     }
     sqlite3_busy_timeout(db, 5000);
+    // Plain catalogues are read through a memory map: a list refresh walks every row.
+    if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
     db_ = db;
     openedFile_ = path;
     openedKey_ = encrypted ? key : QString();
@@ -769,5 +771,41 @@ QVariant TDbQuery::value(int index) {
     if (index < 0 || index >= columns_.size()) throw EDbError("Field index out of range");
     return rows_[row_][index];
 }
+
+// ---------------------------------------------------------------- cursor
+
+TDbCursor::TDbCursor(TDbConnection& conn, const QString& sql, const QVariantList& params)
+    : conn_(conn), stmt_(conn.Prepare(sql, params)) {}
+
+TDbCursor::~TDbCursor() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+bool TDbCursor::Next() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    if (rc != SQLITE_DONE) conn_.Fail(QString());
+    return false;
+}
+
+int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+QString TDbCursor::ColumnName(int i) const {
+    return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, i)) : QString();
+}
+
+bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+QString TDbCursor::Text(int i) const {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                             sqlite3_column_bytes(stmt_, i));
+}
+
+QVariant TDbCursor::Value(int i) const { return ColumnValue(stmt_, i); }
 
 }  // namespace pellmora

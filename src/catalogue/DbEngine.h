@@ -251,4 +251,27 @@ private:
     qsizetype row_ = 0;
 };
 
+// A forward-only walk over a statement's rows; columns are read as they are
+// asked for. The statement is finished (and its read lock released) at the
+// end of the walk or when the cursor goes.
+class TDbCursor {
+public:
+    TDbCursor(TDbConnection& conn, const QString& sql, const QVariantList& params = {});
+    ~TDbCursor();
+    TDbCursor(const TDbCursor&) = delete;
+    TDbCursor& operator=(const TDbCursor&) = delete;
+
+    bool Next();  // moves to the next row; false at the end
+    int ColumnCount() const;
+    QString ColumnName(int i) const;
+    bool IsNull(int i) const;
+    qint64 Int(int i) const;
+    QString Text(int i) const;
+    QVariant Value(int i) const;
+
+private:
+    TDbConnection& conn_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 }  // namespace pellmora

@@ -1,0 +1,233 @@
+#include "browser/MainListModel.h"
+
+#include <QLocale>
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
+
+namespace pellmora {
+
+namespace {
+
+const char* const kInfoCaptions[] = {"Location", "FileSize", "Genre", "Rating",
+                                     "Date",     "Category", "Year",  "Country"};
+
+template <typename T>
+int cmp(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+QString InfoModeCaption(int mode) {
+    return mode >= 0 && mode < 8 ? QString(kInfoCaptions[mode]) : QString();
+}
+
+QString InfoText(const TItemInfoRec& info, int mode) {
+    switch (mode) {
+        case imLocation: {
+            static const char* const codes[] = {"???", "HDD", "CDR", "LAN", "FTP"};
+            return info.Location >= 0 && info.Location <= 4 ? QString(codes[info.Location])
+                                                            : QString("ERR");
+        }
+        case imFileSize: return QString::number(info.FileSize);
+        case imGenre: return info.GenreName;
+        case imRating: return QString::number(info.Rating);
+        case imDate: return QLocale().toString(info.Created, QLocale::ShortFormat);
+        case imCategory: return info.Category;
+        case imYear: return info.Year > 0 ? QString::number(info.Year) : QString();
+        case imCountry: return info.Country;
+        default: return QString();
+    }
+}
+
+bool InfoRightAligned(int mode) {
+    return mode == imFileSize || mode == imRating || mode == imDate || mode == imYear;
+}
+
+QString ListStatusText(int rows, int selected) {
+    if (selected < 2) return QString("%1 item(s)").arg(rows);
+    return QString("%1 of %2 item(s) selected").arg(selected).arg(rows);
+}
+
+QString CommaText(const QStringList& list) {
+    QStringList parts;
+    for (const QString& s : list) {
+        bool quote = false;
+        for (const QChar c : s)
+            if (c.unicode() <= ' ' || c == ',' || c == '"') quote = true;
+        parts << (quote ? "\"" + QString(s).replace("\"", "\"\"") + "\"" : s);
+    }
+    return parts.join(',');
+}
+
+QString NavigatorCaption(QStringList& catList, const QStringList& allCategories) {
+    catList.sort(Qt::CaseInsensitive);
+    if (catList.size() == allCategories.size() + 1) return "All categories";
+    if (catList.isEmpty()) return "Select categories...";
+    if (!catList.first().isEmpty()) return CommaText(catList);
+    if (catList.size() == 1) return "<uncategorised>";
+    return "<uncategorised>" + CommaText(catList);
+}
+
+TMainListModel::TMainListModel(QObject* parent) : QAbstractTableModel(parent) {
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+void TMainListModel::SetRows(QVector<TListRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    sortRows();
+    rebuildIndex();
+    endResetModel();
+}
+
+void TMainListModel::Clear() { SetRows({}); }
+
+void TMainListModel::rebuildIndex() {
+    index_.clear();
+    index_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].Info.N, i);
+}
+
+void TMainListModel::SetInfoMode(int mode) {
+    infoMode_ = mode;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 1, 1);
+    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 1), index(rowCount() - 1, 1));
+}
+
+void TMainListModel::HeaderClick(int column) {
+    ColumnToSort = column;
+    if (ColumnToSort == OldColumnToSort)
+        SortAsc = !SortAsc;
+    else
+        SortAsc = infoMode_ != imDate;
+    OldColumnToSort = ColumnToSort;
+    Resort();
+}
+
+void TMainListModel::Resort() {
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<qint64> numbers;
+    numbers.reserve(before.size());
+    for (const QModelIndex& i : before) numbers << rows_[i.row()].Info.N;
+    sortRows();
+    rebuildIndex();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k)
+        after << index(index_.value(numbers[k]), before[k].column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+const QCollatorSortKey& TMainListModel::sortKey(const QString& text) const {
+    auto it = keys_.find(text);
+    if (it == keys_.end()) it = keys_.emplace(text, collator_.sortKey(text)).first;
+    return it->second;
+}
+
+int TMainListModel::compareText(const QString& a, const QString& b) const {
+    return sortKey(a).compare(sortKey(b));
+}
+
+int TMainListModel::compareInfo(const TItemInfoRec& x, const TItemInfoRec& y) const {
+    switch (infoMode_) {
+        case imLocation: return cmp(x.Location, y.Location);
+        case imFileSize: return cmp(x.FileSize, y.FileSize);
+        case imGenre: return cmp(x.GenreId, y.GenreId);
+        case imRating: return cmp(x.Rating, y.Rating);
+        // Whole days, later first while ascending.
+        case imDate: return -cmp(x.Created.toJulianDay(), y.Created.toJulianDay());
+        case imCategory: return compareText(x.Category, y.Category);
+        case imYear: return cmp(x.Year, y.Year);
+        case imCountry: return compareText(x.Country, y.Country);
+        default: return 0;
+    }
+}
+
+bool TMainListModel::Less(const TListRow& a, const TListRow& b) const {
+    int c = ColumnToSort == 1 ? compareInfo(a.Info, b.Info) : 0;
+    if (c == 0) c = compareText(a.Caption, b.Caption);
+    return SortAsc ? c < 0 : c > 0;
+}
+
+void TMainListModel::sortRows() {
+    // Collation keys are looked up once per row, before the sort compares them.
+    const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
+    const bool byInfo = ColumnToSort == 1 && !byText;
+    struct Keys {
+        const QCollatorSortKey* title;
+        const QCollatorSortKey* text;
+    };
+    QVector<Keys> keys(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) {
+        keys[i].title = &sortKey(rows_[i].Caption);
+        keys[i].text = byText ? &sortKey(infoMode_ == imCategory ? rows_[i].Info.Category
+                                                                 : rows_[i].Info.Country)
+                              : nullptr;
+    }
+    QVector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+        int c = byText ? keys[i].text->compare(*keys[j].text)
+                : byInfo ? compareInfo(rows_[i].Info, rows_[j].Info)
+                         : 0;
+        if (c == 0) c = keys[i].title->compare(*keys[j].title);
+        return SortAsc ? c < 0 : c > 0;
+    });
+    QVector<TListRow> sorted;
+    sorted.reserve(rows_.size());
+    for (int i : order) sorted.append(std::move(rows_[i]));
+    rows_ = std::move(sorted);
+}
+
+int TMainListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TMainListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
+    if (!idx.isValid() || idx.row() >= rows_.size()) return QVariant();
+    const TListRow& r = rows_[idx.row()];
+    switch (role) {
+        case Qt::DisplayRole: return idx.column() == 0 ? r.Caption : InfoText(r.Info, infoMode_);
+        case Qt::ToolTipRole: return r.TagTip.isEmpty() ? QVariant() : QVariant(r.TagTip);
+        case Qt::TextAlignmentRole:
+            if (idx.column() == 1 && InfoRightAligned(infoMode_))
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case NumberRole: return r.Info.Number();
+        default: return QVariant();
+    }
+}
+
+QVariant TMainListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
+    return section == 0 ? QString("Title") : InfoModeCaption(infoMode_);
+}
+
+Qt::ItemFlags TMainListModel::flags(const QModelIndex& idx) const {
+    if (!idx.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList TMainListModel::mimeTypes() const { return {"application/x-pellmora-records"}; }
+
+QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
+    // Rows travel by record number, in list order.
+    QList<int> rowsSeen;
+    for (const QModelIndex& i : indexes)
+        if (!rowsSeen.contains(i.row())) rowsSeen << i.row();
+    std::sort(rowsSeen.begin(), rowsSeen.end());
+    QStringList numbers;
+    for (int r : rowsSeen) numbers << rows_[r].Info.Number();
+    auto* mime = new QMimeData;
+    mime->setData("application/x-pellmora-records", numbers.join("\r\n").toUtf8());
+    return mime;
+}
+
+}  // namespace pellmora

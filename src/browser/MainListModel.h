@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QHash>
+#include <QVector>
+#include <unordered_map>
+
+#include "browser/RecordQuery.h"
+
+namespace pellmora {
+
+// Info modes of the list's second column.
+enum InfoMode { imLocation, imFileSize, imGenre, imRating, imDate, imCategory, imYear, imCountry };
+
+QString InfoModeCaption(int mode);
+// The Info cell of a row in a mode.
+QString InfoText(const TItemInfoRec& info, int mode);
+bool InfoRightAligned(int mode);
+
+// "%d item(s)" or "%d of %d item(s) selected".
+QString ListStatusText(int rows, int selected);
+// The category navigator's caption for a category set (sorted in place).
+QString NavigatorCaption(QStringList& catList, const QStringList& allCategories);
+// Entries joined by commas, quoted where they hold a space, comma, quote or control character.
+QString CommaText(const QStringList& list);
+
+// The rows of the main list: one per record, never one object per cell.
+class TMainListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int NumberRole = Qt::UserRole + 1;
+
+    explicit TMainListModel(QObject* parent = nullptr);
+
+    void SetRows(QVector<TListRow> rows);
+    void Clear();
+    const TListRow& Row(int r) const { return rows_.at(r); }
+    int RowOfNumber(const QString& number) const { return index_.value(number.toLongLong(), -1); }
+
+    int InfoColumnId() const { return infoMode_; }
+    void SetInfoMode(int mode);  // FillInfoColumn: the cells follow the mode
+
+    // Sort state, as a header click changes it.
+    bool SortAsc = true;
+    int ColumnToSort = 0;
+    int OldColumnToSort = 0;
+    void HeaderClick(int column);
+    void Resort();
+    // The list's order: true when row a comes before row b.
+    bool Less(const TListRow& a, const TListRow& b) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+private:
+    void sortRows();
+    void rebuildIndex();
+    int compareText(const QString& a, const QString& b) const;
+    int compareInfo(const TItemInfoRec& a, const TItemInfoRec& b) const;
+
+    QVector<TListRow> rows_;
+    QHash<qint64, int> index_;
+    int infoMode_ = imLocation;
+    const QCollatorSortKey& sortKey(const QString& text) const;
+
+    QCollator collator_;
+    // Collation keys by text: refreshes and re-sorts reuse them.
+    // Node-based, so that a key's address stays valid while others are added.
+    mutable std::unordered_map<QString, QCollatorSortKey> keys_;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace pellmora {
+
+class TMainDataModule;
+
+// Which records the main list shows, apart from the search settings.
+struct TFilterState {
+    bool ShowMatch = true;
+    bool ShowNot = false;
+    bool OnlyLastImported = false;
+    bool OnlyPHANTOM = false;
+    bool AlsoPHANTOM = false;
+    QStringList CatList;  // "" stands for records without a category
+    bool IsStDate = false;
+    QDate StDate;
+    bool IsEndDate = false;
+    QDate EndDate;
+};
+
+struct TSearchInfo {
+    bool IsActive = false;
+    bool CaseSensitive = false;
+    bool WholeWords = false;  // kept, never used by the comparison
+    bool CheckNames = true;
+    bool CheckAltNames = false;
+    bool CheckKeywords = false;
+    bool CheckNotes = false;
+    QString Text;
+};
+
+enum class PhantomMode { DontShow, ShowOnly, ShowAlso };
+PhantomMode PhantomModeOf(const TFilterState& s);
+void SetPhantomMode(TFilterState& s, PhantomMode mode);
+
+struct THistoryItem {
+    TFilterState State;
+    TSearchInfo Search;
+    QStringList TickedTags;
+};
+
+// The bounded filter history walked by Back and Forward.
+class THistory {
+public:
+    static constexpr int kMax = 100;
+    void Push(const THistoryItem& item);
+    bool CanBack() const { return index_ > 0; }
+    bool CanForward() const { return index_ >= 0 && index_ < items_.size() - 1; }
+    bool Back();
+    bool Forward();
+    const THistoryItem& Current() const { return items_.at(index_); }
+    int Index() const { return index_; }
+    int Count() const { return static_cast<int>(items_.size()); }
+
+private:
+    QList<THistoryItem> items_;
+    int index_ = -1;
+};
+
+// What a list row keeps of its record.
+struct TItemInfoRec {
+    qint64 N = 0;  // the record number; its decimal text is what commands pass around
+    QString Number() const { return QString::number(N); }
+    int Location = 0;
+    qint64 FileSize = -1;
+    int GenreId = 0;
+    QString GenreName;
+    int Rating = 0;
+    QDate Created;  // CREATE_DATE, as day and time
+    QTime CreatedTime;
+    QString Category;
+    int Year = 0;
+    QString Country;
+};
+
+struct TListRow {
+    TItemInfoRec Info;
+    QString Caption;
+    QString TagTip;
+};
+
+struct TQueryResult {
+    QVector<TListRow> Rows;
+    bool FilterActive = false;  // the filter bar is shown
+    QStringList AllCategories;
+};
+
+// The record query text for the filter state.
+QString RecordQuerySql(const TFilterState& state);
+
+// Runs the record query and the filters. state and search may change (Match
+// mode is reset when a filter becomes active; the search text is upper-cased
+// when the search ignores case). filterBarVisible: whether the bar was shown.
+TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
+                            const QStringList& tickedTags, bool filterBarVisible);
+
+// Every non-empty category of the catalogue, sorted without regard to case.
+QStringList AllCategoriesOf(TMainDataModule& dm);
+
+// The tag tip of a TAGS text.
+QString TagTipOf(const QString& tags);
+
+}  // namespace pellmora
