@@ -125,7 +125,8 @@ void TMainListModel::Resort() {
 
 const QCollatorSortKey& TMainListModel::sortKey(const QString& text) const {
     auto it = keys_.find(text);
-    if (it == keys_.end()) it = keys_.emplace(text, collator_.sortKey(text)).first;
+    // Folded first: not every collation back end honours case-insensitivity.
+    if (it == keys_.end()) it = keys_.emplace(text, collator_.sortKey(text.toCaseFolded())).first;
     return it->second;
 }
 
