@@ -1,0 +1,47 @@
+#include "maintenance/FileRenLogic.h"
+
+namespace pellmora {
+
+namespace {
+
+bool unsafe(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= 32 && u <= 39) || (u >= 42 && u <= 45) || (u >= 58 && u <= 64) || u == 94 ||
+           u == 96 || u == 124 || u == 126;
+}
+
+}  // namespace
+
+QString SanitizeFileName(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (unsafe(c)) c = '_';
+    return out;
+}
+
+QStringList RenameListItems(const QString& t, const QString& oldName) {
+    const QString safe = SanitizeFileName(t);
+    return {safe.toLower(), safe.toUpper(), safe, t.toLower(), t.toUpper(), oldName};
+}
+
+int RenameSelectionLength(const QString& name) {
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? static_cast<int>(name.size()) : dot;
+}
+
+QVector<bool> InitialCategoryTicks(const QStringList& allCategories, const QStringList& selected) {
+    QVector<bool> ticks(allCategories.size() + 1, false);
+    ticks[0] = selected.contains(QString(""));
+    for (int i = 0; i < allCategories.size(); ++i)
+        ticks[i + 1] = selected.contains(allCategories[i], Qt::CaseInsensitive);
+    return ticks;
+}
+
+QStringList TickedCategories(const QStringList& allCategories, const QVector<bool>& ticks) {
+    QStringList out;
+    for (int i = 0; i < ticks.size(); ++i)
+        if (ticks[i]) out << (i == 0 ? QString("") : allCategories.value(i - 1));
+    return out;
+}
+
+}  // namespace pellmora

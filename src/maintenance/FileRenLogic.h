@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace pellmora {
+
+// Replaces the characters that are unsafe in file names (space, punctuation
+// that shells and URLs treat specially) by "_".
+QString SanitizeFileName(const QString& name);
+// The rename box's list for the typed text t and the file's old name.
+QStringList RenameListItems(const QString& t, const QString& oldName);
+// How many characters of a name the rename box selects: the part before its last ".".
+int RenameSelectionLength(const QString& name);
+
+// Ticks of the category selection dialog: entry 0 is "<uncategorised>" (the
+// empty text), then the catalogue's categories in the order given.
+QVector<bool> InitialCategoryTicks(const QStringList& allCategories, const QStringList& selected);
+// The selected list for a set of ticks.
+QStringList TickedCategories(const QStringList& allCategories, const QVector<bool>& ticks);
+
+}  // namespace pellmora
