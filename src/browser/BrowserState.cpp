@@ -91,11 +91,6 @@ void TBrowserState::SelectUncategorised() { Filter.CatList = {QString("")}; }
 
 void TBrowserState::SelectCategory(const QString& category) { Filter.CatList = {category}; }
 
-void TBrowserState::Swap() {
-    Filter.ShowMatch = !Filter.ShowMatch;
-    Filter.ShowNot = !Filter.ShowNot;
-}
-
 TQueryResult TBrowserState::Query(TMainDataModule& dm) {
     if (Filter.CatList.isEmpty()) Filter.CatList << QString("");
     TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible);

@@ -40,10 +40,9 @@ public:
     void SelectUncategorised();
     void SelectCategory(const QString& category);
 
-    // Match, Not and Swap of the filter bar.
+    // Match and Not of the filter bar.
     void SetShowMatch(bool on) { Filter.ShowMatch = on; }
     void SetShowNot(bool on) { Filter.ShowNot = on; }
-    void Swap();
 
     // Runs the record query with this state; updates the bar and the categories.
     TQueryResult Query(TMainDataModule& dm);

@@ -102,6 +102,9 @@ void TfrmMain::CreateDataPanel() {
     MainListView->header()->setSectionsClickable(true);
     MainListView->header()->setSortIndicatorShown(false);
     MainListView->header()->setStretchLastSection(false);
+    // Title takes whatever the Info column leaves.
+    MainListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    MainListView->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     MainListView->setColumnWidth(1, 50);
     MainListView->installEventFilter(this);
     StatusLabel = new QLabel("0 item(s)");
@@ -168,7 +171,10 @@ void TfrmMain::CreateDataPanel() {
         RefreshList();
     });
     connect(swap, &QAction::triggered, this, [this] {
-        browser_.Swap();
+        MatchCheck->setChecked(!MatchCheck->isChecked());
+        NotCheck->setChecked(!NotCheck->isChecked());
+        browser_.SetShowMatch(MatchCheck->isChecked());
+        browser_.SetShowNot(NotCheck->isChecked());
         RefreshList();
     });
     connect(MainListView->header(), &QHeaderView::sectionClicked, this,
@@ -209,7 +215,7 @@ void TfrmMain::CreateActionPanel() {
                 // Import Compact Disk is answered now; the others follow their commands.
                 l->setEnabled(link == "Import Compact Disk");
                 if (link == "Import Compact Disk")
-                    connect(l, &QLabel::linkActivated, ImportCDItem, &QAction::trigger);
+                    connect(l, &QLabel::linkActivated, this, [this] { ImportCDItem->trigger(); });
                 v->addWidget(l);
             }
         } else if (i == 3) {
@@ -287,9 +293,8 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::ResizeColumns() {
-    if (!MainListView) return;
-    const int info = MainListView->columnWidth(1);
-    MainListView->setColumnWidth(0, qMax(20, MainListView->viewport()->width() - info));
+    // The header stretches the Title column over the rest of the width by itself.
+    if (MainListView) MainListView->header()->viewport()->update();
 }
 
 void TfrmMain::RefreshList() {

@@ -1,0 +1,220 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "browser/BrowserState.h"
+#include "browser/FDateUnit.h"
+#include "browser/MainListModel.h"
+#include "browser/MainUnit.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+struct Browse : CatalogueFixture {
+    std::unique_ptr<TfrmMain> w;
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        const QString path = newCatalogue();
+        patch(path, {"INSERT INTO MAIN_TABLE (NAME, CATEGORY, LAST_IMPORTED, PHANTOM) VALUES "
+                     "('one', '', 0, 0), ('two', 'Drama', 0, 0), ('three', '', 1, 0), "
+                     "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
+        app->config.ConnStr = BuildJetConnectionString(path);
+        app->config.Save();
+        w = std::make_unique<TfrmMain>(*app);
+        ASSERT_FALSE(w->NoCatalogue());
+        w->show();
+    }
+    QStringList titles() {
+        QStringList out;
+        for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
+        return out;
+    }
+    QAction* action(const char* name) { return w->findChild<QAction*>(name); }
+};
+
+TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* keys;
+        bool enabled;
+    } commands[] = {
+        {"SelectDBItem", "Select Database...", "", true},
+        {"ImportFileItem", "&Import file...", "Ctrl+I", false},
+        {"ImportFolderItem", "Import &folder content...", "Ctrl+F", false},
+        {"ImportCDItem", "Import Compact &Disk...", "Ctrl+Shift+I", true},
+        {"OpenItem", "Open in default player", "Ctrl+O", false},
+        {"ExitItem", "E&xit", "Alt+X", true},
+        {"SearchInDBItem", "Search in database", "F3", true},
+        {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", false},
+        {"RefreshItem", "&Refresh", "Ctrl+R", true},
+        {"NewPlayListItem", "New &PlayList", "F6", false},
+        {"NewBrowserItem", "New &Browser", "F7", false},
+        {"NewFtpClientItem", "New &FTP Client", "F8", false},
+        {"PreferencesItem", "&Preferences", "Ctrl+P", false},
+        {"CycleItem", "Cycle &windows", "Ctrl+End", true},
+        {"PopupRenameItem", "Rename", "F2", false},
+        {"PopupEditItem", "Edit record(s)...", "F4", false},
+        {"PopupRefreshItem", "Refresh", "F5", true},
+        {"PopupSelectAllItem", "Select All", "Ctrl+A", true},
+    };
+    for (const auto& c : commands) {
+        QAction* a = action(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), c.caption) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.keys)) << c.name;
+        EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+    }
+    QStringList menus;
+    for (QAction* a : w->Menus->actions()) menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config", "&Window", "?"}));
+    EXPECT_FALSE(w->OperationsMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(w->DockableViewPanel->isHidden());
+    EXPECT_FALSE(w->CustomizeItem->isVisible());
+    for (const char* dock : {"DockableDataPanel", "DockableDiscPanel", "DockableActionPanel", "DockableViewPanel"})
+        EXPECT_NE(w->findChild<QDockWidget*>(dock), nullptr) << dock;
+    for (const char* bar : {"StdToolbar", "MenuBar", "ToolsToolbar", "WorkSpaceToolbar", "TinyMenuToolbar",
+                            "StyleToolbar", "WindowListToolbar", "DataBaseToolbar", "NavToolbar", "FilterToolbar"})
+        EXPECT_NE(w->findChild<QToolBar*>(bar), nullptr) << bar;
+
+    w->ImportCDItem->trigger();
+    EXPECT_EQ(prompter.messages.last().text, "not implemented yet, see future versions");
+    w->CustomizeItem->trigger();
+    EXPECT_EQ(prompter.messages.last().text, "See future versions.");
+    w->SearchInDBItem->trigger();
+    EXPECT_EQ(w->ActionPages->currentIndex(), 4);
+}
+
+TEST_F(Browse, RefreshKeepsSelectionAndFocusAndCountsThem) {
+    // First start: no categories chosen, so records without a category are listed.
+    EXPECT_EQ(titles(), QStringList({"one", "three"}));
+    EXPECT_EQ(w->NavItem->text(), "<uncategorised>");
+    w->ShowAllClick();
+    EXPECT_EQ(titles(), QStringList({"five", "one", "three", "two"}));
+    EXPECT_EQ(w->NavItem->text(), "All categories");
+    EXPECT_EQ(w->StatusLabel->text(), "4 item(s)");
+    QItemSelection sel;
+    sel.select(w->ListModel()->index(1, 0), w->ListModel()->index(1, 1));
+    sel.select(w->ListModel()->index(3, 0), w->ListModel()->index(3, 1));
+    w->MainListView->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    w->MainListView->selectionModel()->setCurrentIndex(w->ListModel()->index(3, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(w->StatusLabel->text(), "2 of 4 item(s) selected");
+    // Another process adds a record; the refresh shows it and keeps the selection.
+    patch(GetDataSource(app->config.ConnStr), {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('a new one', '')"});
+    w->RefreshList();
+    EXPECT_EQ(titles(), QStringList({"a new one", "five", "one", "three", "two"}));
+    EXPECT_EQ(w->StatusLabel->text(), "2 of 5 item(s) selected");
+    EXPECT_EQ(w->SelectedRecordNumber(), "2");  // "two", the focused row
+    // A record deleted meanwhile drops out; the other selected row stays selected.
+    patch(GetDataSource(app->config.ConnStr), {"DELETE FROM MAIN_TABLE WHERE NAME = 'two'"});
+    w->RefreshList();
+    EXPECT_EQ(w->StatusLabel->text(), "4 item(s)");
+    EXPECT_EQ(w->SelectedRecordNumber(), "1");
+}
+
+TEST_F(Browse, FilterCommandsAndHistory) {
+    w->ShowAllClick();
+    w->OnlyLastImportedClick();
+    EXPECT_EQ(titles(), QStringList({"five", "three"}));
+    EXPECT_FALSE(w->FilterToolbar->isHidden());
+    EXPECT_TRUE(w->MatchCheck->isChecked());
+    w->findChild<QToolBar*>("FilterToolbar")->actions().last()->trigger();  // swap
+    EXPECT_EQ(titles(), QStringList({"one", "two"}));
+    EXPECT_FALSE(w->Browser().Filter.ShowMatch);
+    w->MatchCheck->click();  // Match and Not: every row of the category set
+    EXPECT_EQ(titles().size(), 4);
+    w->PhantomAlsoItem->trigger();
+    EXPECT_EQ(titles(), QStringList({"five", "four", "one", "three", "two"}));
+    w->PhantomOnlyItem->trigger();
+    EXPECT_EQ(titles(), QStringList({"four"}));
+    w->PhantomDontShowItem->trigger();
+
+    w->BackClick();  // to "Show all"
+    EXPECT_FALSE(w->Browser().Filter.OnlyLastImported);
+    EXPECT_EQ(titles().size(), 4);
+    EXPECT_TRUE(w->FilterToolbar->isHidden());
+    w->ForwardClick();
+    EXPECT_TRUE(w->Browser().Filter.OnlyLastImported);
+
+    w->SearchEdit->setText("T");
+    w->SearchBtnClick();
+    w->ShowAllClick();
+    w->SearchEdit->setText("t");
+    w->SearchBtnClick();
+    EXPECT_EQ(titles(), QStringList({"three", "two"}));
+    w->SearchTitlesItem->setChecked(false);
+    w->SearchEdit->setText("o");
+    const int before = w->Browser().History.Count();
+    w->SearchBtnClick();  // no field ticked: nothing happens
+    EXPECT_EQ(w->Browser().History.Count(), before);
+
+    // "Show all" in the current category keeps the category set.
+    w->Browser().SelectCategory("Drama");
+    w->RefreshList();
+    w->ShowAllCurrentItem->trigger();
+    EXPECT_EQ(titles(), QStringList({"two"}));
+    EXPECT_EQ(w->NavItem->text(), "Drama");
+    EXPECT_EQ(w->findChild<QToolButton*>("ShowAllButton")->defaultAction()->toolTip(),
+              "Show all items in current category");
+}
+
+TEST_F(Browse, InfoModesAndSorting) {
+    w->ShowAllClick();
+    w->MainListView->setColumnWidth(1, 80);
+    w->SetInfoMode(imCategory);
+    EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
+    EXPECT_EQ(w->MainListView->columnWidth(1), 50);
+    w->SetInfoMode(imLocation);
+    EXPECT_EQ(w->MainListView->columnWidth(1), 80);  // remembered per mode
+    w->SetInfoMode(imCategory);
+    w->MainListViewHeaderClick(1);
+    EXPECT_EQ(titles(), QStringList({"one", "three", "five", "two"}));
+}
+
+TEST(DateFilterDialog, DaysLeapYearsAndValidation) {
+    EXPECT_EQ(DaysInMonth(2000, 2), 29);
+    EXPECT_EQ(DaysInMonth(1900, 2), 28);
+    EXPECT_EQ(DaysInMonth(2024, 2), 29);
+    EXPECT_EQ(DaysInMonth(2023, 4), 30);
+    TfrmDateFilter dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Set Date range...");
+    EXPECT_EQ(dlg.Start.Year->value(), 1980);
+    EXPECT_EQ(dlg.End.Year->value(), 2050);
+    EXPECT_EQ(dlg.Start.Year->minimum(), 1980);
+    EXPECT_EQ(dlg.End.Year->maximum(), 2050);
+    EXPECT_FALSE(dlg.Start.Year->isEnabled());
+    dlg.Start.Enable->setChecked(true);
+    dlg.End.Enable->setChecked(true);
+    dlg.Start.Month->setCurrentIndex(0);
+    dlg.Start.Day->setCurrentIndex(30);  // Jan 31
+    dlg.Start.Month->setCurrentIndex(1);  // Feb 1980: 29 days, the 31st is gone
+    EXPECT_EQ(dlg.Start.Day->count(), 29);
+    EXPECT_EQ(dlg.Start.Day->currentIndex(), 0);
+    dlg.Start.Year->setValue(2051 - 1);
+    dlg.End.Year->setValue(2049);
+    EXPECT_EQ(dlg.ErrorLabel->text(), "The start date cannot be greater than end date");
+    EXPECT_FALSE(dlg.OkBtn->isEnabled());
+    dlg.End.Year->setValue(2050);
+    dlg.End.Month->setCurrentIndex(11);
+    EXPECT_TRUE(dlg.OkBtn->isEnabled());
+    EXPECT_EQ(dlg.ErrorLabel->text(), "");
+    EXPECT_EQ(dlg.StartDate(), QDate(2050, 2, 1));
+}
+
+}  // namespace
