@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,6 +83,19 @@ int main(int argc, char** argv) {
         }
 
         TMainDataModule& dm = ctx.dm;
+        {
+            w.ShowAllClick();
+            QElapsedTimer sel;
+            double worst = 0;
+            for (int i = 0; i < 50; ++i) {
+                sel.restart();
+                w.MainListView->setCurrentIndex(w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
+                QApplication::processEvents();
+                worst = std::max(worst, sel.nsecsElapsed() / 1e6);
+            }
+            std::printf("%-52s %10.3f ms   (goal < 16 ms; %d rows)\n", "selection change in the main list, worst of 50",
+                        worst, w.ListModel()->rowCount());
+        }
         {
             TFilterState state;
             TSearchInfo search;

@@ -57,6 +57,8 @@ CREATE TABLE MAIN_TABLE (
 
 -- Clearing the last-import mark touches only the marked rows.
 CREATE INDEX MAIN_TABLE_LAST_IMPORTED ON MAIN_TABLE (LAST_IMPORTED);
+-- The category list is read at every list refresh.
+CREATE INDEX MAIN_TABLE_CATEGORY ON MAIN_TABLE (CATEGORY);
 
 CREATE TABLE GENRE_TABLE (
     N_GENRE   INTEGER PRIMARY KEY,

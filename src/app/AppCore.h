@@ -41,8 +41,6 @@ public:
 
     // Set when start-up could not open a catalogue.
     bool noCatalogue = false;
-    // The list shows only the records of the latest import.
-    bool onlyLastImported = false;
 };
 
 }  // namespace pellmora

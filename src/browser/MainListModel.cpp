@@ -159,29 +159,31 @@ void TMainListModel::sortRows() {
     // Collation keys are looked up once per row, before the sort compares them.
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
-    struct Keys {
+    struct Item {
         const QCollatorSortKey* title;
         const QCollatorSortKey* text;
+        int row;
     };
-    QVector<Keys> keys(rows_.size());
+    QVector<Item> items(rows_.size());
     for (int i = 0; i < rows_.size(); ++i) {
-        keys[i].title = &sortKey(rows_[i].Caption);
-        keys[i].text = byText ? &sortKey(infoMode_ == imCategory ? rows_[i].Info.Category
-                                                                 : rows_[i].Info.Country)
-                              : nullptr;
+        items[i].title = &sortKey(rows_[i].Caption);
+        items[i].text = byText ? &sortKey(infoMode_ == imCategory ? rows_[i].Info.Category
+                                                                  : rows_[i].Info.Country)
+                               : nullptr;
+        items[i].row = i;
     }
-    QVector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
-        int c = byText ? keys[i].text->compare(*keys[j].text)
-                : byInfo ? compareInfo(rows_[i].Info, rows_[j].Info)
+    // Equal rows keep their order: the row index breaks the last tie.
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        int c = byText ? a.text->compare(*b.text)
+                : byInfo ? compareInfo(rows_[a.row].Info, rows_[b.row].Info)
                          : 0;
-        if (c == 0) c = keys[i].title->compare(*keys[j].title);
-        return SortAsc ? c < 0 : c > 0;
+        if (c == 0) c = a.title->compare(*b.title);
+        if (c != 0) return SortAsc ? c < 0 : c > 0;
+        return a.row < b.row;
     });
     QVector<TListRow> sorted;
     sorted.reserve(rows_.size());
-    for (int i : order) sorted.append(std::move(rows_[i]));
+    for (const Item& it : items) sorted.append(std::move(rows_[it.row]));
     rows_ = std::move(sorted);
 }
 

@@ -276,6 +276,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             MainListViewDblClick();
             return true;
         }
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {
+            if (QAction* import = findChild<QAction*>("ImportFileItem"); import && import->isEnabled())
+                import->trigger();
+            return true;
+        }
     }
     // The search box follows the page's width changes.
     if (SearchEdit && watched == SearchEdit->parentWidget() && event->type() == QEvent::Resize) {

@@ -130,6 +130,8 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
     if (search.IsActive && !search.CaseSensitive) search.Text = search.Text.toUpper();
 
     bool anyRow = false;
+    // Sized once: growing a vector of 100,000 rows step by step moves them many times.
+    result.Rows.reserve(dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
     // The same query, narrowed to the columns the list needs.
     TDbCursor rows(dm.MainADOConnection,
                    QString(sql).replace("SELECT * ", QString("SELECT %1 ").arg(kListColumns)));
