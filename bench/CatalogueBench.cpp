@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         t.restart();
         dm.ClearLastImported();
         report("ClearLastImported (no marked rows)", t.nsecsElapsed() / 1e6, "<= 500 ms");
+        if (records > 200000) {
+            std::printf("%-52s %10ld MB\n", "peak memory", peakRssKb() / 1024);
+            return 0;  // a large catalogue is for the list figures only
+        }
         // Leave the cached catalogue as it was generated.
         dm.MainADOConnection.Execute(
             "UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?", {records - 100});

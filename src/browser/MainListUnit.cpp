@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,6 +109,7 @@ void TfrmMain::CreateDataPanel() {
     MainListView->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     MainListView->setColumnWidth(1, 50);
     MainListView->installEventFilter(this);
+    MainListView->viewport()->installEventFilter(this);
     StatusLabel = new QLabel("0 item(s)");
     StatusLabel->setObjectName("StatusLabel");
 
@@ -281,6 +284,21 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
                 import->trigger();
             return true;
         }
+    }
+    // Tag tips: below and right of the pointer, only where there is a tip, for the row's area.
+    if (MainListView && watched == MainListView->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex idx = MainListView->indexAt(help->pos());
+        const QString tip = idx.isValid() ? model_->data(idx, Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QRect rowArea = MainListView->visualRect(idx);
+            rowArea.setLeft(0);
+            rowArea.setRight(MainListView->viewport()->width());
+            QToolTip::showText(help->globalPos() + QPoint(32, 32), tip, MainListView->viewport(), rowArea);
+        }
+        return true;
     }
     // The search box follows the page's width changes.
     if (SearchEdit && watched == SearchEdit->parentWidget() && event->type() == QEvent::Resize) {

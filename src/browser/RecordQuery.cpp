@@ -194,7 +194,9 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         info.Category = category;
         info.Year = static_cast<int>(rows.Int(cYear));
         const QString country = rows.Text(cCountry);
-        info.Country = *countries.insert(country, country);
+        auto known_country = countries.constFind(country);
+        if (known_country == countries.cend()) known_country = countries.insert(country, country);
+        info.Country = *known_country;
         const QString name = rows.Text(cName);
         row.Caption = name.isEmpty() ? QString("<untitled>") : name;
         row.TagTip = TagTipOf(tags);
