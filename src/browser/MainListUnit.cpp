@@ -331,7 +331,6 @@ void TfrmMain::RefreshList() {
     for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
         selected << model_->data(i, TMainListModel::NumberRole).toString();
 
-    const bool barWasVisible = browser_.FilterBarVisible;
     try {
         TQueryResult result = browser_.Query(ctx_.dm);
         model_->SetRows(std::move(result.Rows));
@@ -361,7 +360,6 @@ void TfrmMain::RefreshList() {
     ResizeColumns();
     NavigatorCaptionUpdate();
     UpdateFilterBar();
-    Q_UNUSED(barWasVisible);
 }
 
 void TfrmMain::UpdateFilterBar() {

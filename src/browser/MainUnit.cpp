@@ -409,6 +409,28 @@ void TfrmMain::CreateToolbars() {
                     [this](const QPoint&) { ToolbarsMenu->exec(QCursor::pos()); });
 }
 
+QMdiSubWindow* TfrmMain::ShowSingleWindow(const QString& kind, const std::function<QWidget*()>& make) {
+    for (QMdiSubWindow* w : MDIClient->subWindowList()) {
+        if (w->property("windowKind").toString() == kind) {
+            if (w->isMinimized()) w->showNormal();
+            MDIClient->setActiveSubWindow(w);
+            return w;
+        }
+    }
+    return ShowNewWindow(kind, make());
+}
+
+QMdiSubWindow* TfrmMain::ShowNewWindow(const QString& kind, QWidget* content) {
+    QMdiSubWindow* w = MDIClient->addSubWindow(content);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setProperty("windowKind", kind);
+    if (ctx_.config.NewWndMaximize)
+        w->showMaximized();
+    else
+        w->show();
+    return w;
+}
+
 void TfrmMain::UpdateSecurityMenu() {
     ClearPassItem->setEnabled(!ctx_.session.currentPassword.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <functional>
 
 #include "browser/BrowserState.h"
 
@@ -12,6 +13,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -135,6 +137,12 @@ public:
     QAction* TrayRestoreItem = nullptr;
     QAction* TrayExitItem = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
+
+    // Child windows: a single-window kind is brought to the front when open;
+    // a new-window kind opens again on every use. Both open maximised when
+    // NewWndMaximize is set.
+    QMdiSubWindow* ShowSingleWindow(const QString& kind, const std::function<QWidget*()>& make);
+    QMdiSubWindow* ShowNewWindow(const QString& kind, QWidget* content);
 
     // Handlers.
     void SelectDBItemClick();

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -185,6 +187,20 @@ TEST_F(Browse, InfoModesAndSorting) {
     w->SetInfoMode(imCategory);
     w->MainListViewHeaderClick(1);
     EXPECT_EQ(titles(), QStringList({"one", "three", "five", "two"}));
+}
+
+TEST_F(Browse, SingleAndNewWindowRules) {
+    const auto make = [] { return new QLabel("child"); };
+    QMdiSubWindow* first = w->ShowSingleWindow("FileOperations", make);
+    EXPECT_EQ(w->ShowSingleWindow("FileOperations", make), first);
+    w->ShowNewWindow("Browser", make());
+    QMdiSubWindow* last = w->ShowNewWindow("Browser", make());
+    EXPECT_EQ(w->MDIClient->subWindowList().size(), 3);
+    EXPECT_TRUE(last->isMaximized());  // NewWndMaximize is on by default
+    Q_EMIT w->WindowMenu->aboutToShow();
+    int listed = 0;
+    for (QAction* a : w->WindowMenu->actions()) listed += a->property("windowItem").toBool();
+    EXPECT_EQ(listed, 3);
 }
 
 TEST(DateFilterDialog, DaysLeapYearsAndValidation) {
