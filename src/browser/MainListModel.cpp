@@ -198,7 +198,10 @@ QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
     const TListRow& r = rows_[idx.row()];
     switch (role) {
         case Qt::DisplayRole: return idx.column() == 0 ? r.Caption : InfoText(r.Info, infoMode_);
-        case Qt::ToolTipRole: return r.TagTip.isEmpty() ? QVariant() : QVariant(r.TagTip);
+        case Qt::ToolTipRole: {
+            const QString tip = TagsOf ? TagTipOf(TagsOf(r.Info.N)) : QString();
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         case Qt::TextAlignmentRole:
             if (idx.column() == 1 && InfoRightAligned(infoMode_))
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);

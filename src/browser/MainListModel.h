@@ -4,6 +4,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QVector>
+#include <functional>
 #include <unordered_map>
 
 #include "browser/RecordQuery.h"
@@ -32,6 +33,9 @@ public:
     static constexpr int NumberRole = Qt::UserRole + 1;
 
     explicit TMainListModel(QObject* parent = nullptr);
+
+    // The TAGS text of a record, for its tag tip.
+    std::function<QString(qint64 number)> TagsOf;
 
     void SetRows(QVector<TListRow> rows);
     void Clear();

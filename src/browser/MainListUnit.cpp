@@ -91,6 +91,14 @@ void TfrmMain::CreateDataPanel() {
     FilterToolbar->hide();
 
     model_ = new TMainListModel(this);
+    model_->TagsOf = [this](qint64 n) {
+        try {
+            return ctx_.dm.MainADOConnection.ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {n})
+                .toString();
+        } catch (const EDbError&) {
+            return QString();
+        }
+    };
     MainListView = new QTreeView;
     MainListView->setObjectName("MainListView");
     MainListView->setModel(model_);
@@ -331,6 +339,7 @@ void TfrmMain::RefreshList() {
     for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
         selected << model_->data(i, TMainListModel::NumberRole).toString();
 
+    model_->Clear();  // the old rows go before the query builds the new ones
     try {
         TQueryResult result = browser_.Query(ctx_.dm);
         model_->SetRows(std::move(result.Rows));

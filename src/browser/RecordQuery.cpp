@@ -149,10 +149,9 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         const bool c = known.value();
         category = known.key();  // rows of one category share one string
         if (!c) continue;  // never shown, whatever the other filters say
-        const QString tags = rows.Text(cTags);
         bool t = true;
         if (tagFilter) {
-            const QStringList lines = tags.split(lineBreaks());
+            const QStringList lines = rows.Text(cTags).split(lineBreaks());
             t = std::any_of(tickedTags.begin(), tickedTags.end(),
                             [&](const QString& tag) { return lines.contains(tag); });
         }
@@ -199,7 +198,6 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         info.Country = *known_country;
         const QString name = rows.Text(cName);
         row.Caption = name.isEmpty() ? QString("<untitled>") : name;
-        row.TagTip = TagTipOf(tags);
         result.Rows.append(std::move(row));
     }
     result.FilterActive = anyRow && filter;

@@ -80,10 +80,10 @@ struct TItemInfoRec {
     QString Country;
 };
 
+// A list row; its tag tip is read when a tip is asked for, not kept per row.
 struct TListRow {
     TItemInfoRec Info;
     QString Caption;
-    QString TagTip;
 };
 
 struct TQueryResult {

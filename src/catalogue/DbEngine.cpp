@@ -276,7 +276,7 @@ void TDbConnection::Open() {
     }
     sqlite3_busy_timeout(db, 5000);
     // Plain catalogues are read through a memory map: a list refresh walks every row.
-    if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     db_ = db;
     openedFile_ = path;
     openedKey_ = encrypted ? key : QString();

@@ -160,8 +160,20 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     EXPECT_EQ(InfoText(row("odd").Info, imFileSize), "-1");
     EXPECT_EQ(InfoText(row("odd").Info, imLocation), "???");
     EXPECT_EQ(InfoText(row("odd").Info, imYear), "");
-    EXPECT_EQ(row("alpha ABC").TagTip, "Tags:\r\nDrama\r\nfavourite");
-    EXPECT_EQ(row("gamma").TagTip, "");
+    TMainListModel model;
+    model.TagsOf = [this](qint64 n) {
+        return conn().ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {n}).toString();
+    };
+    model.SetRows(r.Rows);
+    const auto tip = [&](const QString& caption) {
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (model.Row(i).Caption == caption) return model.data(model.index(i, 0), Qt::ToolTipRole);
+        return QVariant();
+    };
+    EXPECT_EQ(tip("alpha ABC").toString(), "Tags:\r\nDrama\r\nfavourite");
+    EXPECT_FALSE(tip("gamma").isValid());
+    EXPECT_EQ(TagTipOf("x"), "Tags:\r\nx");
+    EXPECT_EQ(TagTipOf("\r\n"), "");
     EXPECT_EQ(r.AllCategories, QStringList({"Comedy", "Drama", "drama"}));
 }
 
