@@ -149,12 +149,17 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
         if (sourceTable.FieldIndex(c) >= 0 && into->FieldIndex(c) >= 0) columns << c;
     const int total = static_cast<int>(sourceTable.RecordCount());
     sourceTable.Close();
+    // Rows that arrive during the import (the source may be the open catalogue
+    // itself) are not copied again.
+    const qint64 lastRow =
+        source.ScalarValue("SELECT max(rowid) FROM \"" + table + "\"").toLongLong();
     if (OnProgress) OnProgress(0, total);
 
     QStringList quoted;
     for (const QString& c : columns) quoted << '"' + c + '"';
     const QString slice = "SELECT rowid, " + quoted.join(", ") + " FROM \"" + table +
-                          "\" WHERE rowid > ? ORDER BY rowid LIMIT " + QString::number(kSlice);
+                          "\" WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT " +
+                          QString::number(kSlice);
     int copied = 0;
     int done = 0;
     qint64 last = std::numeric_limits<qint64>::min();
@@ -162,7 +167,7 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
     sinceEvents.start();
     for (;;) {
         TDbQuery rows(source, slice);
-        rows.Params = {last};
+        rows.Params = {last, lastRow};
         rows.Open();
         if (rows.Eof()) break;
         // One commit per slice instead of one per row.

@@ -150,6 +150,12 @@ TEST_F(Import, UnusableSourcesCopyNothing) {
     }
 }
 
+TEST_F(Import, ImportingTheOpenCatalogueIntoItselfCopiesEachRowOnce) {
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('a'), ('b'), ('c')");
+    ASSERT_TRUE(import(target, TCatalogueImporter::RecordsOnly, false));
+    EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), 6);
+}
+
 TEST_F(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
     conn().Execute("CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE WHEN NEW.NAME = 'Second film' "
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
