@@ -134,12 +134,6 @@ void IniFile::eraseSection(const QString& section) {
     }
 }
 
-QStringList IniFile::sections() const {
-    QStringList out;
-    for (size_t i = 1; i < sections_.size(); ++i) out << sections_[i].name;
-    return out;
-}
-
 QStringList IniFile::keys(const QString& section) const {
     QStringList out;
     if (const Section* sec = findSection(section))

@@ -28,7 +28,6 @@ public:
     void setValue(const QString& section, const QString& key, const QString& value);
     void removeKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
-    QStringList sections() const;
     QStringList keys(const QString& section) const;
 
     QString toText() const;

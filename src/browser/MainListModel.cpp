@@ -130,11 +130,8 @@ const QCollatorSortKey& TMainListModel::sortKey(const QString& text) const {
     return it->second;
 }
 
-int TMainListModel::compareText(const QString& a, const QString& b) const {
-    return sortKey(a).compare(sortKey(b));
-}
-
-int TMainListModel::compareInfo(const TItemInfoRec& x, const TItemInfoRec& y) const {
+// The numeric Info properties; category and country sort by collation keys.
+int TMainListModel::compareNumbers(const TItemInfoRec& x, const TItemInfoRec& y) const {
     switch (infoMode_) {
         case imLocation: return cmp(x.Location, y.Location);
         case imFileSize: return cmp(x.FileSize, y.FileSize);
@@ -142,17 +139,9 @@ int TMainListModel::compareInfo(const TItemInfoRec& x, const TItemInfoRec& y) co
         case imRating: return cmp(x.Rating, y.Rating);
         // Whole days, later first while ascending.
         case imDate: return -cmp(x.Created.toJulianDay(), y.Created.toJulianDay());
-        case imCategory: return compareText(x.Category, y.Category);
         case imYear: return cmp(x.Year, y.Year);
-        case imCountry: return compareText(x.Country, y.Country);
         default: return 0;
     }
-}
-
-bool TMainListModel::Less(const TListRow& a, const TListRow& b) const {
-    int c = ColumnToSort == 1 ? compareInfo(a.Info, b.Info) : 0;
-    if (c == 0) c = compareText(a.Caption, b.Caption);
-    return SortAsc ? c < 0 : c > 0;
 }
 
 void TMainListModel::sortRows() {
@@ -175,7 +164,7 @@ void TMainListModel::sortRows() {
     // Equal rows keep their order: the row index breaks the last tie.
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         int c = byText ? a.text->compare(*b.text)
-                : byInfo ? compareInfo(rows_[a.row].Info, rows_[b.row].Info)
+                : byInfo ? compareNumbers(rows_[a.row].Info, rows_[b.row].Info)
                          : 0;
         if (c == 0) c = a.title->compare(*b.title);
         if (c != 0) return SortAsc ? c < 0 : c > 0;

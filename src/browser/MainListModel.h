@@ -51,8 +51,6 @@ public:
     int OldColumnToSort = 0;
     void HeaderClick(int column);
     void Resort();
-    // The list's order: true when row a comes before row b.
-    bool Less(const TListRow& a, const TListRow& b) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -66,8 +64,7 @@ public:
 private:
     void sortRows();
     void rebuildIndex();
-    int compareText(const QString& a, const QString& b) const;
-    int compareInfo(const TItemInfoRec& a, const TItemInfoRec& b) const;
+    int compareNumbers(const TItemInfoRec& a, const TItemInfoRec& b) const;
 
     QVector<TListRow> rows_;
     QHash<qint64, int> index_;

@@ -345,8 +345,6 @@ void TDbConnection::Rollback() {
     if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-bool TDbConnection::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
-
 void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* stmt = Prepare(sql, params);
     int rc;

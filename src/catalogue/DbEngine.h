@@ -83,7 +83,6 @@ public:
     void BeginTransaction() { Execute("BEGIN"); }
     void Commit() { Execute("COMMIT"); }
     void Rollback();
-    bool InTransaction() const;
 
     // A prepared statement with its parameters bound; the caller finalizes it.
     sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params = {});
@@ -202,7 +201,6 @@ public:
     void Cancel();
     void Delete();
     qint64 RecordCount();
-    qint64 RowId() const { return rowid_; }
 
     // Runs before every Post, while the row can still be changed.
     std::function<void(TDbTable&)> BeforePost;

@@ -114,11 +114,7 @@ bool FileSizeOf(const QString& path, qint64& size) {
     return true;
 }
 
-QDateTime FileDateOf(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists() || fi.isDir()) return QDateTime();
-    return fi.lastModified().toLocalTime();
-}
+QDateTime FileDateOf(const QString& path) { return fileModifiedTime(path); }
 
 qint64 FreeSpaceOf(const QString& path) {
     struct statvfs s {};

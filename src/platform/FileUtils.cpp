@@ -22,8 +22,6 @@ bool fileExists(const QString& path) {
     return fi.exists() && !fi.isDir();
 }
 
-bool folderExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
-
 QString documentsFolder() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dir.isEmpty()) dir = QDir::homePath();
@@ -39,13 +37,7 @@ QString tempFolder() {
 
 QDateTime fileModifiedTime(const QString& path) {
     const QFileInfo fi(path);
-    return fi.exists() ? fi.lastModified() : QDateTime();
-}
-
-bool setFileModifiedTime(const QString& path, const QDateTime& time) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite)) return false;
-    return f.setFileTime(time, QFileDevice::FileModificationTime);
+    return fi.exists() && !fi.isDir() ? fi.lastModified().toLocalTime() : QDateTime();
 }
 
 QString fullPath(const QString& path) {

@@ -7,15 +7,14 @@ namespace pellmora {
 
 // A regular file (not a folder) exists at path.
 bool fileExists(const QString& path);
-bool folderExists(const QString& path);
 
 // The user's documents folder, without a trailing separator.
 QString documentsFolder();
 // The system's temporary folder, with a trailing separator.
 QString tempFolder();
 
-QDateTime fileModifiedTime(const QString& path);  // invalid when missing
-bool setFileModifiedTime(const QString& path, const QDateTime& time);
+// Local last-write time of a file; invalid for a folder or a missing file.
+QDateTime fileModifiedTime(const QString& path);
 
 // Copies src to dst through a temporary file in dst's folder and a rename, so
 // that dst is either untouched or a whole copy. With failIfExists an existing
