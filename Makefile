@@ -7,7 +7,7 @@ DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
-        python3
+        python3 clang-format ccache git
 
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 

@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
 #include "bench/CatalogueGenerator.h"
-#include "browser/MainUnit.h"
+#include "browser/ui/MainUnit.h"
 #include "platform/FileUtils.h"
 #include "../tests/support/ScriptedPrompter.h"
 

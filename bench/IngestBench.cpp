@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 #include "ingest/adCRC.h"
 #include "../tests/support/ScriptedPrompter.h"
 

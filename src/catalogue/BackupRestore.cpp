@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/AppCore.h"
+#include "app/AppInfo.h"
+#include "app/IniUnit.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DataUnit.h"
 #include "app/Prompter.h"
 #include "platform/FileUtils.h"
 

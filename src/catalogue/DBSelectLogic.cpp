@@ -5,7 +5,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include "app/AppCore.h"
+#include "app/AppInfo.h"
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"

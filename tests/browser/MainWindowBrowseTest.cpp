@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "browser/BrowserState.h"
-#include "browser/FDateUnit.h"
+#include "browser/ui/FDateUnit.h"
 #include "browser/MainListModel.h"
-#include "browser/MainUnit.h"
+#include "browser/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "maintenance/FileRenLogic.h"
-#include "maintenance/FileRenUnit.h"
-#include "maintenance/SelCategUnit.h"
+#include "maintenance/ui/FileRenUnit.h"
+#include "maintenance/ui/SelCategUnit.h"
 
 using namespace pellmora;
 

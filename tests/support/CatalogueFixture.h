@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedPrompter.h"
 

@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "catalogue/DBSelUnit.h"
-#include "catalogue/EnterPassUnit.h"
-#include "catalogue/SetPassUnit.h"
+#include "catalogue/ui/DBSelUnit.h"
+#include "catalogue/ui/EnterPassUnit.h"
+#include "catalogue/ui/SetPassUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "catalogue/ImportUnit.h"
+#include "catalogue/ui/ImportUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/SqlFixture.h"
 

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/IniUnit.h"
-#include "ingest/CDInsertUnit.h"
-#include "ingest/SelFileUnit.h"
-#include "ingest/SelSrcFileUnit.h"
+#include "ingest/ui/CDInsertUnit.h"
+#include "ingest/ui/SelFileUnit.h"
+#include "ingest/ui/SelSrcFileUnit.h"
 #include "support/FakeVolumes.h"
 #include "support/Fixtures.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/IniFile.h"
-#include "browser/MainUnit.h"
+#include "browser/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;

@@ -1,4 +1,4 @@
-#include "catalogue/ImportUnit.h"
+#include "catalogue/ui/ImportUnit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,9 +1,7 @@
-#include "app/AppCore.h"
+#include "app/AppInfo.h"
 
 #include <QDir>
 #include <QStringList>
-
-#include "app/Prompter.h"
 
 namespace pellmora {
 
@@ -33,18 +31,6 @@ QString ResolveLangFilePath(const QString& langFile, const QString& languagesFol
     QString folder = languagesFolder;
     if (!folder.endsWith('/')) folder += '/';
     return folder + langFile;
-}
-
-TAppContext::TAppContext(const AppPaths& p, Prompter& pr)
-    : paths(p),
-      prompter(pr),
-      config(p.configFile(), p),
-      dm(pr),
-      lifecycle(paths, config, dm, pr, session),
-      fileImporter(config, pr, volumes) {
-    dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
-        return fileImporter.ImportFileIntoRecord(m.MainTable, path);
-    };
 }
 
 }  // namespace pellmora

@@ -1,4 +1,4 @@
-#include "maintenance/SelCategUnit.h"
+#include "maintenance/ui/SelCategUnit.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "ingest/CDInsertUnit.h"
+#include "ingest/ui/CDInsertUnit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

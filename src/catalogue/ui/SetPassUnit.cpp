@@ -1,4 +1,4 @@
-#include "catalogue/SetPassUnit.h"
+#include "catalogue/ui/SetPassUnit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "browser/FDateUnit.h"
+#include "browser/ui/FDateUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

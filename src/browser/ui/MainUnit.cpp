@@ -1,4 +1,4 @@
-#include "browser/MainUnit.h"
+#include "browser/ui/MainUnit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,12 +20,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 #include "app/Prompter.h"
 #include "browser/MainListModel.h"
 #include "catalogue/BackupRestore.h"
-#include "catalogue/ImportUnit.h"
-#include "catalogue/SetPassUnit.h"
+#include "catalogue/ui/ImportUnit.h"
+#include "catalogue/ui/SetPassUnit.h"
 
 namespace pellmora {
 

@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "app/AppCore.h"
-#include "app/QtPrompter.h"
-#include "app/SplashUnit.h"
-#include "browser/MainUnit.h"
+#include "shell/AppCore.h"
+#include "shell/QtPrompter.h"
+#include "app/ui/SplashUnit.h"
+#include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
 

@@ -2,19 +2,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/AppCore.h"
+#include "app/AppInfo.h"
 #include "platform/AppPaths.h"
 
 using namespace pellmora;
 
-TEST(AppCore, LangFilePathResolution) {
+TEST(AppInfo, LangFilePathResolution) {
     EXPECT_EQ(ResolveLangFilePath("German.lng", "/p/Languages/"), "/p/Languages/German.lng");
     EXPECT_EQ(ResolveLangFilePath("German.lng", "/p/Languages"), "/p/Languages/German.lng");
     EXPECT_EQ(ResolveLangFilePath("/other/German.lng", "/p/Languages/"), "/other/German.lng");
     EXPECT_EQ(ResolveLangFilePath("", "/p/Languages/"), "");
 }
 
-TEST(AppCore, VersionTexts) {
+TEST(AppInfo, VersionTexts) {
     EXPECT_EQ(VersionText().split('.').size(), 4);
     EXPECT_EQ(VersionTextWithFlags(1 | 32), VersionText() + " Debug Special Build");
     EXPECT_EQ(VersionTextWithFlags(2 | 4 | 8), VersionText() + " Pre Release Patched Private Build");

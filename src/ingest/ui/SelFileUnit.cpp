@@ -1,4 +1,4 @@
-#include "ingest/SelFileUnit.h"
+#include "ingest/ui/SelFileUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "catalogue/DBSelUnit.h"
+#include "catalogue/ui/DBSelUnit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 
 namespace pellmora {
 

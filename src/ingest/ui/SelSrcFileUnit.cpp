@@ -1,4 +1,4 @@
-#include "ingest/SelSrcFileUnit.h"
+#include "ingest/ui/SelSrcFileUnit.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "catalogue/EnterPassUnit.h"
+#include "catalogue/ui/EnterPassUnit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

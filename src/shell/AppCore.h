@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/AppInfo.h"
 #include "app/IniUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
@@ -13,17 +14,6 @@
 namespace pellmora {
 
 class Prompter;
-
-// Application title (taskbar and message-box captions).
-extern const char* const kAppTitle;
-
-// "%d.%d.%d.%d" of the program's version; the flags form adds the build marks.
-QString VersionText();
-QString VersionTextWithFlags(unsigned flags);
-
-// The language file of LangFile: used as it is when it names a folder, else
-// looked up in the languages folder.
-QString ResolveLangFilePath(const QString& langFile, const QString& languagesFolder);
 
 // The program's long-lived objects, made at start-up and handed to whoever needs them.
 class TAppContext {

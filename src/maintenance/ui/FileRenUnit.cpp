@@ -1,4 +1,4 @@
-#include "maintenance/FileRenUnit.h"
+#include "maintenance/ui/FileRenUnit.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "app/SplashUnit.h"
+#include "app/ui/SplashUnit.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/AppCore.h"
+#include "app/AppInfo.h"
 
 namespace pellmora {
 

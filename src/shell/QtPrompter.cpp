@@ -1,4 +1,4 @@
-#include "app/QtPrompter.h"
+#include "shell/QtPrompter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -7,13 +7,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/AppCore.h"
-#include "catalogue/DBSelUnit.h"
-#include "catalogue/EnterPassUnit.h"
-#include "catalogue/ImportUnit.h"
-#include "ingest/CDInsertUnit.h"
-#include "ingest/SelFileUnit.h"
-#include "ingest/SelSrcFileUnit.h"
+#include "shell/AppCore.h"
+#include "catalogue/ui/DBSelUnit.h"
+#include "catalogue/ui/EnterPassUnit.h"
+#include "catalogue/ui/ImportUnit.h"
+#include "ingest/ui/CDInsertUnit.h"
+#include "ingest/ui/SelFileUnit.h"
+#include "ingest/ui/SelSrcFileUnit.h"
 
 namespace pellmora {
 

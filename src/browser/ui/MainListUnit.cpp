@@ -20,12 +20,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/AppCore.h"
+#include "shell/AppCore.h"
 #include "app/Prompter.h"
-#include "browser/FDateUnit.h"
+#include "browser/ui/FDateUnit.h"
 #include "browser/MainListModel.h"
-#include "browser/MainUnit.h"
-#include "maintenance/SelCategUnit.h"
+#include "browser/ui/MainUnit.h"
+#include "maintenance/ui/SelCategUnit.h"
 
 namespace pellmora {
 
