@@ -1,5 +1,7 @@
 // Timings of the catalogue engine on synthetic catalogues. Usage:
 //   pellmora_bench [records]   (default 100000; the catalogue is cached in bench-data/)
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,17 +9,16 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
-#include "shell/AppCore.h"
+#include "../tests/support/ScriptedPrompter.h"
+#include "bench/CatalogueGenerator.h"
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
+#include "browser/ui/MainUnit.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
-#include "bench/CatalogueGenerator.h"
-#include "browser/ui/MainUnit.h"
 #include "platform/FileUtils.h"
-#include "../tests/support/ScriptedPrompter.h"
+#include "shell/AppCore.h"
 
 using namespace pellmora;
 
@@ -89,12 +90,14 @@ int main(int argc, char** argv) {
             double worst = 0;
             for (int i = 0; i < 50; ++i) {
                 sel.restart();
-                w.MainListView->setCurrentIndex(w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
+                w.MainListView->setCurrentIndex(
+                    w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
                 QApplication::processEvents();
                 worst = std::max(worst, sel.nsecsElapsed() / 1e6);
             }
-            std::printf("%-52s %10.3f ms   (goal < 16 ms; %d rows)\n", "selection change in the main list, worst of 50",
-                        worst, w.ListModel()->rowCount());
+            std::printf("%-52s %10.3f ms   (goal < 16 ms; %d rows)\n",
+                        "selection change in the main list, worst of 50", worst,
+                        w.ListModel()->rowCount());
         }
         {
             TFilterState state;
@@ -114,13 +117,15 @@ int main(int argc, char** argv) {
             report("the same refresh again", t.nsecsElapsed() / 1e6, "<= 300 ms");
             search.IsActive = true;
             search.Text = "storm";
-            search.CheckNames = search.CheckAltNames = search.CheckKeywords = search.CheckNotes = true;
+            search.CheckNames = search.CheckAltNames = search.CheckKeywords = search.CheckNotes =
+                true;
             t.restart();
             r = RunRecordQuery(dm, state, search, {}, false);
             const int found = static_cast<int>(r.Rows.size());
             model.SetRows(std::move(r.Rows));
             std::printf("%-52s %10.3f ms   (goal <= 600 ms; %d rows)\n",
-                        "record query + list rows, search in 4 columns", t.nsecsElapsed() / 1e6, found);
+                        "record query + list rows, search in 4 columns", t.nsecsElapsed() / 1e6,
+                        found);
             search = TSearchInfo();
             r = RunRecordQuery(dm, state, search, {}, false);
             model.SetRows(std::move(r.Rows));
@@ -153,8 +158,8 @@ int main(int argc, char** argv) {
             return 0;  // a large catalogue is for the list figures only
         }
         // Leave the cached catalogue as it was generated.
-        dm.MainADOConnection.Execute(
-            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?", {records - 100});
+        dm.MainADOConnection.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?",
+                                     {records - 100});
 
         prompter.answers = {Answer::Yes};
         ctx.config.DBBackupFolder = dir + "/DBBackup/";
@@ -173,8 +178,8 @@ int main(int argc, char** argv) {
             ::fsync(copy.handle());
         }
         const double copyMs = t.nsecsElapsed() / 1e6;
-        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "plain copy and sync, for comparison", copyMs,
-                    QFileInfo(master).size() / 1e3 / copyMs);
+        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "plain copy and sync, for comparison",
+                    copyMs, QFileInfo(master).size() / 1e3 / copyMs);
         QFile::remove(dir + "/plain-copy.pmc");
     }
 

@@ -10,13 +10,14 @@ namespace pellmora::bench {
 
 namespace {
 
-const char* const kWords[] = {"Night", "River", "Summer", "Last", "Blue", "Road", "City", "Ghost",
-                              "Winter", "Storm", "Silent", "Garden", "Iron", "Golden", "Lost",
-                              "Secret", "Harbor", "Northern", "Paper", "Glass", "Wild", "Red"};
-const char* const kTags[] = {"favourite", "watched", "to watch", "family", "hd", "archive",
-                             "series", "kids", "documentary", "borrowed"};
-const char* const kCategories[] = {"", "Films", "Series", "Home video", "Concerts", "Anime",
-                                   "Documentaries", "Shorts"};
+const char* const kWords[] = {"Night", "River",  "Summer", "Last",   "Blue",   "Road",
+                              "City",  "Ghost",  "Winter", "Storm",  "Silent", "Garden",
+                              "Iron",  "Golden", "Lost",   "Secret", "Harbor", "Northern",
+                              "Paper", "Glass",  "Wild",   "Red"};
+const char* const kTags[] = {"favourite", "watched", "to watch", "family",      "hd",
+                             "archive",   "series",  "kids",     "documentary", "borrowed"};
+const char* const kCategories[] = {"",         "Films", "Series",        "Home video",
+                                   "Concerts", "Anime", "Documentaries", "Shorts"};
 const char* const kCountries[] = {"", "France", "Italy", "Japan", "USA", "Germany", "Peru"};
 
 QString infoText(QRandomGenerator& rng, qint64 size, int seconds) {
@@ -27,7 +28,8 @@ QString infoText(QRandomGenerator& rng, qint64 size, int seconds) {
                 .arg(rng.bounded(500000, 8000000));
     int line = 0;
     while (info.size() < 5000) {
-        info += QString("Video0_Param%1=%2\r\n").arg(line++).arg(rng.generate64(), 16, 16, QChar('0'));
+        info +=
+            QString("Video0_Param%1=%2\r\n").arg(line++).arg(rng.generate64(), 16, 16, QChar('0'));
     }
     return info;
 }

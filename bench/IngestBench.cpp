@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "shell/AppCore.h"
-#include "ingest/adCRC.h"
 #include "../tests/support/ScriptedPrompter.h"
+#include "ingest/adCRC.h"
+#include "shell/AppCore.h"
 
 using namespace pellmora;
 
@@ -54,7 +54,8 @@ void RunIngestBench(const QString& dir, const QString& clip) {
     ctx.lifecycle.OpenCatalogue(0);
     t.restart();
     int ok = 0;
-    for (int i = 0; i < clips; ++i) ok += ctx.dm.AddRecord(clipDir + QString("/clip_%1.avi").arg(i), true);
-    std::printf("%-52s %10.0f files/s   (goal >= 150; %d added)\n", "AddRecord, silent, small clips",
-                clips / (t.nsecsElapsed() / 1e9), ok);
+    for (int i = 0; i < clips; ++i)
+        ok += ctx.dm.AddRecord(clipDir + QString("/clip_%1.avi").arg(i), true);
+    std::printf("%-52s %10.0f files/s   (goal >= 150; %d added)\n",
+                "AddRecord, silent, small clips", clips / (t.nsecsElapsed() / 1e9), ok);
 }

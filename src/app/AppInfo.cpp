@@ -18,7 +18,10 @@ QString VersionTextWithFlags(unsigned flags) {
     const struct {
         unsigned flag;
         const char* name;
-    } marks[] = {{1, " Debug"}, {2, " Pre Release"}, {4, " Patched"}, {8, " Private Build"},
+    } marks[] = {{1, " Debug"},
+                 {2, " Pre Release"},
+                 {4, " Patched"},
+                 {8, " Private Build"},
                  {32, " Special Build"}};
     for (const auto& m : marks)
         if (flags & m.flag) text += m.name;

@@ -1,8 +1,9 @@
 #include "app/InetUnit.h"
 
+#include <curl/curl.h>
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <curl/curl.h>
 #include <mutex>
 
 #include "app/IniUnit.h"
@@ -45,9 +46,15 @@ std::optional<InetSession> OpenInternetSession(const TIniConfig& config) {
     if (agent.isEmpty()) agent = "Opera";
     s.agent = agent.toUtf8();
     switch (config.InetAccessType) {
-        case 0: s.access = InetAccess::Direct; break;
-        case 2: s.access = InetAccess::NamedProxy; break;
-        default: s.access = InetAccess::Preconfigured; break;
+        case 0:
+            s.access = InetAccess::Direct;
+            break;
+        case 2:
+            s.access = InetAccess::NamedProxy;
+            break;
+        default:
+            s.access = InetAccess::Preconfigured;
+            break;
     }
     if (s.access == InetAccess::NamedProxy) {
         s.proxy = config.InetProxy;

@@ -1,14 +1,13 @@
 #include "app/IniFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <algorithm>
 #include <utility>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pellmora {
 
@@ -119,9 +118,10 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 void IniFile::removeKey(const QString& section, const QString& key) {
     if (Section* sec = findSection(section)) {
         auto& v = sec->lines;
-        v.erase(std::remove_if(v.begin(), v.end(),
-                               [&](const Line& l) { return !l.key.isEmpty() && sameName(l.key, key); }),
-                v.end());
+        v.erase(
+            std::remove_if(v.begin(), v.end(),
+                           [&](const Line& l) { return !l.key.isEmpty() && sameName(l.key, key); }),
+            v.end());
     }
 }
 

@@ -23,8 +23,7 @@ public:
     QString path() const { return path_; }
 
     bool hasKey(const QString& section, const QString& key) const;
-    QString value(const QString& section, const QString& key,
-                  const QString& def = QString()) const;
+    QString value(const QString& section, const QString& key, const QString& def = QString()) const;
     void setValue(const QString& section, const QString& key, const QString& value);
     void removeKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
@@ -44,8 +43,8 @@ private:
         QString raw;  // original text for lines we keep as they are
     };
     struct Section {
-        QString name;   // empty for lines before the first section
-        QString raw;    // header line as read
+        QString name;  // empty for lines before the first section
+        QString raw;   // header line as read
         std::vector<Line> lines;
     };
 

@@ -1,7 +1,6 @@
 #include "app/IniUnit.h"
 
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -62,7 +61,9 @@ public:
     void integer(const char* sec, const char* key, int v) {
         ini_.setValue(sec, key, QString::number(v));
     }
-    void boolean(const char* sec, const char* key, bool v) { ini_.setValue(sec, key, v ? "1" : "0"); }
+    void boolean(const char* sec, const char* key, bool v) {
+        ini_.setValue(sec, key, v ? "1" : "0");
+    }
 
 private:
     IniFile& ini_;
@@ -219,7 +220,8 @@ void TIniConfig::Save() {
         IniFile ini(fileName_);
         const QString before = ini.value("Shell_General", "WriteTest");
         do {
-            written = QString::number(QRandomGenerator::global()->bounded(1000)).rightJustified(3, '0');
+            written =
+                QString::number(QRandomGenerator::global()->bounded(1000)).rightJustified(3, '0');
         } while (written == before);
         ini.setValue("Shell_General", "WriteTest", written);
         ini.save();

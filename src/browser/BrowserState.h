@@ -21,7 +21,7 @@ public:
 
     void PushHistory();
     void RestoreHistory();
-    bool Back();     // true when the list is to be refreshed
+    bool Back();  // true when the list is to be refreshed
     bool Forward();
 
     // Filter menu and list toolbar.

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QMimeData>
-
 #include <algorithm>
 #include <numeric>
 
@@ -31,14 +30,22 @@ QString InfoText(const TItemInfoRec& info, int mode) {
             return info.Location >= 0 && info.Location <= 4 ? QString(codes[info.Location])
                                                             : QString("ERR");
         }
-        case imFileSize: return QString::number(info.FileSize);
-        case imGenre: return info.GenreName;
-        case imRating: return QString::number(info.Rating);
-        case imDate: return QLocale().toString(info.Created, QLocale::ShortFormat);
-        case imCategory: return info.Category;
-        case imYear: return info.Year > 0 ? QString::number(info.Year) : QString();
-        case imCountry: return info.Country;
-        default: return QString();
+        case imFileSize:
+            return QString::number(info.FileSize);
+        case imGenre:
+            return info.GenreName;
+        case imRating:
+            return QString::number(info.Rating);
+        case imDate:
+            return QLocale().toString(info.Created, QLocale::ShortFormat);
+        case imCategory:
+            return info.Category;
+        case imYear:
+            return info.Year > 0 ? QString::number(info.Year) : QString();
+        case imCountry:
+            return info.Country;
+        default:
+            return QString();
     }
 }
 
@@ -133,14 +140,21 @@ const QCollatorSortKey& TMainListModel::sortKey(const QString& text) const {
 // The numeric Info properties; category and country sort by collation keys.
 int TMainListModel::compareNumbers(const TItemInfoRec& x, const TItemInfoRec& y) const {
     switch (infoMode_) {
-        case imLocation: return cmp(x.Location, y.Location);
-        case imFileSize: return cmp(x.FileSize, y.FileSize);
-        case imGenre: return cmp(x.GenreId, y.GenreId);
-        case imRating: return cmp(x.Rating, y.Rating);
+        case imLocation:
+            return cmp(x.Location, y.Location);
+        case imFileSize:
+            return cmp(x.FileSize, y.FileSize);
+        case imGenre:
+            return cmp(x.GenreId, y.GenreId);
+        case imRating:
+            return cmp(x.Rating, y.Rating);
         // Whole days, later first while ascending.
-        case imDate: return -cmp(x.Created.toJulianDay(), y.Created.toJulianDay());
-        case imYear: return cmp(x.Year, y.Year);
-        default: return 0;
+        case imDate:
+            return -cmp(x.Created.toJulianDay(), y.Created.toJulianDay());
+        case imYear:
+            return cmp(x.Year, y.Year);
+        default:
+            return 0;
     }
 }
 
@@ -163,7 +177,7 @@ void TMainListModel::sortRows() {
     }
     // Equal rows keep their order: the row index breaks the last tie.
     std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        int c = byText ? a.text->compare(*b.text)
+        int c = byText   ? a.text->compare(*b.text)
                 : byInfo ? compareNumbers(rows_[a.row].Info, rows_[b.row].Info)
                          : 0;
         if (c == 0) c = a.title->compare(*b.title);
@@ -180,13 +194,16 @@ int TMainListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int TMainListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int TMainListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || idx.row() >= rows_.size()) return QVariant();
     const TListRow& r = rows_[idx.row()];
     switch (role) {
-        case Qt::DisplayRole: return idx.column() == 0 ? r.Caption : InfoText(r.Info, infoMode_);
+        case Qt::DisplayRole:
+            return idx.column() == 0 ? r.Caption : InfoText(r.Info, infoMode_);
         case Qt::ToolTipRole: {
             const QString tip = TagsOf ? TagTipOf(TagsOf(r.Info.N)) : QString();
             return tip.isEmpty() ? QVariant() : QVariant(tip);
@@ -195,8 +212,10 @@ QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
             if (idx.column() == 1 && InfoRightAligned(infoMode_))
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        case NumberRole: return r.Info.Number();
-        default: return QVariant();
+        case NumberRole:
+            return r.Info.Number();
+        default:
+            return QVariant();
     }
 }
 

@@ -15,8 +15,24 @@ const char kListColumns[] =
     "N, NAME, ISON_HDD, ISON_CD, ISON_LOCALNET, ISON_FTP, FILESIZE, GENRE_ID, RATING, "
     "CREATE_DATE, CATEGORY, YEAR, COUNTRY, TAGS, LAST_IMPORTED, ALTNAMES, KEYWORDS, NOTES";
 enum Col {
-    cN, cName, cHdd, cCd, cNet, cFtp, cSize, cGenre, cRating, cCreated, cCategory, cYear, cCountry,
-    cTags, cLastImported, cAltNames, cKeywords, cNotes
+    cN,
+    cName,
+    cHdd,
+    cCd,
+    cNet,
+    cFtp,
+    cSize,
+    cGenre,
+    cRating,
+    cCreated,
+    cCategory,
+    cYear,
+    cCountry,
+    cTags,
+    cLastImported,
+    cAltNames,
+    cKeywords,
+    cNotes
 };
 
 const QRegularExpression& lineBreaks() {
@@ -82,11 +98,17 @@ bool THistory::Forward() {
 QString RecordQuerySql(const TFilterState& state) {
     QStringList lines = {"SELECT * FROM MAIN_TABLE ", "WHERE ( TRUE"};
     switch (PhantomModeOf(state)) {
-        case PhantomMode::ShowOnly: lines << " AND (PHANTOM = TRUE) "; break;
-        case PhantomMode::DontShow: lines << " AND (PHANTOM = FALSE) "; break;
-        case PhantomMode::ShowAlso: break;
+        case PhantomMode::ShowOnly:
+            lines << " AND (PHANTOM = TRUE) ";
+            break;
+        case PhantomMode::DontShow:
+            lines << " AND (PHANTOM = FALSE) ";
+            break;
+        case PhantomMode::ShowAlso:
+            break;
     }
-    lines << "" << " ) ";
+    lines << ""
+          << " ) ";
     return lines.join("\r\n") + "\r\n";
 }
 
@@ -117,7 +139,8 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
     dm.MainQuery.SQL = sql;
 
     QHash<qint64, QString> genres;
-    for (dm.GenreTable.First(); dm.GenreTable.Active() && !dm.GenreTable.Eof(); dm.GenreTable.Next())
+    for (dm.GenreTable.First(); dm.GenreTable.Active() && !dm.GenreTable.Eof();
+         dm.GenreTable.Next())
         genres.insert(dm.GenreTable.Fields(0).AsLargeInt(), dm.GenreTable.Fields(1).AsString());
 
     QSet<QString> categories;
@@ -125,13 +148,14 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
     QHash<QString, bool> inCategorySet;  // category values repeat: fold each once
     QHash<QString, QString> countries;
     const bool tagFilter = !tickedTags.isEmpty();
-    const bool filter = tagFilter || search.IsActive || state.IsStDate || state.IsEndDate ||
-                        state.OnlyLastImported;
+    const bool filter =
+        tagFilter || search.IsActive || state.IsStDate || state.IsEndDate || state.OnlyLastImported;
     if (search.IsActive && !search.CaseSensitive) search.Text = search.Text.toUpper();
 
     bool anyRow = false;
     // Sized once: growing a vector of 100,000 rows step by step moves them many times.
-    result.Rows.reserve(dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
+    result.Rows.reserve(
+        dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
     // The same query, narrowed to the columns the list needs.
     TDbCursor rows(dm.MainADOConnection,
                    QString(sql).replace("SELECT * ", QString("SELECT %1 ").arg(kListColumns)));
@@ -148,7 +172,7 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
             known = inCategorySet.insert(category, categories.contains(category.toCaseFolded()));
         const bool c = known.value();
         category = known.key();  // rows of one category share one string
-        if (!c) continue;  // never shown, whatever the other filters say
+        if (!c) continue;        // never shown, whatever the other filters say
         bool t = true;
         if (tagFilter) {
             const QStringList lines = rows.Text(cTags).split(lineBreaks());
@@ -181,7 +205,11 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         TListRow row;
         TItemInfoRec& info = row.Info;
         info.N = rows.Int(cN);
-        info.Location = rows.Int(cHdd) ? 1 : rows.Int(cCd) ? 2 : rows.Int(cNet) ? 3 : rows.Int(cFtp) ? 4 : 0;
+        info.Location = rows.Int(cHdd)   ? 1
+                        : rows.Int(cCd)  ? 2
+                        : rows.Int(cNet) ? 3
+                        : rows.Int(cFtp) ? 4
+                                         : 0;
         bool ok = false;
         info.FileSize = rows.Text(cSize).trimmed().toLongLong(&ok);
         if (!ok) info.FileSize = -1;

@@ -5,9 +5,9 @@
 
 #include "app/AppInfo.h"
 #include "app/IniUnit.h"
+#include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
-#include "app/Prompter.h"
 #include "platform/FileUtils.h"
 
 namespace pellmora {

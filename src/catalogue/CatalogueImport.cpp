@@ -17,25 +17,48 @@ namespace {
 constexpr int kSlice = 500;
 
 QStringList mainColumns(int v) {
-    QStringList cols = {"NAME", "ALTNAMES", "RATING", "INFO", "DESCRIPTION", "NOTES", "KEYWORDS",
-                        "TAGS", "ISON_HDD", "ISON_CD", "ISON_LOCALNET", "ISON_FTP", "HDD_FULLNAME",
-                        "CD_FILENAME", "LOCALNET_URL", "FTP_URL", "CD_TYPE", "LOCALNET_CON_INFO",
-                        "FTP_CON_INFO", "CREATE_DATE", "FILESIZE", "GENRE_ID"};
-    if (v >= 2) cols << "CATEGORY" << "PHANTOM";
+    QStringList cols = {"NAME",         "ALTNAMES",      "RATING",
+                        "INFO",         "DESCRIPTION",   "NOTES",
+                        "KEYWORDS",     "TAGS",          "ISON_HDD",
+                        "ISON_CD",      "ISON_LOCALNET", "ISON_FTP",
+                        "HDD_FULLNAME", "CD_FILENAME",   "LOCALNET_URL",
+                        "FTP_URL",      "CD_TYPE",       "LOCALNET_CON_INFO",
+                        "FTP_CON_INFO", "CREATE_DATE",   "FILESIZE",
+                        "GENRE_ID"};
+    if (v >= 2)
+        cols << "CATEGORY"
+             << "PHANTOM";
     if (v >= 3) cols << "ADAPTIVE_CRC";
     if (v >= 5)
-        cols << "ORIGINAL_NAME" << "DIRECTOR" << "PRODUCER" << "COUNTRY" << "YEAR" << "ACTORS"
-             << "URLS" << "USER";
+        cols << "ORIGINAL_NAME"
+             << "DIRECTOR"
+             << "PRODUCER"
+             << "COUNTRY"
+             << "YEAR"
+             << "ACTORS"
+             << "URLS"
+             << "USER";
     if (v >= 6)
-        cols << "MOVIE_CREATE_DATE" << "MOVIE_CAST_DATE" << "AUTHORS" << "CAMERAMAN" << "CREATOR"
-             << "COPYRIGHT" << "MEDIA_ID" << "IMG01_MIME" << "IMG02_MIME" << "SUBTITLES_MIME"
-             << "OFFSCREEN_TEXT_MIME" << "LEADIN_TEXT_MIME";
+        cols << "MOVIE_CREATE_DATE"
+             << "MOVIE_CAST_DATE"
+             << "AUTHORS"
+             << "CAMERAMAN"
+             << "CREATOR"
+             << "COPYRIGHT"
+             << "MEDIA_ID"
+             << "IMG01_MIME"
+             << "IMG02_MIME"
+             << "SUBTITLES_MIME"
+             << "OFFSCREEN_TEXT_MIME"
+             << "LEADIN_TEXT_MIME";
     return cols;
 }
 
 QStringList tagColumns(int v) {
     QStringList cols = {"TAG_NAME", "TAG_DESCRIPTION", "IMAGE_INDEX"};
-    if (v >= 5) cols << "TAG_GROUP" << "TAG_ICON";
+    if (v >= 5)
+        cols << "TAG_GROUP"
+             << "TAG_ICON";
     return cols;
 }
 

@@ -196,9 +196,9 @@ bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersio
     prompter_.importCatalogue(request);
 
     if (!wasOpen) conn.Close();
-    prompter_.message("Your old Database file moved to:\r\n" + moved + "\r\n" +
-                          "You can delete it at any time.",
-                      "Information...", MsgIcon::Information);
+    prompter_.message(
+        "Your old Database file moved to:\r\n" + moved + "\r\n" + "You can delete it at any time.",
+        "Information...", MsgIcon::Information);
     return true;
 }
 

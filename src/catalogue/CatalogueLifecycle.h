@@ -37,7 +37,11 @@ public:
     // Returns the prompt's answer.
     int AskCataloguePasswordKind(QString* text);
 
-    enum SetPasswordResult { SetPasswordDone = 0, SetPasswordNoExclusive = 1, SetPasswordRefused = 2 };
+    enum SetPasswordResult {
+        SetPasswordDone = 0,
+        SetPasswordNoExclusive = 1,
+        SetPasswordRefused = 2
+    };
     // Empty password: remove the protection. Result: SetPasswordResult.
     int SetCataloguePassword(const QString& newPassword);
 

@@ -59,9 +59,10 @@ namespace pellmora {
 namespace {
 
 void warnNoExclusiveAccess(Prompter& prompter) {
-    prompter.message("No exclusive database access aviable.\r\nClose other programs working with "
-                     "database and try again.",
-                     "No exclusive database access...", MsgIcon::Warning);
+    prompter.message(
+        "No exclusive database access aviable.\r\nClose other programs working with "
+        "database and try again.",
+        "No exclusive database access...", MsgIcon::Warning);
 }
 
 }  // namespace

@@ -30,10 +30,14 @@ QStringList TDBSelectLogic::LocationNames() {
 
 QString TDBSelectLogic::LocationPath(int index) const {
     switch (index) {
-        case 0: return paths_.defaultNewCatalogue();
-        case 1: return documentsFolder() + "/Database.pmc";
-        case 2: return documentsFolder() + "/Pellmora/Database.pmc";
-        default: return QString();
+        case 0:
+            return paths_.defaultNewCatalogue();
+        case 1:
+            return documentsFolder() + "/Database.pmc";
+        case 2:
+            return documentsFolder() + "/Pellmora/Database.pmc";
+        default:
+            return QString();
     }
 }
 
@@ -84,8 +88,8 @@ bool TDBSelectLogic::Restore(const QString& target) {
     if (selectedBackup_ < 0 || selectedBackup_ >= backups_.size() || target.isEmpty()) return false;
     const QString source = QDir(config_.DBBackupFolder).filePath(backups_[selectedBackup_]);
     if (fullPath(source) != fullPath(target) && copyFileAtomic(source, target, false)) {
-        prompter_.message("Database restored.\r\nPress Apply to use restored Database.", "Backup...",
-                          MsgIcon::Information);
+        prompter_.message("Database restored.\r\nPress Apply to use restored Database.",
+                          "Backup...", MsgIcon::Information);
         restoredPath_ = fullPath(target);
         choice_ = BackupCatalogue;
         return true;
@@ -96,10 +100,14 @@ bool TDBSelectLogic::Restore(const QString& target) {
 
 bool TDBSelectLogic::ChoiceComplete() const {
     switch (choice_) {
-        case NewCatalogue: return advanced_ ? !newPath_.isEmpty() : location_ >= 0;
-        case ExistingCatalogue: return fileExists(GetDataSource(workingConnStr_));
-        case BackupCatalogue: return !restoredPath_.isEmpty();
-        default: return false;
+        case NewCatalogue:
+            return advanced_ ? !newPath_.isEmpty() : location_ >= 0;
+        case ExistingCatalogue:
+            return fileExists(GetDataSource(workingConnStr_));
+        case BackupCatalogue:
+            return !restoredPath_.isEmpty();
+        default:
+            return false;
     }
 }
 

@@ -39,7 +39,10 @@ public:
 
     // Choice 1: the new catalogue's path.
     QString NewPath() const { return newPath_; }
-    void SetNewPath(const QString& path) { newPath_ = path; newPathConfirmed_ = false; }
+    void SetNewPath(const QString& path) {
+        newPath_ = path;
+        newPathConfirmed_ = false;
+    }
     // A path picked in the save dialog (which asked before overwriting); adds ".pmc".
     void BrowseNewPath(const QString& picked);
 

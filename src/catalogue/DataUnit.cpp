@@ -131,7 +131,8 @@ bool TMainDataModule::AddRecord(const QString& path, bool silent) {
         ReopenCatalogueTables();
         MainTable.Append();
         if (!path.isEmpty()) {
-            if (QFileInfo(path).isDir() || !FillRecordFromFile || !FillRecordFromFile(*this, path)) {
+            if (QFileInfo(path).isDir() || !FillRecordFromFile ||
+                !FillRecordFromFile(*this, path)) {
                 MainTable.Cancel();
                 return false;
             }
@@ -198,8 +199,7 @@ void TMainDataModule::ListDistinctValues(const QString& column, QStringList& lis
     if (index < 0) throw EDbError(QString("Field '%1' not found").arg(column));
     const QString name = columns.FieldNames().at(index);  // a known name, never outside text
     columns.Close();
-    TDbQuery q(MainADOConnection,
-               "SELECT DISTINCT " + name + " FROM MAIN_TABLE ORDER BY " + name);
+    TDbQuery q(MainADOConnection, "SELECT DISTINCT " + name + " FROM MAIN_TABLE ORDER BY " + name);
     list.clear();
     for (q.Open(); !q.Eof(); q.Next()) {
         const QString v = q.Fields(0).AsString();
@@ -255,8 +255,9 @@ int TMainDataModule::ReadCatalogueVersion() {
 bool TMainDataModule::HasMainTable() {
     try {
         return MainADOConnection
-                   .ScalarValue("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                "name = 'MAIN_TABLE'")
+                   .ScalarValue(
+                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                       "name = 'MAIN_TABLE'")
                    .toInt() > 0;
     } catch (const EDbError&) {
         return false;

@@ -1,7 +1,7 @@
 // Fields, data sets, tables and queries of the catalogue engine.
-#include <QFile>
-
 #include <sqlcipher/sqlite3.h>
+
+#include <QFile>
 
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
@@ -41,7 +41,8 @@ int TDbField::AsInteger() const {
 bool TDbField::AsBoolean() const {
     const QVariant v = Value();
     if (v.isNull()) return false;
-    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) return v.toDouble() != 0;
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+        return v.toDouble() != 0;
     const QString s = v.toString().trimmed();
     return sameName(s, "true") || sameName(s, "yes") || (s.toLongLong() != 0);
 }
@@ -132,7 +133,8 @@ void TDbTable::Close() {
 std::optional<qint64> TDbTable::rowAfter(std::optional<qint64> rowid) {
     sqlite3_stmt* s;
     if (rowid) {
-        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) +
+                         " WHERE rowid > ? ORDER BY rowid LIMIT 1");
         sqlite3_bind_int64(s, 1, *rowid);
     } else {
         s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
@@ -211,8 +213,7 @@ QVariant TDbTable::value(int index) {
 
 void TDbTable::setValue(int index, const QVariant& v) {
     requireActive();
-    if (state_ == DataSetState::Browse)
-        throw EDbError("Dataset not in edit or insert mode");
+    if (state_ == DataSetState::Browse) throw EDbError("Dataset not in edit or insert mode");
     changes_.insert(index, v);
 }
 
@@ -264,11 +265,12 @@ void TDbTable::Post() {
         QStringList sets;
         for (const QString& c : cols) sets << c + " = ?";
         vals << rowid_;
-        conn_.ExecuteCached("UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?",
-                            vals);
+        conn_.ExecuteCached(
+            "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?", vals);
         if (sqlite3_changes(conn_.Handle()) == 0)
-            throw EDbError("Row cannot be located for updating. Some values may have been changed "
-                           "since it was last read.");
+            throw EDbError(
+                "Row cannot be located for updating. Some values may have been changed "
+                "since it was last read.");
     }
     state_ = DataSetState::Browse;
     changes_.clear();

@@ -1,19 +1,18 @@
 #include "catalogue/DbEngine.h"
 
-#include "catalogue/DbEngineDetail.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sqlcipher/sqlite3.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <climits>
+#include <cstring>
+
+#include "catalogue/DbEngineDetail.h"
 
 static_assert(SQLITE_VERSION_NUMBER == 3015002, "the SQLCipher build of SQLite is expected");
 
@@ -139,12 +138,13 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int col) {
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(stmt, col));
         case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                sqlite3_column_bytes(stmt, col)));
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                  sqlite3_column_bytes(stmt, col)));
         case SQLITE_BLOB: {
             const void* p = sqlite3_column_blob(stmt, col);
-            return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, col)));
+            return QVariant(
+                QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, col)));
         }
         default:
             return QVariant();
@@ -198,9 +198,11 @@ QList<QPair<QString, QString>> TDbConnection::Properties() const {
         out.append({it.first, sameName(it.first, kPassword) && !it.second.isEmpty()
                                   ? QString("********")
                                   : it.second});
-    out.append(qMakePair(QString("Mode"), QString(Mode == ShareMode::Exclusive ? "Share Exclusive"
-                                                                               : "Share Deny None")));
-    out.append(qMakePair(QString("Engine"), QString("SQLCipher (SQLite %1)").arg(sqlite3_libversion())));
+    out.append(
+        qMakePair(QString("Mode"),
+                  QString(Mode == ShareMode::Exclusive ? "Share Exclusive" : "Share Deny None")));
+    out.append(
+        qMakePair(QString("Engine"), QString("SQLCipher (SQLite %1)").arg(sqlite3_libversion())));
     return out;
 }
 
@@ -217,7 +219,8 @@ void TDbConnection::Open() {
     const QString path = Property(kDataSource);
     if (path.isEmpty()) throw EDbError("No data source was given.");
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) throw EDbError(QString("Could not find file '%1'.").arg(path));
+    if (!info.exists() || info.isDir())
+        throw EDbError(QString("Could not find file '%1'.").arg(path));
 
     const QByteArray name = QFile::encodeName(path);
     bool readOnly = false;
@@ -252,7 +255,8 @@ void TDbConnection::Open() {
     }
 
     sqlite3* db = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("out of memory");
         sqlite3_close(db);
@@ -264,7 +268,8 @@ void TDbConnection::Open() {
         sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
         sqlite3_exec(db, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
     }
-    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close(db);
@@ -344,7 +349,8 @@ void TDbConnection::ExecuteCached(const QString& sql, const QVariantList& params
 }
 
 void TDbConnection::Rollback() {
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
@@ -395,9 +401,9 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
         QFile::remove(tmpName);
     };
     try {
-        if (!next.isEmpty())
-            Execute("PRAGMA cipher_default_page_size = 4096");
-        Execute("ATTACH DATABASE ? AS pmc_export KEY ?", {tmpName, next.isEmpty() ? QString("") : next});
+        if (!next.isEmpty()) Execute("PRAGMA cipher_default_page_size = 4096");
+        Execute("ATTACH DATABASE ? AS pmc_export KEY ?",
+                {tmpName, next.isEmpty() ? QString("") : next});
         const qlonglong userVersion = ScalarValue("PRAGMA main.user_version").toLongLong();
         ScalarValue("SELECT sqlcipher_export('pmc_export')");
         Execute(QString("PRAGMA pmc_export.user_version = %1").arg(userVersion));
@@ -417,7 +423,8 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
     const ShareMode mode = Mode;
     const QString connStr = ConnectionString();
     Close();
-    if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(path).constData()) !=
+        0) {
         QFile::remove(tmpName);
         SetProperty(kPassword, oldPassword.value_or(QString()));
         Mode = mode;

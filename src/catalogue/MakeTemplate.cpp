@@ -1,11 +1,11 @@
 // Build tool: creates the empty template catalogue from the schema files.
 // Usage: pellmora_mktemplate OUTPUT SQLFILE...
+#include <sqlcipher/sqlite3.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <sqlcipher/sqlite3.h>
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     const std::string tmp = out + ".tmp";
     std::remove(tmp.c_str());
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         std::fprintf(stderr, "cannot create %s\n", tmp.c_str());
         return 1;
     }

@@ -43,9 +43,10 @@ bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path) {
             t.FieldByName("NAME").SetAsString(DeriveRecordName(n));
             t.FieldByName("ISON_FTP").SetAsBoolean(true);
             t.FieldByName("FTP_URL").SetAsString(path);
-            prompter_.message("The file is on FTP drive,\rit is imposible to retrieve info about "
-                              "media file.",
-                              "Notification...", MsgIcon::Warning);
+            prompter_.message(
+                "The file is on FTP drive,\rit is imposible to retrieve info about "
+                "media file.",
+                "Notification...", MsgIcon::Warning);
             return true;
         }
         const ImportPathClass where = ClassifyImportPath(path, volumes_);
@@ -61,10 +62,10 @@ bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path) {
             prompter_.message(where.error, QString(), MsgIcon::Error);
             return true;
         }
-        const char* flag = where.kind == LocHdd   ? "ISON_HDD"
+        const char* flag = where.kind == LocHdd  ? "ISON_HDD"
                            : where.kind == LocCd ? "ISON_CD"
                                                  : "ISON_LOCALNET";
-        const char* address = where.kind == LocHdd   ? "HDD_FULLNAME"
+        const char* address = where.kind == LocHdd  ? "HDD_FULLNAME"
                               : where.kind == LocCd ? "CD_FILENAME"
                                                     : "LOCALNET_URL";
         t.FieldByName(flag).SetAsBoolean(true);
@@ -92,8 +93,10 @@ bool TFileImporter::informationStep(TDbTable& t, const QString& path) {
     if (!FileSizeOf(path, size)) size = 0;
     t.FieldByName("FILESIZE").SetAsString(QString::number(size));
     if (size >= 0) {
-        t.FieldByName("INFO").SetAsString(lines.isEmpty() ? QString() : lines.join("\r\n") + "\r\n");
-        if (config_.AutoCalcAdaptiveCrc) t.FieldByName("ADAPTIVE_CRC").SetAsInteger(AdaptiveCrcOf(path));
+        t.FieldByName("INFO").SetAsString(lines.isEmpty() ? QString()
+                                                          : lines.join("\r\n") + "\r\n");
+        if (config_.AutoCalcAdaptiveCrc)
+            t.FieldByName("ADAPTIVE_CRC").SetAsInteger(AdaptiveCrcOf(path));
     }
     return true;
 }

@@ -1,13 +1,13 @@
 #include "ingest/MediaInfoDll6.h"
 
+#include <MediaInfoDLL/MediaInfoDLL_Static.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
 #include <QRegularExpression>
-
 #include <cstddef>
-#include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include "app/Prompter.h"
 #include "catalogue/DbEngine.h"
@@ -92,8 +92,8 @@ public:
     }
     int count(int kind) const {
         if (!handle_) return 0;
-        return static_cast<int>(
-            MediaInfo_Count_Get(handle_, static_cast<MediaInfo_stream_C>(kind), static_cast<size_t>(-1)));
+        return static_cast<int>(MediaInfo_Count_Get(handle_, static_cast<MediaInfo_stream_C>(kind),
+                                                    static_cast<size_t>(-1)));
     }
     QString inform() const { return handle_ ? copied(MediaInfo_Inform(handle_, 2)) : QString(); }
 
@@ -115,38 +115,122 @@ QString versionLine() {
 }  // namespace
 
 const QStringList& GeneralInfoKeys() {
-    static const QStringList keys = {
-        "VideoCount", "AudioCount", "TextCount", "ChaptersCount", "ImageCount", "CompleteName",
-        "FileName", "FileExtension", "FileSize", "FileSize_String", "FileSize_String2",
-        "FileSize_String3", "FileSize_String4", "Format", "Format_String", "Format_More",
-        "Format_Info", "Format_Url", "Format_Extensions", "OveralBitRate", "OveralBitRate_String",
-        "PlayTime", "PlayTime_String1", "PlayTime_String2", "PlayTime_String3", "Title",
-        "Title_More", "Author", "App_Writing", "App_Muxing", "Performer", "Album", "Track",
-        "Track_Count", "Set", "Set_Count", "Date", "RecordingDate", "Copyright",
-        "RecordingLocation", "Url", "Comments", "Type", "Cover", "Video_Codec_List",
-        "Video_Language_List", "Audio_Codec_List", "Audio_Language_List", "Text_Codec_List",
-        "Text_Language_List", "Chapters_Codec_List", "Chapters_Language_List", "Image_Codec_List",
-        "Image_Language_List", "Other"};
+    static const QStringList keys = {"VideoCount",
+                                     "AudioCount",
+                                     "TextCount",
+                                     "ChaptersCount",
+                                     "ImageCount",
+                                     "CompleteName",
+                                     "FileName",
+                                     "FileExtension",
+                                     "FileSize",
+                                     "FileSize_String",
+                                     "FileSize_String2",
+                                     "FileSize_String3",
+                                     "FileSize_String4",
+                                     "Format",
+                                     "Format_String",
+                                     "Format_More",
+                                     "Format_Info",
+                                     "Format_Url",
+                                     "Format_Extensions",
+                                     "OveralBitRate",
+                                     "OveralBitRate_String",
+                                     "PlayTime",
+                                     "PlayTime_String1",
+                                     "PlayTime_String2",
+                                     "PlayTime_String3",
+                                     "Title",
+                                     "Title_More",
+                                     "Author",
+                                     "App_Writing",
+                                     "App_Muxing",
+                                     "Performer",
+                                     "Album",
+                                     "Track",
+                                     "Track_Count",
+                                     "Set",
+                                     "Set_Count",
+                                     "Date",
+                                     "RecordingDate",
+                                     "Copyright",
+                                     "RecordingLocation",
+                                     "Url",
+                                     "Comments",
+                                     "Type",
+                                     "Cover",
+                                     "Video_Codec_List",
+                                     "Video_Language_List",
+                                     "Audio_Codec_List",
+                                     "Audio_Language_List",
+                                     "Text_Codec_List",
+                                     "Text_Language_List",
+                                     "Chapters_Codec_List",
+                                     "Chapters_Language_List",
+                                     "Image_Codec_List",
+                                     "Image_Language_List",
+                                     "Other"};
     return keys;
 }
 
 const QStringList& VideoInfoKeys() {
-    static const QStringList keys = {
-        "ID", "Stream", "Codec", "Codec_String", "Codec_Info", "Codec_Url", "BitRate",
-        "BitRate_String", "BitRate_Mode", "Encoder", "Encoder_Settings", "Width", "Height",
-        "AspectRatio", "AspectRatio_String", "FrameRate", "FrameCount", "Resolution",
-        "Bits/(Pixel*Frame)", "Delay", "PlayTime", "PlayTime_String1", "PlayTime_String2",
-        "PlayTime_String3", "Language", "Language_String", "Language_Info"};
+    static const QStringList keys = {"ID",
+                                     "Stream",
+                                     "Codec",
+                                     "Codec_String",
+                                     "Codec_Info",
+                                     "Codec_Url",
+                                     "BitRate",
+                                     "BitRate_String",
+                                     "BitRate_Mode",
+                                     "Encoder",
+                                     "Encoder_Settings",
+                                     "Width",
+                                     "Height",
+                                     "AspectRatio",
+                                     "AspectRatio_String",
+                                     "FrameRate",
+                                     "FrameCount",
+                                     "Resolution",
+                                     "Bits/(Pixel*Frame)",
+                                     "Delay",
+                                     "PlayTime",
+                                     "PlayTime_String1",
+                                     "PlayTime_String2",
+                                     "PlayTime_String3",
+                                     "Language",
+                                     "Language_String",
+                                     "Language_Info"};
     return keys;
 }
 
 const QStringList& AudioInfoKeys() {
-    static const QStringList keys = {
-        "ID", "Stream", "Codec", "Codec_String", "Codec_Info", "Codec_Url", "BitRate",
-        "BitRate_String", "BitRate_Mode", "Encoder", "Encoder_Settings", "Channels",
-        "Channels_String", "ChannelMode", "SamplingRate", "SamplingRate_String", "Resolution",
-        "Delay", "Video0_Delay", "PlayTime", "PlayTime_String1", "PlayTime_String2",
-        "PlayTime_String3", "Language", "Language_String", "Language_Info"};
+    static const QStringList keys = {"ID",
+                                     "Stream",
+                                     "Codec",
+                                     "Codec_String",
+                                     "Codec_Info",
+                                     "Codec_Url",
+                                     "BitRate",
+                                     "BitRate_String",
+                                     "BitRate_Mode",
+                                     "Encoder",
+                                     "Encoder_Settings",
+                                     "Channels",
+                                     "Channels_String",
+                                     "ChannelMode",
+                                     "SamplingRate",
+                                     "SamplingRate_String",
+                                     "Resolution",
+                                     "Delay",
+                                     "Video0_Delay",
+                                     "PlayTime",
+                                     "PlayTime_String1",
+                                     "PlayTime_String2",
+                                     "PlayTime_String3",
+                                     "Language",
+                                     "Language_String",
+                                     "Language_Info"};
     return keys;
 }
 
@@ -184,7 +268,8 @@ QString InfoValueOf(const QString& key, const QString& info) {
     static const QRegularExpression breaks("\r\n|\r|\n");
     for (const QString& line : info.split(breaks)) {
         const int eq = line.indexOf('=');
-        if (eq >= 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+        if (eq >= 0 && line.left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
     }
     return QString();
 }

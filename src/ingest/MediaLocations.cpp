@@ -48,19 +48,30 @@ ImportPathClass ClassifyImportPath(const QString& path, const TVolumes& volumes)
     }
     const QString folder = path.left(path.lastIndexOf('/') + 1);
     switch (volumes.DriveTypeOf(folder.isEmpty() ? QString(".") : folder)) {
-        case DRIVE_FIXED: c.accepted = true; c.kind = LocHdd; break;
-        case DRIVE_REMOTE: c.accepted = true; c.kind = LocLocalNet; break;
-        case DRIVE_CDROM: c.accepted = true; c.kind = LocCd; break;
+        case DRIVE_FIXED:
+            c.accepted = true;
+            c.kind = LocHdd;
+            break;
+        case DRIVE_REMOTE:
+            c.accepted = true;
+            c.kind = LocLocalNet;
+            break;
+        case DRIVE_CDROM:
+            c.accepted = true;
+            c.kind = LocCd;
+            break;
         case DRIVE_NO_ROOT_DIR:
             c.error = "The root directory does not exist:\r" + quotedPath(path);
             break;
         case DRIVE_REMOVABLE:
-            c.error = "Removable drives are currently unsupported.\rYou can copy the file to hard "
-                      "disk and try again.";
+            c.error =
+                "Removable drives are currently unsupported.\rYou can copy the file to hard "
+                "disk and try again.";
             break;
         case DRIVE_RAMDISK:
-            c.error = "RAM drives are currently unsupported.\rYou can copy the file to hard disk "
-                      "and try again.";
+            c.error =
+                "RAM drives are currently unsupported.\rYou can copy the file to hard disk "
+                "and try again.";
             break;
         default:
             c.error = "The drive type cannot be determined:\r" + quotedPath(path);
@@ -141,7 +152,8 @@ bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& promp
         QString addresses[4];
         int left = 0, only = -1;
         for (int k = 0; k < 4; ++k) {
-            flags[k] = (mask & kLocationMaskBit[k]) && table.FieldByName(kFlagColumns[k]).AsBoolean();
+            flags[k] =
+                (mask & kLocationMaskBit[k]) && table.FieldByName(kFlagColumns[k]).AsBoolean();
             addresses[k] = table.FieldByName(kAddressColumns[k]).AsString();
             if (flags[k]) {
                 ++left;
@@ -157,15 +169,17 @@ bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& promp
         path = addresses[kind];
         switch (kind) {
             case LocHdd:
-            case LocLocalNet: return fileExists(path);
+            case LocLocalNet:
+                return fileExists(path);
             case LocCd: {
                 QString found;
-                const bool ok =
-                    WaitForDisc(prompter, volumes, path, "Plaese insert CD with \r\n" + path, found);
+                const bool ok = WaitForDisc(prompter, volumes, path,
+                                            "Plaese insert CD with \r\n" + path, found);
                 path = found;
                 return ok;
             }
-            default: return true;  // FTP addresses are not checked
+            default:
+                return true;  // FTP addresses are not checked
         }
     } catch (const EDbError&) {
         return false;

@@ -1,17 +1,17 @@
 #include "ingest/adCRC.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <array>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <array>
+#include <cerrno>
 
 #include "platform/FileUtils.h"
 
@@ -159,14 +159,19 @@ QString FormatDuration(qint64 t, int style) {
     const qint64 h = t / 3600, m = (t % 3600) / 60, s = t % 60;
     const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, '0'); };
     switch (style) {
-        case 0: return (h ? QString::number(h) + "h " : QString()) + two(m) + "m " + two(s) + "s";
+        case 0:
+            return (h ? QString::number(h) + "h " : QString()) + two(m) + "m " + two(s) + "s";
         case 1:
             return (h ? QString::number(h) + "h " : QString()) + QString::number(m) + "m " +
                    QString::number(s) + "s";
-        case 2: return (h ? QString::number(h) + ":" : QString()) + two(m) + ":" + two(s);
-        case 3: return (h ? two(h) + ":" : QString()) + two(m) + ":" + two(s);
-        case 4: return two(h * 60 + m) + "' " + two(s) + "\"";
-        default: return QString::number(t);
+        case 2:
+            return (h ? QString::number(h) + ":" : QString()) + two(m) + ":" + two(s);
+        case 3:
+            return (h ? two(h) + ":" : QString()) + two(m) + ":" + two(s);
+        case 4:
+            return two(h * 60 + m) + "' " + two(s) + "\"";
+        default:
+            return QString::number(t);
     }
 }
 

@@ -1,18 +1,18 @@
 #include "platform/FileUtils.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 
 namespace pellmora {
 
@@ -53,7 +53,8 @@ bool copyFileAtomic(const QString& src, const QString& dst, bool failIfExists, Q
     const QString target = fullPath(dst);
     if (target.isEmpty()) return fail("No target file name");
     const QFileInfo info(target);
-    if (!QDir().mkpath(info.absolutePath())) return fail("Cannot create folder " + info.absolutePath());
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail("Cannot create folder " + info.absolutePath());
     if (failIfExists && QFileInfo::exists(target)) return fail("File exists: " + target);
 
     QFile in(src);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
 #include <algorithm>
 
 namespace pellmora {
@@ -30,11 +29,10 @@ QString unescape(const QString& s) {
 }
 
 const QSet<QString>& remoteTypes() {
-    static const QSet<QString> types = {"nfs",      "nfs4",        "cifs",       "smb3",
-                                        "smbfs",    "ncpfs",       "afs",        "9p",
-                                        "ceph",     "glusterfs",   "lustre",     "davfs",
-                                        "fuse.sshfs", "sshfs",     "fuse.davfs2", "fuse.rclone",
-                                        "fuse.glusterfs", "fuse.s3fs", "coda",    "gfs2"};
+    static const QSet<QString> types = {
+        "nfs",         "nfs4",        "cifs",           "smb3",      "smbfs", "ncpfs",      "afs",
+        "9p",          "ceph",        "glusterfs",      "lustre",    "davfs", "fuse.sshfs", "sshfs",
+        "fuse.davfs2", "fuse.rclone", "fuse.glusterfs", "fuse.s3fs", "coda",  "gfs2"};
     return types;
 }
 

@@ -7,13 +7,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/AppCore.h"
 #include "catalogue/ui/DBSelUnit.h"
 #include "catalogue/ui/EnterPassUnit.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "ingest/ui/CDInsertUnit.h"
 #include "ingest/ui/SelFileUnit.h"
 #include "ingest/ui/SelSrcFileUnit.h"
+#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -30,25 +30,44 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
     box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
     box.setText(DisplayText(text));
     switch (icon) {
-        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::None: break;
+        case MsgIcon::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MsgIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MsgIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MsgIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MsgIcon::None:
+            break;
     }
     switch (buttons) {
-        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
         case MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
     switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        case QMessageBox::Ok:
+            return Answer::Ok;
         default:  // closed by Escape
             return buttons == MsgButtons::Ok ? Answer::Ok : Answer::Cancel;
     }
@@ -84,9 +103,7 @@ void QtPrompter::releaseSplash() {
     }
 }
 
-void QtPrompter::setClipboardText(const QString& text) {
-    QApplication::clipboard()->setText(text);
-}
+void QtPrompter::setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
 
 }  // namespace pellmora
 
@@ -129,8 +146,8 @@ QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) 
 }
 
 bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& prompt,
-                                      const QString& initialFolder, QString& folder,
-                                      QString& mask, bool& subfolders) {
+                                      const QString& initialFolder, QString& folder, QString& mask,
+                                      bool& subfolders) {
     if (!ctx_) return false;
     return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
                                                 subfolders, ctx_->config, parent_);

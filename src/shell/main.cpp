@@ -1,11 +1,11 @@
 #include <QApplication>
 
-#include "shell/AppCore.h"
-#include "shell/QtPrompter.h"
 #include "app/ui/SplashUnit.h"
 #include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
+#include "shell/AppCore.h"
+#include "shell/QtPrompter.h"
 
 using namespace pellmora;
 

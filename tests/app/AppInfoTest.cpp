@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/AppInfo.h"
 #include "platform/AppPaths.h"
@@ -17,7 +18,8 @@ TEST(AppInfo, LangFilePathResolution) {
 TEST(AppInfo, VersionTexts) {
     EXPECT_EQ(VersionText().split('.').size(), 4);
     EXPECT_EQ(VersionTextWithFlags(1 | 32), VersionText() + " Debug Special Build");
-    EXPECT_EQ(VersionTextWithFlags(2 | 4 | 8), VersionText() + " Pre Release Patched Private Build");
+    EXPECT_EQ(VersionTextWithFlags(2 | 4 | 8),
+              VersionText() + " Pre Release Patched Private Build");
 }
 
 TEST(AppPaths, PortableWhenProgramFolderIsWritableElseXdg) {
@@ -28,7 +30,8 @@ TEST(AppPaths, PortableWhenProgramFolderIsWritableElseXdg) {
     EXPECT_EQ(p.templateCatalogue(), dir.path() + "/DefDb/CDB.pmc.template");
     EXPECT_EQ(p.defaultBackupFolder(), dir.path() + "/DBBackup/");
 
-    const AppPaths installed("/proc", "pellmora", "/home/u/.config/pellmora", "/home/u/.local/share/pellmora");
+    const AppPaths installed("/proc", "pellmora", "/home/u/.config/pellmora",
+                             "/home/u/.local/share/pellmora");
     EXPECT_FALSE(installed.isPortable());
     EXPECT_EQ(installed.configFile(), "/home/u/.config/pellmora/pellmora.ini");
     EXPECT_EQ(installed.defaultLanguagesFolder(), "/home/u/.local/share/pellmora/Languages/");

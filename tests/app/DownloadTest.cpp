@@ -1,5 +1,6 @@
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "app/InetUnit.h"
 #include "app/IniUnit.h"
@@ -50,14 +51,14 @@ TEST_F(DownloadFixture, NamedProxyAndBypassList) {
     config.InetProxy = QString("127.0.0.1:%1").arg(server.port);
     config.InetProxyBypass = "";
     // The proxy (our server) receives the absolute address of a host that does not exist.
-    const QString viaProxy =
-        QString::fromUtf8(DownloadUrl(config, "http://films.invalid/list"));
+    const QString viaProxy = QString::fromUtf8(DownloadUrl(config, "http://films.invalid/list"));
     EXPECT_TRUE(viaProxy.startsWith("GET http://films.invalid/list")) << viaProxy.toStdString();
 
     // A bypassed host is reached directly: the proxy address is then never used.
     config.InetProxy = "127.0.0.1:1";
     config.InetProxyBypass = "localhost;127.0.0.1;<local>";
-    EXPECT_TRUE(QString::fromUtf8(DownloadUrl(config, server.url("/echo"))).startsWith("GET /echo"));
+    EXPECT_TRUE(
+        QString::fromUtf8(DownloadUrl(config, server.url("/echo"))).startsWith("GET /echo"));
 }
 
 TEST_F(DownloadFixture, FailureTexts) {

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/IniFile.h"
 #include "app/IniUnit.h"
@@ -35,8 +36,10 @@ TEST_F(IniFixture, ReadingRulesCorrectOutOfRangeAndBadNumbers) {
     const Case cases[] = {
         {"[Shell_General]\nPreviewDelay=50000", [](auto& c) { return c.PreviewDelay; }, 20000},
         {"[Shell_General]\nPreviewDelay=-5", [](auto& c) { return c.PreviewDelay; }, 0},
-        {"[Shell_General]\nFloatBarTransparency=300", [](auto& c) { return c.FloatBarTransparency; }, 255},
-        {"[Shell_General]\nFloatBarTransparency=1", [](auto& c) { return c.FloatBarTransparency; }, 5},
+        {"[Shell_General]\nFloatBarTransparency=300",
+         [](auto& c) { return c.FloatBarTransparency; }, 255},
+        {"[Shell_General]\nFloatBarTransparency=1", [](auto& c) { return c.FloatBarTransparency; },
+         5},
         {"[Connection]\nInetAccessType=7", [](auto& c) { return c.InetAccessType; }, 1},
         {"[Connection]\nInetAccessType=0", [](auto& c) { return c.InetAccessType; }, 0},
         {"[Shell_General]\nTimeFormatStyle=-2", [](auto& c) { return c.TimeFormatStyle; }, 0},
@@ -44,7 +47,8 @@ TEST_F(IniFixture, ReadingRulesCorrectOutOfRangeAndBadNumbers) {
         {"[Import]\nImportSens=abc", [](auto& c) { return c.ImportSens; }, 2},
         {"[Import]\nImportSens=99999999999999", [](auto& c) { return c.ImportSens; }, 2},
         {"[Import]\nImportSens= 4 ", [](auto& c) { return c.ImportSens; }, 4},
-        {"[Shell_General]\nUseTray=0\nMinToTray=1\nCloseToTray=1", [](auto& c) { return int(c.MinToTray) + int(c.CloseToTray); }, 0},
+        {"[Shell_General]\nUseTray=0\nMinToTray=1\nCloseToTray=1",
+         [](auto& c) { return int(c.MinToTray) + int(c.CloseToTray); }, 0},
         {"[Shell_General]\nUseTray=1\nMinToTray=1", [](auto& c) { return int(c.MinToTray); }, 1},
         {"[Shell_General]\nGuideAtStartup=yes", [](auto& c) { return int(c.GuideAtStartup); }, 1},
         {"[shell_general]\nguideatstartup=0", [](auto& c) { return int(c.GuideAtStartup); }, 0},
@@ -60,7 +64,8 @@ TEST_F(IniFixture, DamagedFileLoadsWhatItCanAndKeepsDefaults) {
     const TIniConfig c = loaded(
         "garbage line without equals\n\x01\x02\xff\n=novalue\n[Shell_General\n"
         "[Shell_General]\nLangFile=first.lng\nLangFile=second.lng\nDblClickAction=\n"
-        "[Import]\nImportCategory=" + longValue + "\n[DataSource]\nConnStr=a=b;c\n");
+        "[Import]\nImportCategory=" +
+        longValue + "\n[DataSource]\nConnStr=a=b;c\n");
     EXPECT_EQ(c.LangFile, "first.lng");
     EXPECT_EQ(c.DblClickAction, 1);
     EXPECT_EQ(c.ImportCategory.size(), longValue.size());
@@ -116,7 +121,8 @@ TEST_F(IniFixture, SaveKeepsForeignSectionsAndOrderAndDropsWriteTest) {
     c.Augments = {"/x.so"};
     c.Save();
     const QString text = QString::fromUtf8(readFile(file));
-    EXPECT_TRUE(text.startsWith("; layout of the main window\n[Appearance_Main]\nDock=left\nZeta=1\n"));
+    EXPECT_TRUE(
+        text.startsWith("; layout of the main window\n[Appearance_Main]\nDock=left\nZeta=1\n"));
     EXPECT_TRUE(text.contains("UnknownKey=keep me"));
     EXPECT_FALSE(text.contains("WriteTest"));
     // Write order: the five tray booleans lead their section, ConnStr follows.
@@ -126,7 +132,8 @@ TEST_F(IniFixture, SaveKeepsForeignSectionsAndOrderAndDropsWriteTest) {
     EXPECT_EQ(back.PreviewDelay, 300);
     EXPECT_EQ(back.ConnStr, c.ConnStr);
     EXPECT_EQ(back.Augments, c.Augments);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"pellmora.ini"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"pellmora.ini"}));
 }
 
 TEST_F(IniFixture, ReadOnlyFileIsLeftByteForByte) {

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -5,9 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -15,11 +17,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 #include "browser/BrowserState.h"
-#include "browser/ui/FDateUnit.h"
 #include "browser/MainListModel.h"
+#include "browser/ui/FDateUnit.h"
 #include "browser/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 
@@ -85,14 +86,17 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
     }
     QStringList menus;
     for (QAction* a : w->Menus->actions()) menus << a->text();
-    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config", "&Window", "?"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config",
+                                  "&Window", "?"}));
     EXPECT_FALSE(w->OperationsMenu->menuAction()->isEnabled());
     EXPECT_TRUE(w->DockableViewPanel->isHidden());
     EXPECT_FALSE(w->CustomizeItem->isVisible());
-    for (const char* dock : {"DockableDataPanel", "DockableDiscPanel", "DockableActionPanel", "DockableViewPanel"})
+    for (const char* dock :
+         {"DockableDataPanel", "DockableDiscPanel", "DockableActionPanel", "DockableViewPanel"})
         EXPECT_NE(w->findChild<QDockWidget*>(dock), nullptr) << dock;
-    for (const char* bar : {"StdToolbar", "MenuBar", "ToolsToolbar", "WorkSpaceToolbar", "TinyMenuToolbar",
-                            "StyleToolbar", "WindowListToolbar", "DataBaseToolbar", "NavToolbar", "FilterToolbar"})
+    for (const char* bar :
+         {"StdToolbar", "MenuBar", "ToolsToolbar", "WorkSpaceToolbar", "TinyMenuToolbar",
+          "StyleToolbar", "WindowListToolbar", "DataBaseToolbar", "NavToolbar", "FilterToolbar"})
         EXPECT_NE(w->findChild<QToolBar*>(bar), nullptr) << bar;
 
     w->ImportCDItem->trigger();
@@ -115,10 +119,12 @@ TEST_F(Browse, RefreshKeepsSelectionAndFocusAndCountsThem) {
     sel.select(w->ListModel()->index(1, 0), w->ListModel()->index(1, 1));
     sel.select(w->ListModel()->index(3, 0), w->ListModel()->index(3, 1));
     w->MainListView->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    w->MainListView->selectionModel()->setCurrentIndex(w->ListModel()->index(3, 0), QItemSelectionModel::NoUpdate);
+    w->MainListView->selectionModel()->setCurrentIndex(w->ListModel()->index(3, 0),
+                                                       QItemSelectionModel::NoUpdate);
     EXPECT_EQ(w->StatusLabel->text(), "2 of 4 item(s) selected");
     // Another process adds a record; the refresh shows it and keeps the selection.
-    patch(GetDataSource(app->config.ConnStr), {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('a new one', '')"});
+    patch(GetDataSource(app->config.ConnStr),
+          {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('a new one', '')"});
     w->RefreshList();
     EXPECT_EQ(titles(), QStringList({"a new one", "five", "one", "three", "two"}));
     EXPECT_EQ(w->StatusLabel->text(), "2 of 5 item(s) selected");
@@ -218,7 +224,7 @@ TEST(DateFilterDialog, DaysLeapYearsAndValidation) {
     dlg.Start.Enable->setChecked(true);
     dlg.End.Enable->setChecked(true);
     dlg.Start.Month->setCurrentIndex(0);
-    dlg.Start.Day->setCurrentIndex(30);  // Jan 31
+    dlg.Start.Day->setCurrentIndex(30);   // Jan 31
     dlg.Start.Month->setCurrentIndex(1);  // Feb 1980: 29 days, the 31st is gone
     EXPECT_EQ(dlg.Start.Day->count(), 29);
     EXPECT_EQ(dlg.Start.Day->currentIndex(), 0);

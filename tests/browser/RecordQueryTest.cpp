@@ -1,5 +1,6 @@
-#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
 
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
@@ -12,8 +13,9 @@ namespace {
 
 TEST(RecordQuerySql, PhantomModes) {
     TFilterState s;
-    EXPECT_EQ(RecordQuerySql(s),
-              "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n AND (PHANTOM = FALSE) \r\n\r\n ) \r\n");
+    EXPECT_EQ(
+        RecordQuerySql(s),
+        "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n AND (PHANTOM = FALSE) \r\n\r\n ) \r\n");
     SetPhantomMode(s, PhantomMode::ShowOnly);
     EXPECT_EQ(RecordQuerySql(s),
               "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n AND (PHANTOM = TRUE) \r\n\r\n ) \r\n");
@@ -61,7 +63,8 @@ struct Filters : CatalogueFixture {
         };
         for (const char* r : rows)
             conn().Execute(QString("INSERT INTO MAIN_TABLE (NAME, CATEGORY, TAGS, CREATE_DATE, "
-                                   "LAST_IMPORTED, PHANTOM, NOTES) VALUES (%1)").arg(r));
+                                   "LAST_IMPORTED, PHANTOM, NOTES) VALUES (%1)")
+                               .arg(r));
         state.CatList = {"", "Drama", "Comedy"};
     }
     QStringList shown(bool barVisible = false, bool* active = nullptr) {
@@ -143,8 +146,9 @@ TEST_F(Filters, MatchNotAndTheFilterBar) {
 }
 
 TEST_F(Filters, ListRowsAndTheirInfo) {
-    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, ISON_HDD, ISON_CD, FILESIZE, GENRE_ID, "
-                   "YEAR, COUNTRY) VALUES ('big', '', 1, 1, '5000000000', 6, 1999, 'Peru')");
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY, ISON_HDD, ISON_CD, FILESIZE, GENRE_ID, "
+        "YEAR, COUNTRY) VALUES ('big', '', 1, 1, '5000000000', 6, 1999, 'Peru')");
     conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, FILESIZE) VALUES ('odd', '', 'n/a')");
     const TQueryResult r = RunRecordQuery(dm(), state, search, ticked, false);
     const auto row = [&](const QString& caption) {
@@ -167,7 +171,8 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     model.SetRows(r.Rows);
     const auto tip = [&](const QString& caption) {
         for (int i = 0; i < model.rowCount(); ++i)
-            if (model.Row(i).Caption == caption) return model.data(model.index(i, 0), Qt::ToolTipRole);
+            if (model.Row(i).Caption == caption)
+                return model.data(model.index(i, 0), Qt::ToolTipRole);
         return QVariant();
     };
     EXPECT_EQ(tip("alpha ABC").toString(), "Tags:\r\nDrama\r\nfavourite");

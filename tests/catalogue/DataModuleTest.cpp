@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "support/CatalogueFixture.h"
 
@@ -62,8 +63,9 @@ TEST_F(DataModule, AddRecordPathsAndOutcomes) {
 TEST_F(DataModule, LastImportedMarksOnlyTheLatestImport) {
     add("old1");
     add("old2");
-    conn().Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = '2001-01-01 00:00:00' "
-                   "WHERE NAME = 'old2'");
+    conn().Execute(
+        "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = '2001-01-01 00:00:00' "
+        "WHERE NAME = 'old2'");
     dm().ClearLastImported();
     EXPECT_EQ(count("LAST_IMPORTED <> 0"), 0);
     // A row that was not marked does not change.
@@ -125,13 +127,18 @@ TEST_F(DataModule, ListBuilders) {
     QStringList list{"stale"};
     dm().ListDistinctValues("COUNTRY", list);
     EXPECT_EQ(list, QStringList({""}));
-    conn().Execute("INSERT INTO MAIN_TABLE (COUNTRY, ISON_HDD, HDD_FULLNAME, ISON_FTP, FTP_URL, "
-                   "ADAPTIVE_CRC, FILESIZE) VALUES ('Peru', 1, '/m/a.avi', 1, 'ftp://h/a.avi', 7, '100')");
-    conn().Execute("INSERT INTO MAIN_TABLE (COUNTRY, ISON_CD, CD_FILENAME, ADAPTIVE_CRC, FILESIZE) "
-                   "VALUES ('Chile', 1, '/media/cd/b.avi', -1, '100')");
-    conn().Execute("INSERT INTO MAIN_TABLE (COUNTRY, ISON_LOCALNET, LOCALNET_URL) VALUES ('', 1, '//srv/c.avi')");
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (COUNTRY, ISON_HDD, HDD_FULLNAME, ISON_FTP, FTP_URL, "
+        "ADAPTIVE_CRC, FILESIZE) VALUES ('Peru', 1, '/m/a.avi', 1, 'ftp://h/a.avi', 7, '100')");
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (COUNTRY, ISON_CD, CD_FILENAME, ADAPTIVE_CRC, FILESIZE) "
+        "VALUES ('Chile', 1, '/media/cd/b.avi', -1, '100')");
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (COUNTRY, ISON_LOCALNET, LOCALNET_URL) VALUES ('', 1, "
+        "'//srv/c.avi')");
     for (const char* size : {"", "0", "-5", "abc", "5000000000"})
-        conn().Execute("INSERT INTO MAIN_TABLE (ADAPTIVE_CRC, FILESIZE) VALUES (-123, ?)", {QString(size)});
+        conn().Execute("INSERT INTO MAIN_TABLE (ADAPTIVE_CRC, FILESIZE) VALUES (-123, ?)",
+                       {QString(size)});
     dm().ListDistinctValues("country", list);
     EXPECT_EQ(list, QStringList({"", "Chile", "Peru"}));
     EXPECT_THROW(dm().ListDistinctValues("COUNTRY FROM MAIN_TABLE; --", list), EDbError);

@@ -1,5 +1,6 @@
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include "catalogue/DbEngine.h"
 #include "support/CatalogueFixture.h"
@@ -24,7 +25,8 @@ struct Engine : CatalogueFixture {
 TEST_F(Engine, TemplateHoldsSchemaRowsAndDefaults) {
     EXPECT_EQ(c.ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt(), 6);
     for (int genre : {0, 1, 2, 6, 8, 15, 18, 24, 25, 34})
-        EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM GENRE_TABLE WHERE N_GENRE = ?", {genre}).toInt(), 1)
+        EXPECT_EQ(
+            c.ScalarValue("SELECT count(*) FROM GENRE_TABLE WHERE N_GENRE = ?", {genre}).toInt(), 1)
             << genre;
     EXPECT_GT(c.ScalarValue("SELECT count(*) FROM CD_TYPE_TABLE").toInt(), 0);
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
@@ -62,7 +64,7 @@ TEST_F(Engine, TableCursorAppendEditLocateDelete) {
     ASSERT_TRUE(t.Locate("N", "2"));
     EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");
     EXPECT_FALSE(t.Locate("N", "2 OR 1=1"));
-    EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");  // position kept
+    EXPECT_EQ(t.FieldByName("NAME").AsString(), "b");                // position kept
     EXPECT_THROW(t.FieldByName("NAME").SetAsString("x"), EDbError);  // not editing
     t.Edit();
     t.FieldByName("NAME").SetAsString("b2");

@@ -1,5 +1,6 @@
-#include <QDir>
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
@@ -18,7 +19,8 @@ struct Import : CatalogueFixture {
         target = newCatalogue("Target.pmc");
         ASSERT_TRUE(openConfigured(target));
     }
-    bool import(const QString& source, TCatalogueImporter::What what = TCatalogueImporter::RecordsAndTags,
+    bool import(const QString& source,
+                TCatalogueImporter::What what = TCatalogueImporter::RecordsAndTags,
                 bool aliases = true) {
         TCatalogueImporter importer(dm(), prompter);
         importer.SourcePath = source;
@@ -67,24 +69,30 @@ TEST_F(Import, OlderVersionsAreConvertedColumnByColumn) {
         EXPECT_EQ(value("SELECT CREATE_DATE " + first).toString(), "2003-05-06 07:08:09");
         EXPECT_EQ(value("SELECT INFO " + first).toString(), "Version=0.7\r\nGeneral_Format=AVI");
         EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = 1 AND "
-                        "LU_DATE IS NOT NULL").toInt(), 2);
-        EXPECT_EQ(value("SELECT IMAGE_INDEX FROM TAGS_TABLE WHERE TAG_NAME = 'favourite'").toInt(), 3);
-        EXPECT_EQ(value("SELECT ALIAS_MASK FROM ALIAS_TABLE WHERE ALIAS_SUBDIRS = 1").toString(), "*.avi");
+                        "LU_DATE IS NOT NULL")
+                      .toInt(),
+                  2);
+        EXPECT_EQ(value("SELECT IMAGE_INDEX FROM TAGS_TABLE WHERE TAG_NAME = 'favourite'").toInt(),
+                  3);
+        EXPECT_EQ(value("SELECT ALIAS_MASK FROM ALIAS_TABLE WHERE ALIAS_SUBDIRS = 1").toString(),
+                  "*.avi");
     }
 }
 
 TEST_F(Import, CurrentVersionCopiesEveryColumnWhole) {
     const QString source = newCatalogue("Source.pmc");
-    const QByteArray picture = QByteArray::fromHex("89504e470d0a1a0a0000") + QByteArray(70000, '\x01');
+    const QByteArray picture =
+        QByteArray::fromHex("89504e470d0a1a0a0000") + QByteArray(70000, '\x01');
     {
         TDbConnection c;
         c.SetConnectionString("Data Source=" + source);
         c.Open();
-        c.Execute("INSERT INTO MAIN_TABLE (NAME, FILESIZE, IMG01_MIME, LEADIN_TEXT_MIME, MEDIA_ID, "
-                  "MOVIE_CREATE_DATE, AUTHORS, LAST_IMPORTED, LU_DATE, PHANTOM, TAGS) VALUES "
-                  "('Film', '5000000000', ?, ?, 'TAPE-7', '1999-01-02 00:00:00', 'A\r\nB', 0, "
-                  "'2000-01-01 00:00:00', 1, 'x\r\ny')",
-                  {picture, QByteArray("lead")});
+        c.Execute(
+            "INSERT INTO MAIN_TABLE (NAME, FILESIZE, IMG01_MIME, LEADIN_TEXT_MIME, MEDIA_ID, "
+            "MOVIE_CREATE_DATE, AUTHORS, LAST_IMPORTED, LU_DATE, PHANTOM, TAGS) VALUES "
+            "('Film', '5000000000', ?, ?, 'TAPE-7', '1999-01-02 00:00:00', 'A\r\nB', 0, "
+            "'2000-01-01 00:00:00', 1, 'x\r\ny')",
+            {picture, QByteArray("lead")});
     }
     conn().Execute("INSERT INTO MAIN_TABLE (NAME, LAST_IMPORTED) VALUES ('existing', 1)");
     ASSERT_TRUE(import(source));
@@ -120,7 +128,8 @@ TEST_F(Import, ChoicesDecideWhatIsCopiedAndWhatIsCleared) {
 
 TEST_F(Import, UnusableSourcesCopyNothing) {
     const QString seven = newCatalogue("Seven.pmc");
-    patch(seven, {"UPDATE VERSION_TABLE SET BASE_VERSION = 7", "INSERT INTO MAIN_TABLE (NAME) VALUES ('x')"});
+    patch(seven, {"UPDATE VERSION_TABLE SET BASE_VERSION = 7",
+                  "INSERT INTO MAIN_TABLE (NAME) VALUES ('x')"});
     const QString text = program.path("text.pmc");
     test::writeFile(text, QByteArray("not a catalogue\n").repeated(300));
     const QString locked = newCatalogue("Locked.pmc");
@@ -157,8 +166,9 @@ TEST_F(Import, ImportingTheOpenCatalogueIntoItselfCopiesEachRowOnce) {
 }
 
 TEST_F(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
-    conn().Execute("CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE WHEN NEW.NAME = 'Second film' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    conn().Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE WHEN NEW.NAME = 'Second film' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ASSERT_TRUE(import(old(2)));
     EXPECT_EQ(prompter.messages.last().text,
               "Operation done.\rImported:\r  Records:1\r  Tags:1\r  Aliases:1");
@@ -180,8 +190,9 @@ TEST_F(Import, OldCatalogueOpensUpgradedWithItsRows) {
     EXPECT_EQ(value("SELECT count(*) FROM TAGS_TABLE").toInt(), 1);
     EXPECT_EQ(value("SELECT count(*) FROM ALIAS_TABLE").toInt(), 1);
     EXPECT_EQ(value("SELECT GENRE_ID FROM MAIN_TABLE WHERE NAME = 'First film'").toInt(), 34);
-    EXPECT_EQ(prompter.messages.last().text, "Your old Database file moved to:\r\n" + path +
-                                                 "_version_x3_1.pmc\r\nYou can delete it at any time.");
+    EXPECT_EQ(prompter.messages.last().text,
+              "Your old Database file moved to:\r\n" + path +
+                  "_version_x3_1.pmc\r\nYou can delete it at any time.");
 }
 
 struct Backup : CatalogueFixture {
@@ -203,7 +214,8 @@ TEST_F(Backup, BackupThenRestore) {
 
     prompter.answers = {Answer::Yes};
     BackupDatabase(app->config, dm(), prompter);
-    EXPECT_EQ(prompter.messages[1].text, "Old backup will be erazed.\rStill want to backup database?");
+    EXPECT_EQ(prompter.messages[1].text,
+              "Old backup will be erazed.\rStill want to backup database?");
     EXPECT_EQ(prompter.messages[1].caption, "Pellmora");
     EXPECT_EQ(prompter.messages.last().text, "Database backup complete.");
     EXPECT_EQ(prompter.messages.last().caption, "Backup...");
@@ -216,7 +228,9 @@ TEST_F(Backup, BackupThenRestore) {
     EXPECT_EQ(prompter.messages.last().text, "Database restored.");
     EXPECT_TRUE(conn().Connected());
     EXPECT_EQ(films(), 1);
-    EXPECT_TRUE(QDir(app->config.DBBackupFolder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(app->config.DBBackupFolder)
+                    .entryList({"*.part"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(Backup, RestoreWithoutBackupKeepsTheCatalogueOpen) {

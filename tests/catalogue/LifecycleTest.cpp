@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "catalogue/DBSelectLogic.h"
 #include "platform/FileUtils.h"
@@ -100,7 +101,8 @@ TEST_F(Lifecycle, ChoosingAnotherCatalogueAndABadConnectionString) {
     };
     EXPECT_FALSE(app->lifecycle.OpenCatalogue(-1));
     ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_EQ(prompter.messages[0].text, "Database you trying to open is currupted or unsupported.");
+    EXPECT_EQ(prompter.messages[0].text,
+              "Database you trying to open is currupted or unsupported.");
     EXPECT_EQ(prompter.messages[0].caption, "Error...");
     EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
 }
@@ -113,7 +115,8 @@ TEST_F(Lifecycle, NewerCatalogueIsRefused) {
     EXPECT_EQ(prompter.messages[0].text,
               QString("This version of Pellmora support only databases up to x6\r\n"
                       "You are trying to open database version x7\r\n"
-                      "Please visit ") + kHomeSite +
+                      "Please visit ") +
+                  kHomeSite +
                   " and download newer version of Pellmora or choose another database.");
     EXPECT_EQ(prompter.messages[0].caption, "Error...");
     EXPECT_TRUE(prompter.selections.isEmpty());

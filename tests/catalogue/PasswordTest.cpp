@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include "support/CatalogueFixture.h"
 
@@ -63,8 +64,10 @@ TEST_F(Password, SetReopenAndClear) {
 TEST_F(Password, PromptAnswersAndEveryFourthShowingIsLocked) {
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
     restart();
-    prompter.passwords = {{PasswordAnswer::Ok, "1"}, {PasswordAnswer::Ok, "2"},
-                          {PasswordAnswer::Ok, "3"}, {PasswordAnswer::Ok, "4"},
+    prompter.passwords = {{PasswordAnswer::Ok, "1"},
+                          {PasswordAnswer::Ok, "2"},
+                          {PasswordAnswer::Ok, "3"},
+                          {PasswordAnswer::Ok, "4"},
                           {PasswordAnswer::Cancel, {}}};
     EXPECT_FALSE(app->lifecycle.OpenCatalogue(0));
     EXPECT_EQ(prompter.passwordPrompts, QList<bool>({false, false, false, true, false}));

@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include "ingest/adCRC.h"
 #include "support/Fixtures.h"
@@ -101,7 +101,8 @@ TEST(AdaptiveCrc, WhatCannotBeFingerprinted) {
     writer.start("flock", {"-x", locked, "sleep", "30"});
     ASSERT_TRUE(writer.waitForStarted());
     QThread::msleep(300);
-    for (const QString& p : {dir.filePath("missing"), dir.path(), fifo, QString("/dev/zero"), locked}) {
+    for (const QString& p :
+         {dir.filePath("missing"), dir.path(), fifo, QString("/dev/zero"), locked}) {
         const TAdaptiveCrc r = ComputeAdaptiveCrc(p);
         EXPECT_EQ(r.size, -1) << p.toStdString();
         EXPECT_EQ(AdaptiveCrcOf(p), -1);
@@ -160,10 +161,9 @@ TEST(DurationTexts, EveryStyle) {
         qint64 seconds;
         const char* text;
     } cases[] = {
-        {0, 3908, "1h 05m 08s"}, {0, 308, "05m 08s"},  {0, 59, "00m 59s"},
-        {1, 3908, "1h 5m 8s"},   {1, 308, "5m 8s"},    {2, 3908, "1:05:08"},
-        {2, 308, "05:08"},       {2, 59, "00:59"},     {3, 3908, "01:05:08"},
-        {3, 308, "05:08"},       {4, 3908, "65' 08\""}, {4, 308, "05' 08\""},
+        {0, 3908, "1h 05m 08s"}, {0, 308, "05m 08s"},  {0, 59, "00m 59s"},    {1, 3908, "1h 5m 8s"},
+        {1, 308, "5m 8s"},       {2, 3908, "1:05:08"}, {2, 308, "05:08"},     {2, 59, "00:59"},
+        {3, 3908, "01:05:08"},   {3, 308, "05:08"},    {4, 3908, "65' 08\""}, {4, 308, "05' 08\""},
         {4, 59, "00' 59\""},     {7, 3908, "3908"},    {-1, 308, "308"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.seconds, c.style), c.text) << c.style;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include "ingest/FileImport.h"
 #include "ingest/MediaInfoDll6.h"
@@ -21,8 +21,9 @@ TEST(DeriveRecordName, Table) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"My_Film.avi", "My Film"}, {"a.b.avi", "a.b"}, {".avi", ""},
-                 {"noext", "noext"},         {"Film_.avi", "Film "}, {" Spaced _x.mpg", " Spaced  x"}};
+    } cases[] = {
+        {"My_Film.avi", "My Film"}, {"a.b.avi", "a.b"},     {".avi", ""},
+        {"noext", "noext"},         {"Film_.avi", "Film "}, {" Spaced _x.mpg", " Spaced  x"}};
     for (const auto& c : cases) EXPECT_EQ(DeriveRecordName(c.in), c.out) << c.in;
 }
 
@@ -35,7 +36,8 @@ struct FileImport : CatalogueFixture {
         ASSERT_TRUE(openConfigured(newCatalogue()));
         QDir(media.path()).mkpath("net");
         QDir(media.path()).mkpath("cd");
-        volumes = test::fakeVolumes({{media.filePath("net"), "cifs"}, {media.filePath("cd"), "iso9660"}});
+        volumes =
+            test::fakeVolumes({{media.filePath("net"), "cifs"}, {media.filePath("cd"), "iso9660"}});
         importer = std::make_unique<TFileImporter>(app->config, prompter, volumes);
         app->config.ImportCategory = "Holidays";
     }

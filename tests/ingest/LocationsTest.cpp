@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "ingest/MediaLocations.h"
 #include "support/CatalogueFixture.h"
@@ -51,12 +52,15 @@ TEST(Locations, ClassificationByVolume) {
         QString path;
         QString error;
     } refused[] = {
-        {"http://h/a.avi", "HTTP protocol is currently unsupported.\rTry the FTP connection if available."},
+        {"http://h/a.avi",
+         "HTTP protocol is currently unsupported.\rTry the FTP connection if available."},
         {"Http:x", "HTTP protocol is currently unsupported.\rTry the FTP connection if available."},
         {dir.filePath("ram/a.avi"),
-         "RAM drives are currently unsupported.\rYou can copy the file to hard disk and try again."},
+         "RAM drives are currently unsupported.\rYou can copy the file to hard disk and try "
+         "again."},
         {dir.filePath("usb/a.avi"),
-         "Removable drives are currently unsupported.\rYou can copy the file to hard disk and try again."},
+         "Removable drives are currently unsupported.\rYou can copy the file to hard disk and try "
+         "again."},
         {dir.filePath("gone/a.avi"),
          "The root directory does not exist:\r\"" + dir.filePath("gone/a.avi") + "\""},
     };
@@ -77,12 +81,15 @@ struct Resolve : CatalogueFixture {
     void SetUp() override {
         CatalogueFixture::SetUp();
         ASSERT_TRUE(openConfigured(newCatalogue()));
-        for (const char* d : {"disk", "cdE/films", "cdF/films", "cdG"}) QDir(media.path()).mkpath(d);
+        for (const char* d : {"disk", "cdE/films", "cdF/films", "cdG"})
+            QDir(media.path()).mkpath(d);
     }
     void record(const QString& values) {
         conn().Execute("DELETE FROM MAIN_TABLE");
-        conn().Execute("INSERT INTO MAIN_TABLE (ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, "
-                       "ISON_LOCALNET, LOCALNET_URL, ISON_FTP, FTP_URL) VALUES (" + values + ")");
+        conn().Execute(
+            "INSERT INTO MAIN_TABLE (ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, "
+            "ISON_LOCALNET, LOCALNET_URL, ISON_FTP, FTP_URL) VALUES (" +
+            values + ")");
         ASSERT_TRUE(dm().ReopenCatalogueTables());
     }
     QString q(const QString& s) { return "'" + s + "'"; }

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include "ingest/MediaInfoDll6.h"
 #include "support/Fixtures.h"

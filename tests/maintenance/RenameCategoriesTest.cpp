@@ -1,8 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include "maintenance/FileRenLogic.h"
 #include "maintenance/ui/FileRenUnit.h"
@@ -44,8 +45,10 @@ TEST(FileRename, Dialog) {
 }
 
 TEST(SelectCategories, TicksAndAtLeastOne) {
-    EXPECT_EQ(InitialCategoryTicks({"Comedy", "drama"}, {"Drama"}), QVector<bool>({false, false, true}));
-    EXPECT_EQ(TickedCategories({"Comedy", "drama"}, {true, false, true}), QStringList({"", "drama"}));
+    EXPECT_EQ(InitialCategoryTicks({"Comedy", "drama"}, {"Drama"}),
+              QVector<bool>({false, false, true}));
+    EXPECT_EQ(TickedCategories({"Comedy", "drama"}, {true, false, true}),
+              QStringList({"", "drama"}));
     TfrmSelCategories dlg({"Comedy", "drama"}, {"Drama"});
     EXPECT_EQ(dlg.windowTitle(), "Select categories...");
     EXPECT_EQ(dlg.CategoryList->item(0)->text(), "<uncategorised>");

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFile>
 #include <gtest/gtest.h>
+
+#include <QFile>
 #include <memory>
 
 #include "shell/AppCore.h"

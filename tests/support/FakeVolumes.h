@@ -17,7 +17,8 @@ inline TVolumes fakeVolumes(const QList<QPair<QString, QString>>& mounts,
     for (const auto& m : mounts) {
         QString point = m.first;
         point.replace(" ", "\\040");
-        text += QString("%1 1 8:%2 / %3 rw - %4 src%1 rw\n").arg(id).arg(16 + id).arg(point, m.second);
+        text +=
+            QString("%1 1 8:%2 / %3 rw - %4 src%1 rw\n").arg(id).arg(16 + id).arg(point, m.second);
         ++id;
     }
     return TVolumes(text, sysRoot);

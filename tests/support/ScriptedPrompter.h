@@ -99,7 +99,9 @@ public:
         htmlTexts << QString::fromUtf8(f.readAll());
     }
     QString nextFile() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
-    QString selectFile(const QString&, const QString&, const QString&) override { return nextFile(); }
+    QString selectFile(const QString&, const QString&, const QString&) override {
+        return nextFile();
+    }
     QString selectFolder(const QString&, const QString&) override { return nextFile(); }
     bool selectFolderWithMask(const QString&, const QString&, const QString&, QString& folder,
                               QString& mask, bool& subfolders) override {

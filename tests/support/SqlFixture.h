@@ -1,10 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
-
-#include <sqlcipher/sqlite3.h>
 
 namespace pellmora::test {
 

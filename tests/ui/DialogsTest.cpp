@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -5,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "catalogue/ui/DBSelUnit.h"
 #include "catalogue/ui/EnterPassUnit.h"
@@ -46,8 +47,9 @@ TEST(EnterPass, AnswersAndTheFieldIsOverwritten) {
         const char* button;
         PasswordAnswer::Kind kind;
     };
-    for (const Case c : {Case{"OkBtn", PasswordAnswer::Ok}, Case{"CancelBtn", PasswordAnswer::Cancel},
-                         Case{"ChooseBtn", PasswordAnswer::Choose}}) {
+    for (const Case c :
+         {Case{"OkBtn", PasswordAnswer::Ok}, Case{"CancelBtn", PasswordAnswer::Cancel},
+          Case{"ChooseBtn", PasswordAnswer::Choose}}) {
         TfrmEnterPass dlg(false);
         QTimer::singleShot(0, &dlg, [&] {
             dlg.PassEdit->setText("secret");
@@ -71,8 +73,11 @@ TEST_F(SetPass, OkOnlyForEqualEntriesWithoutBrackets) {
         const char* a;
         const char* b;
         bool ok;
-    } cases[] = {{"", "", false}, {"abc", "abd", false}, {"a]b", "a]b", false},
-                 {"[ab", "[ab", false}, {"abc", "abc", true}};
+    } cases[] = {{"", "", false},
+                 {"abc", "abd", false},
+                 {"a]b", "a]b", false},
+                 {"[ab", "[ab", false},
+                 {"abc", "abc", true}};
     for (const auto& c : cases) {
         dlg.Pass1Edit->setText(c.a);
         dlg.Pass2Edit->setText(c.b);

@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <gtest/gtest.h>
 
 #include "catalogue/ui/ImportUnit.h"
 #include "support/CatalogueFixture.h"
@@ -52,7 +53,8 @@ TEST_F(ImportDialog, UpgradeModeHidesTheChoices) {
     EXPECT_TRUE(dlg.RecordsOnlyRadio->isHidden());
     EXPECT_TRUE(dlg.AliasesCheck->isHidden());
     EXPECT_FALSE(dlg.MessageLabel->isHidden());
-    EXPECT_EQ(dlg.MessageLabel->text(), "Database version (x3) you trying to open is old.\nline two");
+    EXPECT_EQ(dlg.MessageLabel->text(),
+              "Database version (x3) you trying to open is old.\nline two");
     EXPECT_EQ(dlg.StatusLabel->text(), request.sourcePath);
     EXPECT_TRUE(dlg.StartBtn->isEnabled());
     EXPECT_EQ(dlg.Importer().Choice, TCatalogueImporter::RecordsAndTags);

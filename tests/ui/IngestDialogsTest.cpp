@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/IniUnit.h"
 #include "ingest/ui/CDInsertUnit.h"
@@ -38,7 +39,8 @@ TEST(DiscPrompt, FindsTheDiscOnItsFirstPollAndStopsPolling) {
     QDir(dir.path()).mkpath("E/films");
     QDir(dir.path()).mkpath("F/films");
     test::writeFile(dir.filePath("F/films/a.avi"), "x");
-    const TVolumes volumes = test::fakeVolumes({{dir.filePath("E"), "iso9660"}, {dir.filePath("F"), "iso9660"}});
+    const TVolumes volumes =
+        test::fakeVolumes({{dir.filePath("E"), "iso9660"}, {dir.filePath("F"), "iso9660"}});
     TDiscWaiter waiter(dir.filePath("E/films/a.avi"), "Plaese insert CD with \r\nE", volumes);
     TdlgCdWait dlg(waiter);
     EXPECT_EQ(dlg.windowTitle(), "Insert CD...");
@@ -57,7 +59,8 @@ TEST(PathPromptDialog, ModesShowTheirControls) {
     EXPECT_EQ(file.windowTitle(), "Import file...");
     EXPECT_TRUE(file.MaskCombo->isHidden());
     EXPECT_TRUE(file.SubdirsCheck->isHidden());
-    TfrmSelectFile masked(TfrmSelectFile::FolderWithMaskMode, "Import folder...", "Folder:", config);
+    TfrmSelectFile masked(TfrmSelectFile::FolderWithMaskMode, "Import folder...",
+                          "Folder:", config);
     EXPECT_FALSE(masked.MaskCombo->isHidden());
     EXPECT_EQ(masked.MaskCombo->currentText(), "*.*");
     EXPECT_EQ(masked.MaskCombo->count(), 20);

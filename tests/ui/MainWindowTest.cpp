@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QMenu>
-#include <gtest/gtest.h>
 
 #include "app/IniFile.h"
 #include "browser/ui/MainUnit.h"

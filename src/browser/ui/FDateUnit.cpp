@@ -42,8 +42,8 @@ void TfrmDateFilter::makePicker(Picker& p, const QString& title, int year) {
     p.Year->setRange(1980, 2050);
     p.Year->setValue(year);
     p.Month = new QComboBox;
-    p.Month->addItems({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
-                       "Dec"});
+    p.Month->addItems(
+        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"});
     p.Day = new QComboBox;
     auto* row = new QHBoxLayout;
     row->addWidget(p.Year);
@@ -91,8 +91,8 @@ QDate TfrmDateFilter::dateOf(const Picker& p) const {
 void TfrmDateFilter::Validate() {
     bool ok = false;
     const QDate s = dateOf(Start), e = dateOf(End);
-    ErrorLabel->setText(ValidateDateRange(IsStart(), s.year(), s.month(), s.day(), IsEnd(), e.year(),
-                                          e.month(), e.day(), &ok));
+    ErrorLabel->setText(ValidateDateRange(IsStart(), s.year(), s.month(), s.day(), IsEnd(),
+                                          e.year(), e.month(), e.day(), &ok));
     OkBtn->setEnabled(ok);
 }
 

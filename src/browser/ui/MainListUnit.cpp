@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,15 +16,16 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "shell/AppCore.h"
 #include "app/Prompter.h"
-#include "browser/ui/FDateUnit.h"
 #include "browser/MainListModel.h"
+#include "browser/ui/FDateUnit.h"
 #include "browser/ui/MainUnit.h"
 #include "maintenance/ui/SelCategUnit.h"
+#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -51,7 +51,8 @@ void TfrmMain::CreateDataPanel() {
     ShowAllCurrentItem = scope->addAction("Show all items in current category");
     showAll->setMenu(scope);
     DataBaseToolbar->addWidget(showAll);
-    for (const char* c : {"Add...", "Edit...", "Delete"}) DataBaseToolbar->addAction(c)->setEnabled(false);
+    for (const char* c : {"Add...", "Edit...", "Delete"})
+        DataBaseToolbar->addAction(c)->setEnabled(false);
     ListRefreshItem = DataBaseToolbar->addAction("Refresh");
     auto* info = new QToolButton;
     info->setObjectName("InfoButton");
@@ -93,7 +94,8 @@ void TfrmMain::CreateDataPanel() {
     model_ = new TMainListModel(this);
     model_->TagsOf = [this](qint64 n) {
         try {
-            return ctx_.dm.MainADOConnection.ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {n})
+            return ctx_.dm.MainADOConnection
+                .ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {n})
                 .toString();
         } catch (const EDbError&) {
             return QString();
@@ -141,10 +143,12 @@ void TfrmMain::CreateDataPanel() {
                  {"PopupCopyItem", "Copy titles", "Ctrl+C"}};
     for (const auto& p : popup) command(ListPopup, p.name, p.caption, QKeySequence(p.keys));
     QAction* refresh = command(ListPopup, "PopupRefreshItem", "Refresh", QKeySequence("F5"), true);
-    QAction* selectAll = command(ListPopup, "PopupSelectAllItem", "Select All", QKeySequence("Ctrl+A"), true);
+    QAction* selectAll =
+        command(ListPopup, "PopupSelectAllItem", "Select All", QKeySequence("Ctrl+A"), true);
     QAction* invert = command(ListPopup, "PopupInvertItem", "Invert selection", {}, true);
-    for (const char* c : {"Set rating", "Set genre", "Set category", "Operations", "Selected -> Playlist",
-                          "Selected -> HTML list", "Tags", "Attach tag", "Remove tag"})
+    for (const char* c :
+         {"Set rating", "Set genre", "Set category", "Operations", "Selected -> Playlist",
+          "Selected -> HTML list", "Tags", "Attach tag", "Remove tag"})
         ListPopup->addAction(c)->setEnabled(false);
     MainListView->addActions({refresh, selectAll});
     refresh->setShortcutContext(Qt::WidgetShortcut);
@@ -161,7 +165,8 @@ void TfrmMain::CreateDataPanel() {
     connect(ShowAllAllItem, &QAction::triggered, this, [setScope] { setScope(true); });
     connect(ShowAllCurrentItem, &QAction::triggered, this, [setScope] { setScope(false); });
     connect(scope, &QMenu::aboutToShow, this, [this, scope] {
-        scope->setDefaultAction(browser_.AllCategoriesShowAll ? ShowAllAllItem : ShowAllCurrentItem);
+        scope->setDefaultAction(browser_.AllCategoriesShowAll ? ShowAllAllItem
+                                                              : ShowAllCurrentItem);
     });
     ShowAllBtn->setToolTip(ShowAllAllItem->text());
     connect(ListRefreshItem, &QAction::triggered, this, [this] { RefreshList(); });
@@ -171,7 +176,8 @@ void TfrmMain::CreateDataPanel() {
         QItemSelection all(model_->index(0, 0), model_->index(model_->rowCount() - 1, 1));
         MainListView->selectionModel()->select(all, QItemSelectionModel::Toggle);
     });
-    connect(InfoGroup, &QActionGroup::triggered, this, [this](QAction* a) { SetInfoMode(a->data().toInt()); });
+    connect(InfoGroup, &QActionGroup::triggered, this,
+            [this](QAction* a) { SetInfoMode(a->data().toInt()); });
     connect(NavItem->menu(), &QMenu::aboutToShow, this, [this] { RebuildNavigator(); });
     connect(MatchCheck, &QCheckBox::clicked, this, [this](bool on) {
         browser_.SetShowMatch(on);
@@ -288,7 +294,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {
-            if (QAction* import = findChild<QAction*>("ImportFileItem"); import && import->isEnabled())
+            if (QAction* import = findChild<QAction*>("ImportFileItem");
+                import && import->isEnabled())
                 import->trigger();
             return true;
         }
@@ -297,14 +304,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (MainListView && watched == MainListView->viewport() && event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex idx = MainListView->indexAt(help->pos());
-        const QString tip = idx.isValid() ? model_->data(idx, Qt::ToolTipRole).toString() : QString();
+        const QString tip =
+            idx.isValid() ? model_->data(idx, Qt::ToolTipRole).toString() : QString();
         if (tip.isEmpty()) {
             QToolTip::hideText();
         } else {
             QRect rowArea = MainListView->visualRect(idx);
             rowArea.setLeft(0);
             rowArea.setRight(MainListView->viewport()->width());
-            QToolTip::showText(help->globalPos() + QPoint(32, 32), tip, MainListView->viewport(), rowArea);
+            QToolTip::showText(help->globalPos() + QPoint(32, 32), tip, MainListView->viewport(),
+                               rowArea);
         }
         return true;
     }
@@ -333,8 +342,9 @@ void TfrmMain::RefreshList() {
     const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
     const int topRow = top.isValid() ? top.row() : -1;
     const QModelIndex current = MainListView->currentIndex();
-    const QString focused =
-        current.isValid() ? model_->data(current, TMainListModel::NumberRole).toString() : QString();
+    const QString focused = current.isValid()
+                                ? model_->data(current, TMainListModel::NumberRole).toString()
+                                : QString();
     QStringList selected;
     for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
         selected << model_->data(i, TMainListModel::NumberRole).toString();
@@ -357,7 +367,7 @@ void TfrmMain::RefreshList() {
     const int focusRow = focused.isEmpty() ? -1 : model_->RowOfNumber(focused);
     if (focusRow >= 0)
         MainListView->selectionModel()->setCurrentIndex(model_->index(focusRow, 0),
-                                                       QItemSelectionModel::NoUpdate);
+                                                        QItemSelectionModel::NoUpdate);
     FillInfoColumn();
     updating_ = false;
     UpdateStatus();
@@ -386,7 +396,8 @@ void TfrmMain::FullRefresh() {
 }
 
 void TfrmMain::FillInfoColumn() {
-    model_->SetInfoMode(InfoGroup->checkedAction() ? InfoGroup->checkedAction()->data().toInt() : 0);
+    model_->SetInfoMode(InfoGroup->checkedAction() ? InfoGroup->checkedAction()->data().toInt()
+                                                   : 0);
 }
 
 void TfrmMain::UpdateStatus() {
@@ -398,9 +409,10 @@ QString TfrmMain::SelectedRecordNumber() const {
     const QModelIndexList rows = MainListView->selectionModel()->selectedRows();
     if (rows.isEmpty()) return QString();
     const QModelIndex current = MainListView->currentIndex();
-    const QModelIndex row = current.isValid() && MainListView->selectionModel()->isRowSelected(current.row())
-                                ? current
-                                : rows.first();
+    const QModelIndex row =
+        current.isValid() && MainListView->selectionModel()->isRowSelected(current.row())
+            ? current
+            : rows.first();
     return model_->data(row, TMainListModel::NumberRole).toString();
 }
 

@@ -20,12 +20,12 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "shell/AppCore.h"
 #include "app/Prompter.h"
 #include "browser/MainListModel.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
+#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -172,7 +172,8 @@ void TfrmMain::CreateMenus() {
 
     DataMenu = menu("DataMenu", "&Data");
     command(DataMenu, "RecordItem", "Record...");
-    SearchInDBItem = command(DataMenu, "SearchInDBItem", "Search in database", QKeySequence("F3"), true);
+    SearchInDBItem =
+        command(DataMenu, "SearchInDBItem", "Search in database", QKeySequence("F3"), true);
     command(DataMenu, "CheckAliasesItem", "Check &Aliases...", QKeySequence("Ctrl+Shift+A"));
     ImportDBItem = command(DataMenu, "ImportDBItem", "&Import DataBase...", {}, true);
     QMenu* exportMenu = DataMenu->addMenu("&Export");
@@ -197,16 +198,20 @@ void TfrmMain::CreateMenus() {
 
     FilterMenu = menu("FilterMenu", "&Filter");
     ShowAllItem = command(FilterMenu, "ShowAllItem", "Show all", {}, true);
-    OnlyLastImportedItem = command(FilterMenu, "OnlyLastImportedItem", "Only last imported", {}, true);
+    OnlyLastImportedItem =
+        command(FilterMenu, "OnlyLastImportedItem", "Only last imported", {}, true);
     OnlyLastImportedItem->setCheckable(true);
     DateFilterItem = command(FilterMenu, "DateFilterItem", "Date filter", {}, true);
     DateFilterItem->setCheckable(true);
     PhantomMenu = FilterMenu->addMenu("PHANTOM");
     PhantomMenu->setObjectName("PhantomMenu");
     auto* phantoms = new QActionGroup(this);
-    PhantomDontShowItem = command(PhantomMenu, "PhantomDontShowItem", "Don't show PHANTOM records", {}, true);
-    PhantomOnlyItem = command(PhantomMenu, "PhantomOnlyItem", "Show only PHANTOM records", {}, true);
-    PhantomAlsoItem = command(PhantomMenu, "PhantomAlsoItem", "Show also PHANTOM records", {}, true);
+    PhantomDontShowItem =
+        command(PhantomMenu, "PhantomDontShowItem", "Don't show PHANTOM records", {}, true);
+    PhantomOnlyItem =
+        command(PhantomMenu, "PhantomOnlyItem", "Show only PHANTOM records", {}, true);
+    PhantomAlsoItem =
+        command(PhantomMenu, "PhantomAlsoItem", "Show also PHANTOM records", {}, true);
     for (QAction* a : {PhantomDontShowItem, PhantomOnlyItem, PhantomAlsoItem}) {
         a->setCheckable(true);
         phantoms->addAction(a);
@@ -231,7 +236,8 @@ void TfrmMain::CreateMenus() {
     command(ConfigMenu, "PreferencesItem", "&Preferences", QKeySequence("Ctrl+P"));
 
     WindowMenu = menu("WindowMenu", "&Window");
-    QAction* cycle = command(WindowMenu, "CycleItem", "Cycle &windows", QKeySequence("Ctrl+End"), true);
+    QAction* cycle =
+        command(WindowMenu, "CycleItem", "Cycle &windows", QKeySequence("Ctrl+End"), true);
     WindowMenu->addSeparator();
     QAction* cascade = command(WindowMenu, "CascadeItem", "&Cascade", {}, true);
     QAction* tileH = command(WindowMenu, "TileHItem", "Tile &Horizontally", {}, true);
@@ -298,9 +304,8 @@ void TfrmMain::CreateMenus() {
     connect(ShowAllItem, &QAction::triggered, this, [this] { ShowAllClick(); });
     connect(OnlyLastImportedItem, &QAction::triggered, this, [this] { OnlyLastImportedClick(); });
     connect(DateFilterItem, &QAction::triggered, this, [this] { DateFilterClick(); });
-    connect(FilterMenu, &QMenu::aboutToShow, this, [this] {
-        OnlyLastImportedItem->setChecked(browser_.Filter.OnlyLastImported);
-    });
+    connect(FilterMenu, &QMenu::aboutToShow, this,
+            [this] { OnlyLastImportedItem->setChecked(browser_.Filter.OnlyLastImported); });
     connect(PhantomMenu, &QMenu::aboutToShow, this, [this] {
         const PhantomMode m = PhantomModeOf(browser_.Filter);
         PhantomDontShowItem->setChecked(m == PhantomMode::DontShow);
@@ -364,7 +369,8 @@ void TfrmMain::CreateToolbars() {
     tiny->setText("Menu");
     tiny->setPopupMode(QToolButton::InstantPopup);
     auto* tinyMenu = new QMenu(tiny);
-    for (QMenu* m : {FileMenu, ViewMenu, DataMenu, FilterMenu, ToolsMenu, ConfigMenu, WindowMenu, HelpMenu})
+    for (QMenu* m :
+         {FileMenu, ViewMenu, DataMenu, FilterMenu, ToolsMenu, ConfigMenu, WindowMenu, HelpMenu})
         tinyMenu->addMenu(m);
     tiny->setMenu(tinyMenu);
     TinyMenuToolbar->addWidget(tiny);
@@ -409,7 +415,8 @@ void TfrmMain::CreateToolbars() {
                     [this](const QPoint&) { ToolbarsMenu->exec(QCursor::pos()); });
 }
 
-QMdiSubWindow* TfrmMain::ShowSingleWindow(const QString& kind, const std::function<QWidget*()>& make) {
+QMdiSubWindow* TfrmMain::ShowSingleWindow(const QString& kind,
+                                          const std::function<QWidget*()>& make) {
     for (QMdiSubWindow* w : MDIClient->subWindowList()) {
         if (w->property("windowKind").toString() == kind) {
             if (w->isMinimized()) w->showNormal();
@@ -456,7 +463,9 @@ void TfrmMain::ApplySettings() {
     }
     if (ListPopup) {
         const char* names[] = {"PopupEditItem", "PopupOpenItem", "PopupPreviewItem"};
-        const int chosen = ctx_.config.DblClickAction == 1 ? 1 : ctx_.config.DblClickAction == 2 ? 2 : 0;
+        const int chosen = ctx_.config.DblClickAction == 1   ? 1
+                           : ctx_.config.DblClickAction == 2 ? 2
+                                                             : 0;
         for (int i = 0; i < 3; ++i)
             if (QAction* a = ListPopup->findChild<QAction*>(names[i])) {
                 QFont f = a->font();
@@ -481,8 +490,7 @@ void TfrmMain::FormShow() {
         RefreshList();
     }
     ApplySettings();
-    if (model_ && model_->rowCount() > 0)
-        MainListView->setCurrentIndex(model_->index(0, 0));
+    if (model_ && model_->rowCount() > 0) MainListView->setCurrentIndex(model_->index(0, 0));
     ctx_.prompter.releaseSplash();
     UpdateSecurityMenu();
     if (ctx_.noCatalogue) {

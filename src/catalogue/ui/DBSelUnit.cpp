@@ -48,23 +48,23 @@ TfrmDBSelect::TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent)
                                          "Please select option below.")),
                       "TBXLabel1");
     TBXRadioButton1 = named(new QRadioButton("Create new Database"), "TBXRadioButton1");
-    TBXLabel2 = named(wrapped(new QLabel(
-                          "If this is your first run of Pellmora or you want create another "
-                          "Database select this option. If you want Database to be created in "
-                          "specific folder please check \"Advanced options\" checkbox below.")),
-                      "TBXLabel2");
+    TBXLabel2 = named(
+        wrapped(new QLabel("If this is your first run of Pellmora or you want create another "
+                           "Database select this option. If you want Database to be created in "
+                           "specific folder please check \"Advanced options\" checkbox below.")),
+        "TBXLabel2");
     TBXLabel5 = named(new QLabel("Location:"), "TBXLabel5");
     ComboBox1 = named(new QComboBox, "ComboBox1");
     ComboBox1->addItems(TDBSelectLogic::LocationNames());
     Edit1 = named(new QLineEdit, "Edit1");
     BitBtn3 = named(new QPushButton("Browse"), "BitBtn3");
     TBXRadioButton2 = named(new QRadioButton("Use existing Database"), "TBXRadioButton2");
-    TBXLabel3 = named(wrapped(new QLabel(
-                          "If you already have Database or you want to upgrade your old one "
-                          "select this option. If you have problems opening Database you can edit "
-                          "\"Connection String\", to do that please check \"Advanced options\" "
-                          "checkbox below.")),
-                      "TBXLabel3");
+    TBXLabel3 = named(
+        wrapped(new QLabel("If you already have Database or you want to upgrade your old one "
+                           "select this option. If you have problems opening Database you can edit "
+                           "\"Connection String\", to do that please check \"Advanced options\" "
+                           "checkbox below.")),
+        "TBXLabel3");
     TBXLabel6 = named(new QLabel("Filename:"), "TBXLabel6");
     Edit2 = named(new QLineEdit, "Edit2");
     Edit2->setReadOnly(true);
@@ -72,8 +72,8 @@ TfrmDBSelect::TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent)
     TBXRadioButton3 = named(new QRadioButton("Use backuped Database"), "TBXRadioButton3");
     ComboBox2 = named(new QComboBox, "ComboBox2");
     BitBtn5 = named(new QPushButton("Restore"), "BitBtn5");
-    TBXLabel4 = named(new QLabel("NOTE: You can change this parameters later in Preferences"),
-                      "TBXLabel4");
+    TBXLabel4 =
+        named(new QLabel("NOTE: You can change this parameters later in Preferences"), "TBXLabel4");
     TBXCheckBox1 = named(new QCheckBox("Advanced options"), "TBXCheckBox1");
     TBXLink1 = named(new QLabel("<a href=\"tutorial\">Online tutorial &gt;&gt;</a>"), "TBXLink1");
     TBXLink1->setToolTip(
@@ -152,9 +152,8 @@ TfrmDBSelect::TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent)
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
     connect(TBXCheckBox1, &QCheckBox::toggled, this, [this] { TBXCheckBox1Click(); });
-    connect(TBXLink1, &QLabel::linkActivated, this, [] {
-        QDesktopServices::openUrl(QUrl(QString(kHomeSite) + "tutorials.php"));
-    });
+    connect(TBXLink1, &QLabel::linkActivated, this,
+            [] { QDesktopServices::openUrl(QUrl(QString(kHomeSite) + "tutorials.php")); });
 }
 
 TfrmDBSelect::~TfrmDBSelect() = default;
@@ -211,15 +210,20 @@ void TfrmDBSelect::TBXCheckBox1Click() {
 
 void TfrmDBSelect::BitBtn1Click() {
     switch (logic_->Apply()) {
-        case TDBSelectLogic::Applied: accept(); break;
-        case TDBSelectLogic::Incomplete: BitBtn1->setEnabled(false); break;
-        case TDBSelectLogic::Failed: break;
+        case TDBSelectLogic::Applied:
+            accept();
+            break;
+        case TDBSelectLogic::Incomplete:
+            BitBtn1->setEnabled(false);
+            break;
+        case TDBSelectLogic::Failed:
+            break;
     }
 }
 
 void TfrmDBSelect::BitBtn3Click() {
-    const QString picked = QFileDialog::getSaveFileName(this, "Create new Database...",
-                                                        logic_->NewPath(), kFilter);
+    const QString picked =
+        QFileDialog::getSaveFileName(this, "Create new Database...", logic_->NewPath(), kFilter);
     if (picked.isEmpty()) return;
     logic_->BrowseNewPath(picked);
     TBXRadioButton1->setChecked(true);
@@ -231,8 +235,8 @@ void TfrmDBSelect::BitBtn4Click() {
         // Our stand-in for the connection-string builder: edit the items directly.
         bool ok = false;
         const QString text = QInputDialog::getMultiLineText(
-            this, "Connection String", "Connection String:",
-            QString(logic_->WorkingConnStr()).replace(';', ";\n"), &ok);
+            this, "Connection String",
+            "Connection String:", QString(logic_->WorkingConnStr()).replace(';', ";\n"), &ok);
         if (!ok) return;
         QString joined = text;
         joined.replace(QRegularExpression(";\\s*\n"), ";").replace('\n', ';');

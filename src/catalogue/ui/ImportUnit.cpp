@@ -99,7 +99,8 @@ void TfrmImportCatalog::EnableChoices(bool on) {
 void TfrmImportCatalog::SetSource(const QString& path) {
     if (path.isEmpty()) return;
     importer_.SourcePath = path;
-    FileLabel->setText(FileLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, FileLabel->width()));
+    FileLabel->setText(
+        FileLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, FileLabel->width()));
     FileLabel->setToolTip(path);
     EnableChoices(true);
 }

@@ -73,9 +73,14 @@ void TfrmSetPass::OkBtnClick() {
     Pass1Edit->clear();
     Pass2Edit->clear();
     switch (SetPasswordFromDialog(lifecycle_, prompter_, password)) {
-        case TCatalogueLifecycle::SetPasswordDone: accept(); break;
-        case TCatalogueLifecycle::SetPasswordNoExclusive: break;
-        default: reject(); break;
+        case TCatalogueLifecycle::SetPasswordDone:
+            accept();
+            break;
+        case TCatalogueLifecycle::SetPasswordNoExclusive:
+            break;
+        default:
+            reject();
+            break;
     }
 }
 

@@ -60,7 +60,8 @@ TfrmSelectFile::TfrmSelectFile(Mode mode, const QString& caption, const QString&
 
 void TfrmSelectFile::BrowseBtnClick() {
     if (mode_ != FileMode) {
-        const QString folder = QFileDialog::getExistingDirectory(this, "Select folder...", PathEdit->text());
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, "Select folder...", PathEdit->text());
         if (!folder.isEmpty()) PathEdit->setText(folder);
         return;
     }
@@ -98,8 +99,8 @@ QString TfrmSelectFile::SelectFolder(const QString& caption, const QString& prom
 
 bool TfrmSelectFile::SelectFolderWithMask(const QString& caption, const QString& prompt,
                                           const QString& initialFolder, QString& folder,
-                                          QString& mask, bool& subfolders,
-                                          const TIniConfig& config, QWidget* parent) {
+                                          QString& mask, bool& subfolders, const TIniConfig& config,
+                                          QWidget* parent) {
     TfrmSelectFile dlg(FolderWithMaskMode, caption, prompt, config, parent);
     dlg.PathEdit->setText(initialFolder);
     if (dlg.exec() != QDialog::Accepted) return false;

@@ -58,9 +58,8 @@ TfrmFileRename::TfrmFileRename(const QString& path, QWidget* parent) : QDialog(p
 
     connect(NameCombo, &QComboBox::editTextChanged, this,
             [this](const QString& t) { OkBtn->setEnabled(!t.isEmpty()); });
-    connect(OpenBtn, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder_ + oldName_));
-    });
+    connect(OpenBtn, &QPushButton::clicked, this,
+            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder_ + oldName_)); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     NameCombo->setFocus();

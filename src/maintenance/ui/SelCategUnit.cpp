@@ -18,7 +18,8 @@ TfrmSelCategories::TfrmSelCategories(const QStringList& allCategories, const QSt
     CategoryList = new QListWidget;
     const QVector<bool> ticks = InitialCategoryTicks(allCategories, selected);
     for (int i = 0; i < ticks.size(); ++i) {
-        auto* item = new QListWidgetItem(i == 0 ? QString("<uncategorised>") : allCategories[i - 1]);
+        auto* item =
+            new QListWidgetItem(i == 0 ? QString("<uncategorised>") : allCategories[i - 1]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(ticks[i] ? Qt::Checked : Qt::Unchecked);
         CategoryList->addItem(item);
