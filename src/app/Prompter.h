@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace pellmora {
 
@@ -36,6 +37,16 @@ struct CatalogueImportRequest {
     QString sourcePath;
     QString message;
     bool upgradeMode = true;
+};
+
+// A standard file or folder dialog. filter uses Qt's form ("Video (*.avi *.mpg);;All files (*)").
+struct FileDialogRequest {
+    enum Mode { OpenFile, OpenFiles, SaveFile, Folder };
+    Mode mode = OpenFile;
+    QString caption;
+    QString folder;    // the folder shown first
+    QString fileName;  // the name proposed (SaveFile)
+    QString filter;
 };
 
 // Everything core code needs to ask or tell the user. The program implements
@@ -76,6 +87,12 @@ public:
     virtual QString selectFile(const QString& caption, const QString& prompt,
                                const QString& startFolder) = 0;
     virtual QString selectFolder(const QString& caption, const QString& prompt) = 0;
+    // A standard file or folder dialog; the chosen paths, empty on cancel.
+    virtual QStringList askFiles(const FileDialogRequest& request) = 0;
+    // A one-line (or, multiLine, several-line) text query; false on cancel.
+    virtual bool inputQuery(const QString& caption, const QString& prompt, QString& value,
+                            bool multiLine = false) = 0;
+
     virtual bool selectFolderWithMask(const QString& caption, const QString& prompt,
                                       const QString& initialFolder, QString& folder, QString& mask,
                                       bool& subfolders) = 0;

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QUrl>
@@ -151,6 +155,42 @@ bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& pro
     if (!ctx_) return false;
     return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
                                                 subfolders, ctx_->config, parent_);
+}
+
+QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
+    switch (r.mode) {
+        case FileDialogRequest::OpenFile: {
+            const QString f = QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
+            return f.isEmpty() ? QStringList() : QStringList{f};
+        }
+        case FileDialogRequest::OpenFiles:
+            return QFileDialog::getOpenFileNames(parent, r.caption, r.folder, r.filter);
+        case FileDialogRequest::SaveFile: {
+            const QString start =
+                r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
+            const QString f = QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
+            return f.isEmpty() ? QStringList() : QStringList{f};
+        }
+        case FileDialogRequest::Folder: {
+            const QString f = QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+            return f.isEmpty() ? QStringList() : QStringList{f};
+        }
+    }
+    return {};
+}
+
+bool QtPrompter::inputQuery(const QString& caption, const QString& prompt, QString& value,
+                            bool multiLine) {
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
+    bool ok = false;
+    const QString text =
+        multiLine ? QInputDialog::getMultiLineText(parent, caption, prompt, value, &ok)
+                  : QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = text;
+    return ok;
 }
 
 }  // namespace pellmora

@@ -33,6 +33,9 @@ public:
     QString selectFile(const QString& caption, const QString& prompt,
                        const QString& startFolder) override;
     QString selectFolder(const QString& caption, const QString& prompt) override;
+    QStringList askFiles(const FileDialogRequest& request) override;
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value,
+                    bool multiLine) override;
     bool selectFolderWithMask(const QString& caption, const QString& prompt,
                               const QString& initialFolder, QString& folder, QString& mask,
                               bool& subfolders) override;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "app/Prompter.h"
 #include "ingest/MediaLocations.h"
@@ -46,6 +47,17 @@ public:
     QStringList htmlTexts;
 
     QStringList fileAnswers;  // answers of the path prompt, in order
+
+    QList<FileDialogRequest> fileDialogs;
+    std::deque<QStringList> fileDialogAnswers;  // cancel (empty) when the queue is empty
+
+    struct Query {
+        QString caption;
+        QString prompt;
+        QString initial;
+    };
+    QList<Query> queries;
+    std::deque<std::optional<QString>> queryAnswers;  // nullopt or an empty queue: cancel
 
     int splashReleases = 0;
     QString clipboard;
@@ -103,6 +115,22 @@ public:
         return nextFile();
     }
     QString selectFolder(const QString&, const QString&) override { return nextFile(); }
+    QStringList askFiles(const FileDialogRequest& r) override {
+        fileDialogs.append(r);
+        if (fileDialogAnswers.empty()) return {};
+        const QStringList a = fileDialogAnswers.front();
+        fileDialogAnswers.pop_front();
+        return a;
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value, bool) override {
+        queries.append({caption, prompt, value});
+        if (queryAnswers.empty()) return false;
+        const std::optional<QString> a = queryAnswers.front();
+        queryAnswers.pop_front();
+        if (!a) return false;
+        value = *a;
+        return true;
+    }
     bool selectFolderWithMask(const QString&, const QString&, const QString&, QString& folder,
                               QString& mask, bool& subfolders) override {
         folder = nextFile();
