@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "../tests/support/ScriptedPrompter.h"
+#include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/CatalogueGenerator.h"
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
@@ -67,9 +68,10 @@ int main(int argc, char** argv) {
     }
 
     test::ScriptedPrompter prompter;
+    test::ScriptedRecordEditor editor;
     AppPaths paths = AppPaths::portable(dir, "bench");
     {
-        TAppContext ctx(paths, prompter);
+        TAppContext ctx(paths, prompter, editor);
         ctx.config.ConnStr = BuildJetConnectionString(master);
         QElapsedTimer t;
         t.start();
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
         QFile::remove(empty);
         QFile::copy(PELLMORA_TEMPLATE, empty);
         QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner);
-        TAppContext ctx(paths, prompter);
+        TAppContext ctx(paths, prompter, editor);
         ctx.config.ConnStr = BuildJetConnectionString(empty);
         ctx.lifecycle.OpenCatalogue(0);
         TCatalogueImporter importer(ctx.dm, prompter);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "../tests/support/ScriptedPrompter.h"
+#include "../tests/support/ScriptedRecordEditor.h"
 #include "ingest/adCRC.h"
 #include "shell/AppCore.h"
 
@@ -49,7 +50,8 @@ void RunIngestBench(const QString& dir, const QString& clip) {
     QFile::copy(PELLMORA_TEMPLATE, cat);
     QFile::setPermissions(cat, QFile::ReadOwner | QFile::WriteOwner);
     test::ScriptedPrompter prompter;
-    TAppContext ctx(AppPaths::portable(dir + "/ingest"), prompter);
+    test::ScriptedRecordEditor editor;
+    TAppContext ctx(AppPaths::portable(dir + "/ingest"), prompter, editor);
     ctx.config.ConnStr = BuildJetConnectionString(cat);
     ctx.lifecycle.OpenCatalogue(0);
     t.restart();

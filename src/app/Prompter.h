@@ -25,13 +25,6 @@ struct PasswordAnswer {
     QString text;
 };
 
-// The record edit dialog: one record (MainTable's current row) or several
-// records listed as (caption, record number).
-struct EditRecordsRequest {
-    bool several = false;
-    QList<QPair<QString, QString>> entries;
-};
-
 // The catalogue import dialog started by an upgrade.
 struct CatalogueImportRequest {
     QString sourcePath;
@@ -64,9 +57,6 @@ public:
     // The catalogue selection dialog; mode 0 at start-up, otherwise "Use existing
     // Database" is preselected. True when left with "&Apply".
     virtual bool selectCatalogue(int mode) = 0;
-
-    // The record edit dialog over the data module's MainTable; true on "OK".
-    virtual bool editRecords(TMainDataModule& dm, const EditRecordsRequest& request) = 0;
 
     // The catalogue import dialog; true when the import was started and ran.
     virtual bool importCatalogue(const CatalogueImportRequest& request) = 0;

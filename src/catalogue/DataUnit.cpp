@@ -37,7 +37,7 @@ QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:
 
 }  // namespace
 
-TMainDataModule::TMainDataModule(Prompter& prompter)
+TMainDataModule::TMainDataModule(Prompter& prompter, TRecordEditor& recordEditor)
     : MainTable(MainADOConnection, "MAIN_TABLE"),
       MainQuery(MainADOConnection),
       GenreTable(MainADOConnection,
@@ -50,7 +50,8 @@ TMainDataModule::TMainDataModule(Prompter& prompter)
       FileListQuery(MainADOConnection, kFileListSql),
       CatQuery(MainADOConnection, "SELECT CATEGORY FROM MAIN_TABLE GROUP BY CATEGORY"),
       StatsQuery(MainADOConnection),
-      prompter_(prompter) {
+      prompter_(prompter),
+      recordEditor_(recordEditor) {
     // Every post of a MainTable row records when the row last changed.
     MainTable.BeforePost = [](TDbTable& t) { t.FieldByName("LU_DATE").SetValue(nowText()); };
 }
@@ -136,11 +137,11 @@ bool TMainDataModule::AddRecord(const QString& path, bool silent) {
                 MainTable.Cancel();
                 return false;
             }
-            postOrCancel(silent || prompter_.editRecords(*this, EditRecordsRequest{}));
+            postOrCancel(silent || recordEditor_.EditRecords(*this, EditRecordsRequest{}));
             return true;
         }
         MainTable.FieldByName("NAME").SetAsString("untitled movie");
-        postOrCancel(prompter_.editRecords(*this, EditRecordsRequest{}));
+        postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
         return true;
     } catch (const EDbError&) {
         try {
@@ -158,7 +159,7 @@ bool TMainDataModule::EditRecord(const QString& number) {
     } catch (const EDbError&) {
         return false;
     }
-    postOrCancel(prompter_.editRecords(*this, EditRecordsRequest{}));
+    postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
     return true;
 }
 
@@ -177,7 +178,7 @@ bool TMainDataModule::EditRecords(const QString& numbers) {
     } catch (const EDbError&) {
         return true;
     }
-    postOrCancel(prompter_.editRecords(*this, request));
+    postOrCancel(recordEditor_.EditRecords(*this, request));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "catalogue/DbEngine.h"
+#include "catalogue/RecordEditor.h"
 
 namespace pellmora {
 
@@ -22,7 +23,7 @@ using TFingerprint = QPair<qint64, qint32>;
 // operations that many windows call.
 class TMainDataModule {
 public:
-    explicit TMainDataModule(Prompter& prompter);
+    TMainDataModule(Prompter& prompter, TRecordEditor& recordEditor);
     ~TMainDataModule();
     TMainDataModule(const TMainDataModule&) = delete;
     TMainDataModule& operator=(const TMainDataModule&) = delete;
@@ -67,6 +68,7 @@ public:
 private:
     void postOrCancel(bool post);
     Prompter& prompter_;
+    TRecordEditor& recordEditor_;
 };
 
 }  // namespace pellmora

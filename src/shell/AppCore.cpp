@@ -4,11 +4,11 @@
 
 namespace pellmora {
 
-TAppContext::TAppContext(const AppPaths& p, Prompter& pr)
+TAppContext::TAppContext(const AppPaths& p, Prompter& pr, TRecordEditor& editor)
     : paths(p),
       prompter(pr),
       config(p.configFile(), p),
-      dm(pr),
+      dm(pr, editor),
       lifecycle(paths, config, dm, pr, session),
       fileImporter(config, pr, volumes) {
     dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {

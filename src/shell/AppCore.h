@@ -18,7 +18,7 @@ class Prompter;
 // The program's long-lived objects, made at start-up and handed to whoever needs them.
 class TAppContext {
 public:
-    TAppContext(const AppPaths& paths, Prompter& prompter);
+    TAppContext(const AppPaths& paths, Prompter& prompter, TRecordEditor& recordEditor);
 
     AppPaths paths;
     Prompter& prompter;

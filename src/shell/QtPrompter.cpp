@@ -88,11 +88,6 @@ bool QtPrompter::selectCatalogue(int mode) {
     return dlg.exec() == QDialog::Accepted;
 }
 
-bool QtPrompter::editRecords(TMainDataModule&, const EditRecordsRequest&) {
-    // The record edit dialog is not part of this build yet: nothing is posted.
-    return false;
-}
-
 bool QtPrompter::importCatalogue(const CatalogueImportRequest& request) {
     if (!ctx_) return false;
     TfrmImportCatalog dlg(ctx_->dm, *this, &request, parent_);

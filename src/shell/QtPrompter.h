@@ -23,7 +23,6 @@ public:
                    MsgButtons buttons) override;
     PasswordAnswer askCataloguePassword(bool locked) override;
     bool selectCatalogue(int mode) override;
-    bool editRecords(TMainDataModule& dm, const EditRecordsRequest& request) override;
     bool importCatalogue(const CatalogueImportRequest& request) override;
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;

@@ -6,6 +6,7 @@
 #include "platform/FileUtils.h"
 #include "shell/AppCore.h"
 #include "shell/QtPrompter.h"
+#include "shell/QtRecordEditor.h"
 
 using namespace pellmora;
 
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
 
     QtPrompter prompter;
     prompter.setSplash(splash);
-    TAppContext ctx(AppPaths::forApplication(), prompter);
+    QtRecordEditor recordEditor;
+    TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
     prompter.setContext(&ctx);
 
     int rc = 0;

@@ -42,16 +42,16 @@ TEST_F(DataModule, AddRecordPathsAndOutcomes) {
     const QString clip = program.path("My Clip.avi");
     test::writeFile(clip, "data");
     EXPECT_TRUE(dm().AddRecord(clip, true));
-    EXPECT_TRUE(prompter.edits.isEmpty());
+    EXPECT_TRUE(editor.edits.isEmpty());
     EXPECT_EQ(count("NAME = 'My Clip' AND LU_DATE IS NOT NULL"), 1);
 
     EXPECT_TRUE(dm().AddRecord(clip, false));  // dialog cancelled
-    EXPECT_EQ(prompter.edits.size(), 1);
+    EXPECT_EQ(editor.edits.size(), 1);
     EXPECT_EQ(count(), 1);
 
     EXPECT_TRUE(dm().AddRecord(QString(), false));  // blank record, cancelled
     EXPECT_EQ(count(), 1);
-    prompter.onEdit = [](TMainDataModule& m, const EditRecordsRequest& r) {
+    editor.onEdit = [](TMainDataModule& m, const EditRecordsRequest& r) {
         EXPECT_FALSE(r.several);
         EXPECT_EQ(m.MainTable.FieldByName("NAME").AsString(), "untitled movie");
         return true;
@@ -96,7 +96,7 @@ TEST_F(DataModule, EveryPostStampsTheUpdateDate) {
 TEST_F(DataModule, EditDeleteAndChangesFromElsewhere) {
     const QString a = add("alpha"), b = add("beta");
     EXPECT_FALSE(dm().EditRecord("999"));
-    prompter.onEdit = [](TMainDataModule& m, const EditRecordsRequest&) {
+    editor.onEdit = [](TMainDataModule& m, const EditRecordsRequest&) {
         m.MainTable.Edit();
         m.MainTable.FieldByName("NOTES").SetAsString("seen");
         return true;
@@ -105,10 +105,10 @@ TEST_F(DataModule, EditDeleteAndChangesFromElsewhere) {
     EXPECT_EQ(count("NOTES = 'seen' AND NAME = 'beta'"), 1);
 
     EXPECT_FALSE(dm().EditRecords(QString()));
-    prompter.onEdit = nullptr;
+    editor.onEdit = nullptr;
     EXPECT_TRUE(dm().EditRecords(a + "\r\n" + b + "\r\n"));
-    ASSERT_EQ(prompter.edits.size(), 2);
-    const EditRecordsRequest& r = prompter.edits.last();
+    ASSERT_EQ(editor.edits.size(), 2);
+    const EditRecordsRequest& r = editor.edits.last();
     EXPECT_TRUE(r.several);
     ASSERT_EQ(r.entries.size(), 2);
     EXPECT_EQ(r.entries[0], qMakePair(QString("alpha"), a));

@@ -24,7 +24,7 @@ struct Password : CatalogueFixture {
     void restart() {
         conn().Close();
         const QString connStr = app->config.ConnStr;
-        app = std::make_unique<TAppContext>(program.paths(), prompter);
+        app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
         app->config.ConnStr = connStr;
         prompter.passwordPrompts.clear();
     }

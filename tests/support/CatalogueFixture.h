@@ -8,6 +8,7 @@
 #include "shell/AppCore.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedPrompter.h"
+#include "support/ScriptedRecordEditor.h"
 
 namespace pellmora::test {
 
@@ -15,9 +16,12 @@ namespace pellmora::test {
 struct CatalogueFixture : ::testing::Test {
     ProgramDir program;
     ScriptedPrompter prompter;
+    ScriptedRecordEditor editor;
     std::unique_ptr<TAppContext> app;
 
-    void SetUp() override { app = std::make_unique<TAppContext>(program.paths(), prompter); }
+    void SetUp() override {
+        app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
+    }
 
     TMainDataModule& dm() { return app->dm; }
     TDbConnection& conn() { return app->dm.MainADOConnection; }

@@ -31,9 +31,6 @@ public:
     QList<int> selections;  // mode of each selection dialog
     std::function<bool(int)> onSelect;
 
-    QList<EditRecordsRequest> edits;
-    std::function<bool(TMainDataModule&, const EditRecordsRequest&)> onEdit;
-
     QList<CatalogueImportRequest> imports;
     std::function<bool(const CatalogueImportRequest&)> onImport;
 
@@ -80,10 +77,6 @@ public:
     bool selectCatalogue(int mode) override {
         selections.append(mode);
         return onSelect ? onSelect(mode) : false;
-    }
-    bool editRecords(TMainDataModule& dm, const EditRecordsRequest& r) override {
-        edits.append(r);
-        return onEdit ? onEdit(dm, r) : false;
     }
     bool importCatalogue(const CatalogueImportRequest& r) override {
         imports.append(r);

@@ -38,7 +38,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     EXPECT_EQ(GetDataSource(ini.value("DataSource", "ConnStr")), created);
 
     // The next start opens it without a dialog.
-    app = std::make_unique<TAppContext>(program.paths(), prompter);
+    app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
     prompter.selections.clear();
     TfrmMain again(*app);
     EXPECT_FALSE(again.NoCatalogue());
