@@ -11,7 +11,9 @@ DEPS := cmake ninja-build g++ make pkg-config \
 
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: deps configure build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build run test bench install clean
 
 deps:
 	@missing=""; \
@@ -41,6 +43,9 @@ test: build
 
 bench: build
 	cd $(BUILD) && ./pellmora_bench
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)

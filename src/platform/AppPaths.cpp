@@ -32,6 +32,11 @@ AppPaths::AppPaths(const QString& programDir, const QString& exeName, const QStr
                    const QString& dataDir)
     : programDir_(withSlash(programDir)), exeName_(exeName) {
     portable_ = folderWritable(programDir_);
+    // An installed copy keeps its shipped files in <prefix>/share/pellmora beside <prefix>/bin.
+    const QString shared = withSlash(programDir_ + "../share/pellmora");
+    resourceDir_ = !QFileInfo::exists(programDir_ + "DefDb") && QFileInfo::exists(shared + "DefDb")
+                       ? shared
+                       : programDir_;
     if (portable_) {
         configDir_ = programDir_;
         dataDir_ = programDir_;
@@ -67,7 +72,7 @@ QString AppPaths::tipsFile() const {
     return configDir_ + QFileInfo(exeName_).completeBaseName() + ".tips";
 }
 
-QString AppPaths::templateCatalogue() const { return programDir_ + "DefDb/CDB.pmc.template"; }
+QString AppPaths::templateCatalogue() const { return resourceDir_ + "DefDb/CDB.pmc.template"; }
 
 QString AppPaths::defaultNewCatalogue() const { return dataDir_ + "Database.pmc"; }
 

@@ -29,7 +29,10 @@ public:
 
     QString configFile() const;  // <exe>.ini
     QString tipsFile() const;    // <exe>.tips
-    // The shipped template catalogue; it always lives with the program.
+    // Folder of the read-only files shipped with the program (trailing separator):
+    // the program folder itself, or share/pellmora/ of an installed copy.
+    QString resourceDir() const { return resourceDir_; }
+    // The shipped template catalogue.
     QString templateCatalogue() const;
     QString defaultNewCatalogue() const;  // Database.pmc
 
@@ -43,6 +46,7 @@ private:
     QString exeName_;
     QString configDir_;
     QString dataDir_;
+    QString resourceDir_;
     bool portable_ = true;
 };
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/ui/SplashUnit.h"
 #include "browser/ui/MainUnit.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
     QApplication::setApplicationVersion(VersionText());
+    QApplication::setWindowIcon(QIcon(":/icons/pellmora.png"));
+    QApplication::setDesktopFileName("pellmora");
 
     // The splash is painted at once, before the long steps of start-up.
     auto* splash = new TfrmSplash;

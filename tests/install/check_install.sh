@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the build into a scratch prefix, makes it read-only and starts the
+# installed program: it must find its shipped files there and keep its own
+# files in the XDG folders, writing nothing into the prefix.
+set -u
+build=$1
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed"; exit 1; }
+
+fail=0
+for f in bin/pellmora share/pellmora/DefDb/CDB.pmc.template share/applications/pellmora.desktop \
+         share/icons/hicolor/48x48/apps/pellmora.png share/icons/hicolor/256x256/apps/pellmora.png; do
+    [ -f "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
+done
+grep -q '^Exec=pellmora$' "$prefix/share/applications/pellmora.desktop" || { echo "desktop entry without Exec"; fail=1; }
+[ $fail -eq 0 ] || exit 1
+
+chmod -R a-w "$prefix"
+touch "$work/marker"
+sleep 1
+HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen \
+    timeout -s KILL 4 "$prefix/bin/pellmora" >"$work/out.txt" 2>&1
+[ -d "$work/config/pellmora" ] || { echo "the installed copy made no XDG config folder"; cat "$work/out.txt"; exit 1; }
+[ -d "$work/data/pellmora" ] || { echo "the installed copy made no XDG data folder"; exit 1; }
+written=$(find "$prefix" -newer "$work/marker")
+[ -z "$written" ] || { echo "the installed copy wrote into its prefix: $written"; exit 1; }
+echo "installed copy ok"
