@@ -5,7 +5,7 @@ GENERATOR := Ninja
 # Every Debian package the project needs to build, run and test.
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-        libsqlcipher-dev libcurl4-gnutls-dev libmediainfo-dev \
+        libsqlcipher-dev zlib1g-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         python3 clang-format ccache git
 

@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace pellmora {
 
@@ -233,11 +234,13 @@ QStringList TMainListModel::mimeTypes() const { return {"application/x-pellmora-
 
 QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
     // Rows travel by record number, in list order.
-    QList<int> rowsSeen;
-    for (const QModelIndex& i : indexes)
-        if (!rowsSeen.contains(i.row())) rowsSeen << i.row();
+    std::vector<int> rowsSeen;
+    rowsSeen.reserve(indexes.size());
+    for (const QModelIndex& i : indexes) rowsSeen.push_back(i.row());
     std::sort(rowsSeen.begin(), rowsSeen.end());
+    rowsSeen.erase(std::unique(rowsSeen.begin(), rowsSeen.end()), rowsSeen.end());
     QStringList numbers;
+    numbers.reserve(static_cast<qsizetype>(rowsSeen.size()));
     for (int r : rowsSeen) numbers << rows_[r].Info.Number();
     auto* mime = new QMimeData;
     mime->setData("application/x-pellmora-records", numbers.join("\r\n").toUtf8());

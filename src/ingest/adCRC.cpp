@@ -5,30 +5,21 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/FileUtils.h"
 
 namespace pellmora {
 
 namespace {
-
-constexpr std::array<quint32, 256> makeTable() {
-    std::array<quint32, 256> t{};
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-constexpr std::array<quint32, 256> kTable = makeTable();
 
 // A file descriptor that closes itself.
 struct Fd {
@@ -38,10 +29,11 @@ struct Fd {
     }
 };
 
-ssize_t readFull(int fd, char* buf, size_t n) {
+// Reads n bytes at pos; fewer only at the end of the file.
+ssize_t preadFull(int fd, char* buf, size_t n, qint64 pos) {
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = ::read(fd, buf + got, n - got);
+        const ssize_t r = ::pread(fd, buf + got, n - got, static_cast<off_t>(pos + got));
         if (r < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -59,14 +51,19 @@ QString withUnit(qint64 whole, qint64 rest, const char* unit) {
 }  // namespace
 
 quint32 Crc32Update(quint32 reg, const char* data, qint64 len) {
-    for (qint64 i = 0; i < len; ++i)
-        reg = kTable[(reg ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (reg >> 8);
-    return reg;
+    // zlib keeps its register inverted between calls; ours is not.
+    uLong c = ~reg & 0xFFFFFFFFu;
+    while (len > 0) {
+        const uInt n = static_cast<uInt>(std::min<qint64>(len, 1 << 30));
+        c = ::crc32(c, reinterpret_cast<const Bytef*>(data), n);
+        data += n;
+        len -= n;
+    }
+    return ~static_cast<quint32>(c);
 }
 
 TAdaptiveCrc ComputeAdaptiveCrc(const QString& path) {
     const TAdaptiveCrc failed;
-    if (!fileExists(path)) return failed;
     Fd f;
     // Non-blocking open: a FIFO or a device must not hang us; only regular files count.
     f.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -76,23 +73,23 @@ TAdaptiveCrc ComputeAdaptiveCrc(const QString& path) {
     // Writers that hold the file locked keep us out, and we keep them out meanwhile.
     if (::flock(f.fd, LOCK_SH | LOCK_NB) != 0) return failed;
     const qint64 size = st.st_size;
-    const qint64 skip = size < 0x20000 ? 0 : size / 16 - 1024;  // 64-bit: any size works
-    char buf[1024];
     quint32 reg = 0xFFFFFFFFu;
-    qint64 pos = 0;
-    for (;;) {
-        if (::lseek(f.fd, pos, SEEK_SET) < 0) return failed;
-        const ssize_t n = readFull(f.fd, buf, sizeof buf);
-        if (n < 0) return failed;
-        if (n == 0) break;
-        reg = Crc32Update(reg, buf, n);
-        pos += n + skip;
+    if (size < 0x20000) {
+        // Small files are summed whole, in one read.
+        thread_local std::vector<char> whole(0x20000);
+        if (preadFull(f.fd, whole.data(), static_cast<size_t>(size), 0) != size) return failed;
+        return TAdaptiveCrc{size, ~Crc32Update(reg, whole.data(), size)};
     }
-    if (skip != 0) {
-        if (::lseek(f.fd, size - 1024, SEEK_SET) < 0) return failed;
-        if (readFull(f.fd, buf, sizeof buf) != 1024) return failed;
-        reg = Crc32Update(reg, buf, 1024);
+    // A 1 KiB sample every size/16 bytes, then the last 1 KiB; 64-bit, so any size works.
+    const qint64 skip = size / 16 - 1024;
+    char buf[1024];
+    for (qint64 pos = 0; pos < size; pos += 1024 + skip) {
+        const qint64 want = std::min<qint64>(1024, size - pos);
+        if (preadFull(f.fd, buf, static_cast<size_t>(want), pos) != want) return failed;
+        reg = Crc32Update(reg, buf, want);
     }
+    if (preadFull(f.fd, buf, 1024, size - 1024) != 1024) return failed;
+    reg = Crc32Update(reg, buf, 1024);
     return TAdaptiveCrc{size, ~reg};
 }
 
