@@ -119,11 +119,17 @@ QString TagTipOf(const QString& tags) {
 }
 
 QStringList AllCategoriesOf(TMainDataModule& dm) {
+    // Categories are matched without regard to case, so "Films" and "films" are one entry:
+    // the first spelling the catalogue gives.
     QStringList all;
+    QSet<QString> folded;
     dm.CatQuery.Close();
     for (dm.CatQuery.Open(); !dm.CatQuery.Eof(); dm.CatQuery.Next()) {
         const QString c = dm.CatQuery.Fields(0).AsString();
-        if (!c.isEmpty()) all << c;
+        if (!c.isEmpty() && !folded.contains(c.toCaseFolded())) {
+            folded.insert(c.toCaseFolded());
+            all << c;
+        }
     }
     dm.CatQuery.Close();
     all.sort(Qt::CaseInsensitive);

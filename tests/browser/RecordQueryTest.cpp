@@ -179,7 +179,10 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     EXPECT_FALSE(tip("gamma").isValid());
     EXPECT_EQ(TagTipOf("x"), "Tags:\r\nx");
     EXPECT_EQ(TagTipOf("\r\n"), "");
-    EXPECT_EQ(r.AllCategories, QStringList({"Comedy", "Drama", "drama"}));
+    // "Drama" and "drama" are one category: listed once, under the first spelling stored.
+    EXPECT_EQ(r.AllCategories, QStringList({"Comedy", "Drama"}));
+    QStringList every = {"", "Comedy", "Drama"};
+    EXPECT_EQ(NavigatorCaption(every, r.AllCategories), "All categories");
 }
 
 TEST(ListTexts, StatusNavigatorAndCommaText) {
