@@ -99,6 +99,8 @@ bool TCatalogueImporter::Start() {
     try {
         ok = run();
     } catch (const EDbError& e) {
+        // The status line tells what stopped the import, not the step it was at.
+        status(e.text());
         prompter_.message(e.text(), "Error...", MsgIcon::Error);
     }
     running_ = false;
@@ -124,6 +126,7 @@ bool TCatalogueImporter::run() {
     }
     if (OnProgressEnabled) OnProgressEnabled(true);
     if (version < 0 || version > kCatalogueVersion) {
+        status("Unknown or unsupported DataBase version!");
         prompter_.message("Unknown or unsupported DataBase version!", "Error...", MsgIcon::Error);
         return false;
     }

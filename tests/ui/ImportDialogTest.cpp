@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "catalogue/ui/ImportUnit.h"
 #include "support/CatalogueFixture.h"
@@ -62,3 +65,34 @@ TEST_F(ImportDialog, UpgradeModeHidesTheChoices) {
 }
 
 }  // namespace
+
+TEST_F(ImportDialog, EnterStartsTheImportOnceASourceIsChosen) {
+    TfrmImportCatalog dlg(dm(), prompter);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const QString source = program.path("old.pmc");
+    test::buildFromSql(source, test::fixture(2));
+    dlg.SelectFileBtn->setFocus();
+    dlg.SetSource(source);
+    // Enter on the file button would open the chooser again.
+    ASSERT_NE(QApplication::focusWidget(), dlg.SelectFileBtn);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.StatusLabel->text(), "Done.");
+}
+
+TEST_F(ImportDialog, ASourceThatCannotBeOpenedIsToldOnTheStatusLine) {
+    TfrmImportCatalog dlg(dm(), prompter);
+    const QString source = program.path("notes.pmc");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("these are not films\n");
+    f.close();
+    dlg.SetSource(source);
+    dlg.StartBtnClick();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_EQ(dlg.StatusLabel->text(), prompter.messages.last().text);
+    EXPECT_NE(dlg.StatusLabel->text(), "Opening Database...");
+}

@@ -40,6 +40,9 @@ TfrmImportCatalog::TfrmImportCatalog(TMainDataModule& dm, Prompter& prompter,
     StartBtn = new QPushButton("&Start");
     StartBtn->setDefault(true);
     CancelBtn = new QPushButton("&Cancel");
+    // Enter starts the import; it never reopens the file chooser.
+    SelectFileBtn->setAutoDefault(false);
+    CancelBtn->setAutoDefault(false);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(SelectFileBtn);
@@ -103,6 +106,7 @@ void TfrmImportCatalog::SetSource(const QString& path) {
         FileLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, FileLabel->width()));
     FileLabel->setToolTip(path);
     EnableChoices(true);
+    StartBtn->setFocus();
 }
 
 void TfrmImportCatalog::SelectFileBtnClick() {
