@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueLifecycle.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -46,7 +48,8 @@ QString SetDataSource(const QString& connStr, const QString& path) {
             if (!path.isEmpty()) out << "Data Source=" + QuoteConnectionValue(path);
             continue;
         }
-        out << item.raw;
+        // A quote left open would swallow the items after it once they are joined.
+        out << (item.unclosedQuote ? item.key + "=" + QuoteConnectionValue(item.value) : item.raw);
     }
     if (!found && !path.isEmpty()) out << "Data Source=" + QuoteConnectionValue(path);
     return out.join(';');
@@ -228,6 +231,12 @@ bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersio
         return false;
     }
     if (!CreateCatalogueFromTemplate(path, true)) return false;
+    // The new catalogue is never more open than the one it replaces.
+    const int oldBits = filePermissionBits(moved);
+    const int newBits = filePermissionBits(path);
+    if (oldBits >= 0 && newBits >= 0 &&
+        ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(oldBits & newBits)) != 0)
+        qCWarning(lcCatalogue) << "Cannot narrow the permissions of" << path;
     try {
         conn.Open();
     } catch (const EDbError& e) {

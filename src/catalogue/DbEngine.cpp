@@ -197,6 +197,7 @@ QList<ConnectionItem> SplitConnectionString(const QString& text) {
                 } else {
                     while (i < n && text[i] != ';') ++i;
                     item.value = text.mid(eq + 1, i - eq - 1);
+                    item.unclosedQuote = true;
                 }
             } else {
                 while (i < n && text[i] != ';') ++i;

@@ -31,6 +31,7 @@ struct ConnectionItem {
     QString value;
     QString raw;
     bool hasValue = false;
+    bool unclosedQuote = false;  // the value opens a quote that never closes
 };
 // Splits at ";" outside quotes. A value enclosed in double (or single) quotes,
 // with the quote doubled inside, is read without them; other values as written.

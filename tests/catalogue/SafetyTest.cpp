@@ -60,6 +60,7 @@ TEST(ConnectionStrings, SetDataSourceChangesOnlyTheFirstDataSourceItem) {
          "Provider=X;Extended Properties=\"a;b\";Data Source=c"},
         {"Provider=X", "c", "Provider=X;Data Source=c"},
         {"Provider=X;Data Source=a", "", "Provider=X"},
+        {"Mode=\"open;Data Source=a", "c", "Mode=\"\"\"open\";Data Source=c"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SetDataSource(c.before, c.path), c.after) << c.before.toStdString();
@@ -129,10 +130,20 @@ TEST_F(Safety, CopiesKeepTheCataloguesPermissions) {
     EXPECT_TRUE(isLeftoverName(QFileInfo(tmp.path()).fileName(), "Films.pmc"));
 }
 
+TEST_F(Safety, UpgradedCatalogueIsNoMoreOpenThanTheOldOne) {
+    const QString path = newCatalogue();  // 0600
+    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5"});
+    QFile::setPermissions(program.templateFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_EQ(dm().ReadCatalogueVersion(), 6);
+    EXPECT_EQ(mode(path), 0600);
+    EXPECT_EQ(mode(path + "_version_x5_1.pmc"), 0600);
+}
+
 TEST_F(Safety, PlainCopyOfAClearedPasswordIsTheOwnersOnly) {
     const QString path = newCatalogue();
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    patch(path, {}, QString());
     TDbConnection c;
     c.Mode = ShareMode::Exclusive;
     c.SetConnectionString("Data Source=" + path);
