@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 
 #include "catalogue/BackupRestore.h"
 #include "support/CatalogueFixture.h"
@@ -102,7 +103,8 @@ TEST_F(TwoProcesses, BackupOfACatalogueBeingWrittenIsConsistent) {
     ASSERT_TRUE(openConfigured(path));
     Helper writer({"write", path});
     const QString backup = QDir(app->config.DBBackupFolder).filePath("Films.pmc");
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 8; ++i) {
+        QThread::msleep(30);  // let the catalogue grow between two backups
         prompter.answers = {Answer::Yes};
         BackupDatabase(app->config, dm(), prompter);
         ASSERT_EQ(prompter.messages.last().text, "Database backup complete.");
