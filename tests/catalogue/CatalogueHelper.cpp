@@ -3,7 +3,7 @@
 //
 //   catalogue_helper lock <catalogue> <ms>       hold the write lock; ms < 0: until stdin ends
 //   catalogue_helper hold <catalogue>            keep it open; add a row before and after stdin
-//   ends catalogue_helper write <catalogue>           add rows, 20 per commit, until killed
+//   ends catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
 //   catalogue_helper password <catalogue>        set, change and clear the password in a loop
 //   catalogue_helper backup <catalogue> <target> take snapshots in a loop
 //   catalogue_helper import <catalogue> <source> import the source's records in a loop
@@ -92,9 +92,9 @@ int run(const QStringList& args) {
         say("ready");
         for (int round = 0;; ++round) {
             c.BeginTransaction();
-            for (int i = 0; i < 20; ++i) addRow(c, QString("w%1_%2").arg(round).arg(i));
+            for (int i = 0; i < 200; ++i) addRow(c, QString("w%1_%2").arg(round).arg(i));
             c.Commit();
-            QThread::msleep(10);  // a program between two commits
+            QThread::msleep(2);  // a program between two commits
         }
     }
     if (cmd == "password") {

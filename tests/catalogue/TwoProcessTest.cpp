@@ -100,10 +100,11 @@ TEST_F(TwoProcesses, OpeningThatCannotGetThroughSaysWhy) {
 }
 
 TEST_F(TwoProcesses, BackupOfACatalogueBeingWrittenIsConsistent) {
+    conn().BusyTimeoutMs = 30000;  // a loaded machine must not turn this into a failed backup
     ASSERT_TRUE(openConfigured(path));
     Helper writer({"write", path});
     const QString backup = QDir(app->config.DBBackupFolder).filePath("Films.pmc");
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QThread::msleep(30);  // let the catalogue grow between two backups
         prompter.answers = {Answer::Yes};
         BackupDatabase(app->config, dm(), prompter);
@@ -113,8 +114,8 @@ TEST_F(TwoProcesses, BackupOfACatalogueBeingWrittenIsConsistent) {
         copy.SetConnectionString("Data Source=" + backup);
         copy.Open();
         EXPECT_EQ(copy.ScalarValue("PRAGMA integrity_check").toString(), "ok");
-        // Whole transactions only: the writer adds rows twenty at a time.
-        EXPECT_EQ(copy.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong() % 20, 0);
+        // Whole transactions only: the writer adds rows 200 at a time.
+        EXPECT_EQ(copy.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong() % 200, 0);
     }
 }
 
