@@ -9,15 +9,27 @@ DEPS := cmake ninja-build g++ make pkg-config \
         libgtest-dev libgmock-dev \
         python3 clang-format ccache git
 
+# What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
+FUZZ_DEPS := clang libclang-rt-14-dev
+FUZZ_BUILD ?= build-fuzz
+FUZZERS := FuzzIniFile FuzzConnectionString FuzzInfoValue FuzzRecordQuery
+
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench install clean
+.PHONY: deps configure build run test bench install clean fuzz fuzz-deps
 
 deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS)"
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS) $(FUZZ_DEPS)"
+
+.PHONY: install-packages
+install-packages:
 	@missing=""; \
-	for p in $(DEPS); do \
+	for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -47,5 +59,12 @@ bench: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# libFuzzer targets in a build folder of their own; never part of "make test".
+# Run one with e.g. $(FUZZ_BUILD)/FuzzIniFile -max_total_time=60
+fuzz: fuzz-deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DPELLMORA_FUZZ=ON $(LAUNCHER)
+	cmake --build $(FUZZ_BUILD) --target $(FUZZERS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

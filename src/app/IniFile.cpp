@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
+
 namespace pellmora {
 
 namespace {
@@ -91,7 +94,15 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     return def;
 }
 
-void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+    // A line break would end the line and let the rest become another key or section.
+    for (const QString* text : {&section, &key, &value}) {
+        if (text->contains('\n') || text->contains('\r')) {
+            qCWarning(lcApp) << "Not saved: the value of" << section << "/" << key
+                             << "contains a line break";
+            return false;
+        }
+    }
     if (sections_.empty()) sections_.push_back(Section{});
     Section* sec = findSection(section);
     if (!sec) {
@@ -105,7 +116,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (!l.key.isEmpty() && sameName(l.key, key)) {
             l.value = value;
             l.raw.clear();
-            return;
+            return true;
         }
     }
     // New keys go after the section's last key, before trailing blank lines.
@@ -113,6 +124,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     while (at > 0 && sec->lines[at - 1].key.isEmpty() && sec->lines[at - 1].raw.trimmed().isEmpty())
         --at;
     sec->lines.insert(sec->lines.begin() + static_cast<long>(at), Line{key, value, QString()});
+    return true;
 }
 
 void IniFile::removeKey(const QString& section, const QString& key) {
@@ -159,7 +171,9 @@ bool IniFile::save(const QString& path) const {
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(toText().toUtf8());
-    return f.commit();
+    if (!f.commit()) return false;
+    syncFolderOf(target);  // the rename survives a power loss
+    return true;
 }
 
 }  // namespace pellmora

@@ -24,7 +24,8 @@ public:
 
     bool hasKey(const QString& section, const QString& key) const;
     QString value(const QString& section, const QString& key, const QString& def = QString()) const;
-    void setValue(const QString& section, const QString& key, const QString& value);
+    // Refuses (false, logged) a section, key or value with a line break in it.
+    bool setValue(const QString& section, const QString& key, const QString& value);
     void removeKey(const QString& section, const QString& key);
     void eraseSection(const QString& section);
     QStringList keys(const QString& section) const;

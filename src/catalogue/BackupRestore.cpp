@@ -9,6 +9,7 @@
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "platform/FileUtils.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -21,7 +22,8 @@ QString backupPath(const TIniConfig& config, const QString& catalogue) {
 void reopen(TDbConnection& conn) {
     try {
         conn.Open();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot reopen the catalogue:" << e.text();
     }
 }
 
@@ -37,15 +39,19 @@ void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter)
     if (file.isEmpty() || !fileExists(file)) {
         prompter.message("Can't determine database file, backup is not comleted.", QString(),
                          MsgIcon::Error);
-    } else {
-        conn.Close();
-        // Through a temporary file: an interrupted copy never leaves half a backup.
-        if (copyFileAtomic(file, backupPath(config, file), false))
-            prompter.message("Database backup complete.", "Backup...", MsgIcon::Information);
-        else
-            prompter.message("Can't backup database.", QString(), MsgIcon::Error);
+        reopen(conn);
+        return;
     }
+    // The catalogue stays open: the copy is made under a read transaction, so
+    // another program's writes wait for it and the backup is one consistent state.
     reopen(conn);
+    try {
+        conn.SnapshotTo(backupPath(config, file));
+        prompter.message("Database backup complete.", "Backup...", MsgIcon::Information);
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Backup failed:" << e.text();
+        prompter.message("Can't backup database.", QString(), MsgIcon::Error);
+    }
 }
 
 bool RestoreDatabase(TIniConfig& config, TMainDataModule& dm, TCatalogueLifecycle& lifecycle,
@@ -62,7 +68,24 @@ bool RestoreDatabase(TIniConfig& config, TMainDataModule& dm, TCatalogueLifecycl
         prompter.message("There is nothing to restore.", QString(), MsgIcon::Error);
     } else {
         conn.Close();
-        if (copyFileAtomic(backupPath(config, file), file, false)) {
+        bool copied = false;
+        {
+            // Replacing the file under another program would lose what it writes.
+            const TDbFileGuard guard(file);
+            if (!guard.Acquired()) {
+                qCWarning(lcCatalogue) << "Restore refused: the catalogue is in use";
+                prompter.message(
+                    "The Database is in use by another program, it was not restored.\r\n"
+                    "Close other programs working with Database and try again.",
+                    "Error...", MsgIcon::Warning);
+                reopen(conn);
+                return true;
+            }
+            QString why;
+            copied = copyFileAtomic(backupPath(config, file), file, false, &why);
+            if (!copied) qCWarning(lcCatalogue) << "Restore failed:" << why;
+        }
+        if (copied) {
             prompter.message("Database restored.", "Backup...", MsgIcon::Information);
             return lifecycle.OpenCatalogue(0);
         }

@@ -8,6 +8,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -115,12 +116,19 @@ bool TCatalogueImporter::run() {
 
     status("Determining DataBase version...");
     int version = 0;
-    {
+    // Only a missing version table means version 0; a busy or unreadable source
+    // ends the import with the engine's message.
+    if (source
+            .ScalarValue("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                         "name = 'VERSION_TABLE'")
+            .toInt() > 0) {
         TDbTable versionTable(source, "VERSION_TABLE", /*readOnly=*/true);
         try {
             versionTable.Open();
             if (!versionTable.Eof()) version = versionTable.FieldByName("BASE_VERSION").AsInteger();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            if (e.code() == kDbBusy) throw;
+            qCWarning(lcCatalogue) << "Unreadable version table, taken as version 0:" << e.text();
             version = 0;
         }
     }
@@ -209,10 +217,12 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
                 }
                 into->Post();
                 ++copied;
-            } catch (const EDbError&) {
+            } catch (const EDbError& e) {
+                qCWarning(lcCatalogue) << "Skipped a row of" << table << ":" << e.text();
                 try {
                     into->Cancel();
-                } catch (const EDbError&) {
+                } catch (const EDbError& e2) {
+                    qCWarning(lcCatalogue) << "Cannot cancel the row:" << e2.text();
                 }
             }
             ++done;

@@ -1,6 +1,9 @@
 #include "catalogue/CatalogueLifecycle.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "app/IniUnit.h"
@@ -8,6 +11,7 @@
 #include "catalogue/DataUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -15,41 +19,40 @@ const char* const kHomeSite = "https://pellmora.org/";
 
 namespace {
 
-bool isDataSourceKey(const QString& line) {
-    const int eq = line.indexOf('=');
-    const QString key = eq < 0 ? line : line.left(eq);
-    return key.trimmed().compare("Data Source", Qt::CaseInsensitive) == 0;
+bool isDataSource(const ConnectionItem& item) {
+    return item.key.compare(TDbConnection::kDataSource, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
 
 QString BuildJetConnectionString(const QString& path) {
-    return QString("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + path;
+    return QString("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") +
+           QuoteConnectionValue(path);
 }
 
 QString GetDataSource(const QString& connStr) {
-    for (const QString& line : connStr.split(';'))
-        if (line.contains('=') && isDataSourceKey(line)) return line.mid(line.indexOf('=') + 1);
+    for (const ConnectionItem& item : SplitConnectionString(connStr))
+        if (item.hasValue && isDataSource(item)) return item.value;
     return QString();
 }
 
+// Only the first "Data Source" item changes; every other item stays as written.
 QString SetDataSource(const QString& connStr, const QString& path) {
-    QStringList lines = connStr.split(';');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    QList<ConnectionItem> items = SplitConnectionString(connStr);
+    if (!items.isEmpty() && items.last().raw.isEmpty()) items.removeLast();
+    QStringList out;
     bool found = false;
-    for (int i = 0; i < lines.size();) {
-        if (isDataSourceKey(lines[i])) {
-            if (path.isEmpty() || found) {
-                lines.removeAt(i);
-                continue;
-            }
-            lines[i] = "Data Source=" + path;
+    for (const ConnectionItem& item : std::as_const(items)) {
+        if (!found && item.hasValue && isDataSource(item)) {
             found = true;
+            if (!path.isEmpty()) out << "Data Source=" + QuoteConnectionValue(path);
+            continue;
         }
-        ++i;
+        // A quote left open would swallow the items after it once they are joined.
+        out << (item.unclosedQuote ? item.key + "=" + QuoteConnectionValue(item.value) : item.raw);
     }
-    if (!found && !path.isEmpty()) lines << "Data Source=" + path;
-    return lines.join(';');
+    if (!found && !path.isEmpty()) out << "Data Source=" + QuoteConnectionValue(path);
+    return out.join(';');
 }
 
 TCatalogueLifecycle::TCatalogueLifecycle(const AppPaths& paths, TIniConfig& config,
@@ -64,9 +67,25 @@ bool TCatalogueLifecycle::tryOpen(bool& passwordNeeded) {
         session_.currentPassword = conn.Property(TDbConnection::kPassword);
         return true;
     } catch (const EDbError& e) {
-        if (e.code() == kDbAuthFailed) passwordNeeded = true;
+        if (e.code() == kDbAuthFailed)
+            passwordNeeded = true;
+        else if (e.code() == kDbBusy || e.code() == kDbFileInUse)
+            tellCannotUse(e);
+        else
+            qCDebug(lcCatalogue) << "Cannot open the catalogue:" << e.text();
         return false;
     }
+}
+
+void TCatalogueLifecycle::tellCannotUse(const EDbError& e) {
+    qCWarning(lcCatalogue) << "The catalogue cannot be used:" << e.text();
+    if (e.code() == kDbBusy || e.code() == kDbFileInUse)
+        prompter_.message(
+            "The Database is in use by another program and can't be opened now.\r\n"
+            "Close other programs working with Database and try again.",
+            "Error...", MsgIcon::Warning);
+    else
+        prompter_.message("The Database can't be read:\r\n" + e.text(), "Error...", MsgIcon::Error);
 }
 
 bool TCatalogueLifecycle::OpenCatalogue(int mode) {
@@ -75,10 +94,12 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
     if (mode == 0) {
         try {
             conn.SetConnectionString(config_.ConnStr);
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Unusable connection string:" << e.text();
             usableString = false;
         }
     }
+    int version = kCatalogueVersion;
     for (;;) {
         bool toDialog = false;
         if (mode != 0) {
@@ -113,8 +134,20 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                     continue;
                 }
             }
-            // An SQLite file without the catalogue's tables is not a catalogue.
-            if (conn.Connected() && !dm_.HasMainTable()) conn.Close();
+            if (conn.Connected()) {
+                // An SQLite file without the catalogue's tables is not a catalogue. A
+                // catalogue that is busy or cannot be read is left as it is: never
+                // taken for an old one and upgraded.
+                try {
+                    if (!dm_.CatalogueHasMainTable())
+                        conn.Close();
+                    else
+                        version = dm_.ReadCatalogueVersion();
+                } catch (const EDbError& e) {
+                    conn.Close();
+                    tellCannotUse(e);
+                }
+            }
             if (!conn.Connected()) toDialog = true;
         }
 
@@ -134,9 +167,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
 
         try {
-            const int version = dm_.ReadCatalogueVersion();
             if (version < kCatalogueVersion) {
-                // Version 0 (no version table) is upgraded like any older catalogue.
+                // Version 0 (a main table but no version table) is upgraded like any older one.
                 const QString message =
                     QString("Database version (x%1) you trying to open is old.\r\n").arg(version) +
                     QString("Currentry supported version is x%1\r\n").arg(kCatalogueVersion) +
@@ -154,7 +186,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                         " and download newer version of Pellmora or choose another database.",
                     "Error...", MsgIcon::Warning);
             }
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Opening failed after the version check:" << e.text();
             conn.Close();
             prompter_.message("Unknown error, Database can't be opened!", "Error...",
                               MsgIcon::Error);
@@ -162,7 +195,19 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
         break;
     }
+    if (conn.Connected()) sweepAfterOpening();
     return conn.Connected();
+}
+
+// The catalogue opened intact: what killed copies and password changes left
+// beside it, and killed backups in the backup folder, can go.
+void TCatalogueLifecycle::sweepAfterOpening() {
+    const QFileInfo catalogue(dm_.MainADOConnection.FileName());
+    const int here = sweepLeftovers(catalogue.absolutePath(), catalogue.fileName());
+    const int backups =
+        config_.DBBackupFolder.isEmpty() ? 0 : sweepLeftovers(config_.DBBackupFolder);
+    if (here + backups > 0)
+        qCInfo(lcCatalogue) << "Removed" << here + backups << "leftover temporary copies";
 }
 
 bool TCatalogueLifecycle::CreateCatalogueFromTemplate(const QString& target, bool failIfExists) {
@@ -181,11 +226,21 @@ bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersio
         moved = path + QString("_version_x%1_%2.pmc").arg(oldVersion).arg(n);
         if (!QFile::exists(moved)) break;
     }
-    if (!QFile::rename(path, moved)) return false;
+    if (!renameDurably(path, moved)) {
+        qCWarning(lcCatalogue) << "Cannot move" << path << "aside for the upgrade";
+        return false;
+    }
     if (!CreateCatalogueFromTemplate(path, true)) return false;
+    // The new catalogue is never more open than the one it replaces.
+    const int oldBits = filePermissionBits(moved);
+    const int newBits = filePermissionBits(path);
+    if (oldBits >= 0 && newBits >= 0 &&
+        ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(oldBits & newBits)) != 0)
+        qCWarning(lcCatalogue) << "Cannot narrow the permissions of" << path;
     try {
         conn.Open();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot open the upgraded catalogue:" << e.text();
         return false;
     }
 

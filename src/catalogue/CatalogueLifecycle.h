@@ -5,6 +5,7 @@
 namespace pellmora {
 
 class AppPaths;
+class EDbError;
 class Prompter;
 class TIniConfig;
 class TMainDataModule;
@@ -50,6 +51,9 @@ public:
 
 private:
     bool tryOpen(bool& passwordNeeded);
+    // Tells the user why a catalogue that exists cannot be used now.
+    void tellCannotUse(const EDbError& e);
+    void sweepAfterOpening();
 
     const AppPaths& paths_;
     TIniConfig& config_;

@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -33,7 +34,8 @@ int TCatalogueLifecycle::SetCataloguePassword(const QString& newPassword) {
     int result = SetPasswordDone;
     try {
         conn.Open();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "No exclusive access for the password change:" << e.text();
         result = SetPasswordNoExclusive;
     }
     if (result == SetPasswordDone) {

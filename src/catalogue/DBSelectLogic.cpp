@@ -9,8 +9,10 @@
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DbEngine.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -87,13 +89,28 @@ void TDBSelectLogic::BrowseExisting(const QString& picked) {
 bool TDBSelectLogic::Restore(const QString& target) {
     if (selectedBackup_ < 0 || selectedBackup_ >= backups_.size() || target.isEmpty()) return false;
     const QString source = QDir(config_.DBBackupFolder).filePath(backups_[selectedBackup_]);
-    if (fullPath(source) != fullPath(target) && copyFileAtomic(source, target, false)) {
+    if (fullPath(source) == fullPath(target)) {
+        prompter_.message("Can't restore database.", QString(), MsgIcon::Error);
+        return false;
+    }
+    // A catalogue that another program has open is never replaced under it.
+    const TDbFileGuard guard(target);
+    if (!guard.Acquired()) {
+        prompter_.message(
+            "The Database is in use by another program, it was not restored.\r\n"
+            "Close other programs working with Database and try again.",
+            "Error...", MsgIcon::Warning);
+        return false;
+    }
+    QString why;
+    if (copyFileAtomic(source, target, false, &why)) {
         prompter_.message("Database restored.\r\nPress Apply to use restored Database.",
                           "Backup...", MsgIcon::Information);
         restoredPath_ = fullPath(target);
         choice_ = BackupCatalogue;
         return true;
     }
+    qCWarning(lcCatalogue) << "Restoring" << source << "failed:" << why;
     prompter_.message("Can't restore database.", QString(), MsgIcon::Error);
     return false;
 }
@@ -113,6 +130,15 @@ bool TDBSelectLogic::ChoiceComplete() const {
 
 TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
     if (!ChoiceComplete()) return Incomplete;
+    // A line break would end the configuration line and start another key.
+    const QString chosen = choice_ == NewCatalogue        ? newPath_
+                           : choice_ == ExistingCatalogue ? workingConnStr_
+                                                          : restoredPath_;
+    if (chosen.contains('\n') || chosen.contains('\r')) {
+        prompter_.message("A Database path or connection string can't contain a line break.",
+                          "Error...", MsgIcon::Error);
+        return Failed;
+    }
     switch (choice_) {
         case NewCatalogue: {
             const QString target = fullPath(newPath_);

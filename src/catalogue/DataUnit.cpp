@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 
 #include "app/Prompter.h"
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -70,7 +72,8 @@ bool TMainDataModule::ReopenCatalogueTables() {
         AliasTable.Open();
         MainTable.First();
         return MainTable.Active();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot reopen the catalogue tables:" << e.text();
         return false;
     }
 }
@@ -87,14 +90,16 @@ void TMainDataModule::ClearLastImported() {
             {nowText()});
         MainTable.First();
         return;
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
         // Fall back to row by row, skipping the rows that cannot be posted.
+        qCWarning(lcCatalogue) << "Clearing the last-import mark at once failed:" << e.text();
     }
     TDbQuery marked(MainADOConnection, "SELECT N FROM MAIN_TABLE WHERE LAST_IMPORTED <> 0");
     QStringList numbers;
     try {
         for (marked.Open(); !marked.Eof(); marked.Next()) numbers << marked.Fields(0).AsString();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot list the last imported records:" << e.text();
     }
     marked.Close();
     for (const QString& n : numbers) {
@@ -103,10 +108,13 @@ void TMainDataModule::ClearLastImported() {
             MainTable.Edit();
             MainTable.FieldByName("LAST_IMPORTED").SetAsBoolean(false);
             MainTable.Post();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue)
+                << "Cannot clear the last-import mark of record" << n << ":" << e.text();
             try {
                 MainTable.Cancel();
-            } catch (const EDbError&) {
+            } catch (const EDbError& e2) {
+                qCWarning(lcCatalogue) << "Cannot cancel the edit:" << e2.text();
             }
         }
     }
@@ -118,16 +126,27 @@ void TMainDataModule::postOrCancel(bool post) {
             MainTable.Post();
         else
             MainTable.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
         // A failed post is not reported here; the row's changes are dropped.
+        qCWarning(lcCatalogue) << "Cannot post the record:" << e.text();
         try {
             MainTable.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcCatalogue) << "Cannot cancel the edit:" << e2.text();
         }
     }
 }
 
 bool TMainDataModule::AddRecord(const QString& path, bool silent) {
+    if (!path.isEmpty() && !nameRepresentable(path)) {
+        // The name on disk is not valid UTF-8: no text can name the file again.
+        const QString name = escapedFileName(path);
+        qCWarning(lcCatalogue) << "Skipped a file whose name is not valid UTF-8:" << name;
+        prompter_.message("The file name \"" + name +
+                              "\" is not valid text, the file can't be added and is skipped.",
+                          "Error...", MsgIcon::Error);
+        return false;
+    }
     try {
         ReopenCatalogueTables();
         MainTable.Append();
@@ -143,10 +162,12 @@ bool TMainDataModule::AddRecord(const QString& path, bool silent) {
         MainTable.FieldByName("NAME").SetAsString("untitled movie");
         postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
         return true;
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot add a record:" << e.text();
         try {
             if (MainTable.Active()) MainTable.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcCatalogue) << "Cannot cancel the new record:" << e2.text();
         }
         return false;
     }
@@ -156,7 +177,8 @@ bool TMainDataModule::EditRecord(const QString& number) {
     ReopenCatalogueTables();
     try {
         if (!MainTable.Locate("N", number)) return false;
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot find record" << number << ":" << e.text();
         return false;
     }
     postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
@@ -175,7 +197,8 @@ bool TMainDataModule::EditRecords(const QString& numbers) {
                 request.entries.append({MainTable.FieldByName("NAME").AsString(), n});
         }
         if (!list.isEmpty()) MainTable.Locate("N", list.first());
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot find the records to edit:" << e.text();
         return true;
     }
     postOrCancel(recordEditor_.EditRecords(*this, request));
@@ -188,7 +211,8 @@ bool TMainDataModule::DeleteRecord(const QString& number) {
         if (!MainTable.Locate("N", number)) return false;
         MainTable.Delete();
         return true;
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot delete record" << number << ":" << e.text();
         return false;
     }
 }
@@ -230,12 +254,15 @@ void TMainDataModule::ListKnownFingerprints(QList<TFingerprint>& list) {
         qint64 size = -1;
         try {
             crc = q.Fields(0).AsInteger();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Skipped a fingerprint that is not a number:" << e.text();
             continue;
         }
         try {
             size = q.Fields(1).IsNull() ? -1 : q.Fields(1).AsLargeInt();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue)
+                << "A file size that is not a number reads as unknown:" << e.text();
             size = -1;
         }
         if (crc != -1 && size > 0) list.append({size, static_cast<qint32>(crc)});
@@ -243,24 +270,37 @@ void TMainDataModule::ListKnownFingerprints(QList<TFingerprint>& list) {
 }
 
 int TMainDataModule::ReadCatalogueVersion() {
-    TDbTable version(MainADOConnection, "VERSION_TABLE", /*readOnly=*/true);
-    try {
-        version.Open();
-        if (version.Eof()) return 0;
-        return version.FieldByName("BASE_VERSION").AsInteger();
-    } catch (const EDbError&) {
+    // Engine errors (a busy or unreadable file) are thrown, never read as version 0:
+    // version 0 would move the catalogue aside for an upgrade.
+    const bool hasVersionTable =
+        MainADOConnection
+            .ScalarValue(
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                "name = 'VERSION_TABLE'")
+            .toInt() > 0;
+    if (!hasVersionTable) {
+        if (!CatalogueHasMainTable()) throw EDbError("The file has no catalogue tables.");
         return 0;
     }
+    TDbTable version(MainADOConnection, "VERSION_TABLE", /*readOnly=*/true);
+    version.Open();
+    if (version.Eof()) return 0;
+    return version.FieldByName("BASE_VERSION").AsInteger();
+}
+
+bool TMainDataModule::CatalogueHasMainTable() {
+    return MainADOConnection
+               .ScalarValue(
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                   "name = 'MAIN_TABLE'")
+               .toInt() > 0;
 }
 
 bool TMainDataModule::HasMainTable() {
     try {
-        return MainADOConnection
-                   .ScalarValue(
-                       "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                       "name = 'MAIN_TABLE'")
-                   .toInt() > 0;
-    } catch (const EDbError&) {
+        return CatalogueHasMainTable();
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot look for the main table:" << e.text();
         return false;
     }
 }

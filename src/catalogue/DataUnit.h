@@ -57,9 +57,13 @@ public:
     void ListKnownAltNames(const std::function<void(const QStringList&)>& callback);
     void ListKnownFingerprints(QList<TFingerprint>& list);
     void FreeFingerprintList(QList<TFingerprint>& list) { list.clear(); }
+    // 0 only for a file with MAIN_TABLE and no VERSION_TABLE; throws EDbError
+    // (code kDbBusy when locked) when the catalogue cannot be read.
     int ReadCatalogueVersion();
-    // The open file has the catalogue's main table.
+    // The open file has the catalogue's main table; false also when it cannot be read.
     bool HasMainTable();
+    // The same, but throws EDbError when the file cannot be read.
+    bool CatalogueHasMainTable();
 
     Prompter& prompter() const { return prompter_; }
 

@@ -8,11 +8,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include "catalogue/DbEngineDetail.h"
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
 
 static_assert(SQLITE_VERSION_NUMBER == 3015002, "the SQLCipher build of SQLite is expected");
 
@@ -25,16 +27,18 @@ namespace {
 
 const char kSqliteHeader[] = "SQLite format 3";  // followed by a NUL: 16 bytes
 
-// An encrypted catalogue is whole pages of what looks like noise; a text file is not.
-bool looksEncrypted(const QByteArray& head, qint64 size) {
-    if (size < 1024 || size % 512 != 0 || head.size() < 16) return false;
-    int printable = 0;
-    for (int i = 0; i < 16; ++i) {
-        const unsigned char c = static_cast<unsigned char>(head[i]);
-        if ((c >= 0x20 && c < 0x7f) || c == '\t' || c == '\r' || c == '\n') ++printable;
-    }
-    return printable < 14;
+// An encrypted catalogue starts with a random salt, so its first bytes tell
+// nothing; it is always whole pages, though. Anything else cannot be one.
+bool couldBeEncrypted(qint64 size) { return size >= 1024 && size % 512 == 0; }
+
+bool busyCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+// The byte range SQLite locks in a catalogue file (pending, reserved, shared).
+constexpr off_t kSqliteLockStart = 0x40000000;
+constexpr off_t kSqliteLockLength = 512;
 
 }  // namespace
 
@@ -151,6 +155,71 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int col) {
     }
 }
 
+// ---------------------------------------------------------------- connection strings
+
+QList<ConnectionItem> SplitConnectionString(const QString& text) {
+    QList<ConnectionItem> items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i <= n) {
+        ConnectionItem item;
+        const qsizetype start = i;
+        qsizetype eq = -1;
+        while (i < n && text[i] != ';' && text[i] != '=') ++i;
+        if (i < n && text[i] == '=') {
+            eq = i;
+            ++i;
+            qsizetype v = i;
+            while (v < n && text[v] == ' ') ++v;
+            if (v < n && (text[v] == '"' || text[v] == '\'')) {
+                const QChar q = text[v];
+                QString value;
+                qsizetype j = v + 1;
+                bool closed = false;
+                while (j < n) {
+                    if (text[j] == q) {
+                        if (j + 1 < n && text[j + 1] == q) {
+                            value += q;
+                            j += 2;
+                            continue;
+                        }
+                        closed = true;
+                        ++j;
+                        break;
+                    }
+                    value += text[j++];
+                }
+                if (closed) {
+                    // Whatever stands between the closing quote and the next ";" is dropped.
+                    while (j < n && text[j] != ';') ++j;
+                    item.value = value;
+                    i = j;
+                } else {
+                    while (i < n && text[i] != ';') ++i;
+                    item.value = text.mid(eq + 1, i - eq - 1);
+                    item.unclosedQuote = true;
+                }
+            } else {
+                while (i < n && text[i] != ';') ++i;
+                item.value = text.mid(eq + 1, i - eq - 1);
+            }
+            item.key = text.mid(start, eq - start).trimmed();
+            item.hasValue = true;
+        }
+        item.raw = text.mid(start, i - start);
+        items.append(item);
+        ++i;  // past the ";"
+    }
+    return items;
+}
+
+QString QuoteConnectionValue(const QString& value) {
+    if (!value.contains(';') && !value.contains('"') && !value.contains('\'')) return value;
+    QString v = value;
+    v.replace('"', "\"\"");
+    return '"' + v + '"';
+}
+
 // ---------------------------------------------------------------- connection
 
 // Data sets must not outlive their connection.
@@ -158,13 +227,12 @@ TDbConnection::~TDbConnection() { Close(); }
 
 void TDbConnection::SetConnectionString(const QString& text) {
     QList<QPair<QString, QString>> items;
-    for (const QString& part : text.split(';')) {
-        if (part.trimmed().isEmpty()) continue;
-        const int eq = part.indexOf('=');
-        if (eq <= 0)
+    for (const ConnectionItem& item : SplitConnectionString(text)) {
+        if (item.raw.trimmed().isEmpty()) continue;
+        if (!item.hasValue || item.key.isEmpty())
             throw EDbError(QString("Connection string item \"%1\" is not of the form key=value.")
-                               .arg(part.trimmed()));
-        items.append({part.left(eq).trimmed(), part.mid(eq + 1)});
+                               .arg(item.raw.trimmed()));
+        items.append({item.key, item.value});
     }
     items_ = items;
 }
@@ -172,7 +240,8 @@ void TDbConnection::SetConnectionString(const QString& text) {
 QString TDbConnection::ConnectionString() const {
     QStringList parts;
     for (const auto& it : items_)
-        if (!sameName(it.first, kPassword)) parts << it.first + "=" + it.second;
+        if (!sameName(it.first, kPassword))
+            parts << it.first + "=" + QuoteConnectionValue(it.second);
     return parts.join(';');
 }
 
@@ -247,7 +316,7 @@ void TDbConnection::Open() {
         return EDbError(QString("Unrecognized database format '%1'.").arg(path));
     };
     if (size == 0) throw notCatalogue();
-    const bool encrypted = !plain && looksEncrypted(head, size);
+    const bool encrypted = !plain && couldBeEncrypted(size);
     if (!plain && !encrypted) throw notCatalogue();
     if (encrypted && key.isEmpty()) {
         releaseFile();
@@ -263,6 +332,8 @@ void TDbConnection::Open() {
         releaseFile();
         throw EDbError(why);
     }
+    // Before the first statement: opening while another instance commits waits for it.
+    sqlite3_busy_timeout(db, BusyTimeoutMs);
     if (encrypted) {
         const QByteArray k = key.toUtf8();
         sqlite3_key(db, k.constData(), static_cast<int>(k.size()));
@@ -279,9 +350,11 @@ void TDbConnection::Open() {
         }
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) throw notCatalogue();
         releaseFile();
+        if (busyCode(rc))
+            throw EDbError(QString("'%1' is in use by another program: %2").arg(path, why),
+                           kDbBusy);
         throw EDbError(why);
     }
-    sqlite3_busy_timeout(db, 5000);
     // Plain catalogues are read through a memory map: a list refresh walks every row.
     if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     db_ = db;
@@ -307,7 +380,8 @@ void TDbConnection::Close() {
 
 void TDbConnection::Fail(const QString& context) const {
     const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("not connected");
-    throw EDbError(context.isEmpty() ? msg : context + ": " + msg);
+    const qint64 code = db_ && busyCode(sqlite3_extended_errcode(db_)) ? kDbBusy : 0;
+    throw EDbError(context.isEmpty() ? msg : context + ": " + msg, code);
 }
 
 sqlite3_stmt* TDbConnection::Cached(const QString& sql) {
@@ -389,17 +463,13 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
         SetProperty(kPassword, next);
         return;
     }
-    // Adding or removing a key: export into a new file, then swap it in.
+    // Adding or removing a key: export into a new file, then swap it in. The
+    // copy is the owner's alone (a plain one must never be readable by others)
+    // and carries a name that the next opening recognises and sweeps.
     const QString path = openedFile_;
-    const QFileInfo info(path);
-    QTemporaryFile tmp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    if (!tmp.open()) throw EDbError("Cannot create a temporary file beside " + path);
-    const QString tmpName = tmp.fileName();
-    tmp.close();
-    const auto cleanup = [&]() {
-        sqlite3_exec(db_, "DETACH DATABASE pmc_export", nullptr, nullptr, nullptr);
-        QFile::remove(tmpName);
-    };
+    TempSibling tmp(path);
+    if (!tmp.ok()) throw EDbError("Cannot create a temporary file beside " + path);
+    const QString tmpName = tmp.path();
     try {
         if (!next.isEmpty()) Execute("PRAGMA cipher_default_page_size = 4096");
         Execute("ATTACH DATABASE ? AS pmc_export KEY ?",
@@ -409,23 +479,16 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
         Execute(QString("PRAGMA pmc_export.user_version = %1").arg(userVersion));
         Execute("DETACH DATABASE pmc_export");
     } catch (const EDbError&) {
-        cleanup();
+        sqlite3_exec(db_, "DETACH DATABASE pmc_export", nullptr, nullptr, nullptr);
+        tmp.discard();
         throw;
     }
-    {
-        QFile f(tmpName);
-        f.setPermissions(QFile(path).permissions());
-        if (f.open(QIODevice::ReadWrite)) {
-            ::fsync(f.handle());
-            f.close();
-        }
-    }
+    const int bits = filePermissionBits(path);
     const ShareMode mode = Mode;
-    const QString connStr = ConnectionString();
     Close();
-    if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        QFile::remove(tmpName);
+    QString why;
+    if (!tmp.commit(bits < 0 ? 0600u : static_cast<unsigned>(bits), false, &why)) {
+        qCWarning(lcCatalogue) << "Cannot replace" << path << "with its re-keyed copy:" << why;
         SetProperty(kPassword, oldPassword.value_or(QString()));
         Mode = mode;
         Open();
@@ -434,6 +497,52 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
     SetProperty(kPassword, next);
     Mode = mode;
     Open();
+}
+
+void TDbConnection::SnapshotTo(const QString& target) {
+    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
+    if (!sqlite3_get_autocommit(db_)) throw EDbError("A transaction is open on the catalogue.");
+    // A read transaction keeps every writer from changing the file until it ends.
+    Execute("BEGIN");
+    QString why;
+    bool copied = false;
+    try {
+        ScalarValue("SELECT count(*) FROM sqlite_master");
+        copied = copyDescriptorAtomic(lockFd_, target, false, &why);
+    } catch (const EDbError&) {
+        Rollback();
+        throw;
+    }
+    Rollback();
+    if (!copied) throw EDbError("Cannot copy the catalogue to " + target + ": " + why);
+}
+
+// ---------------------------------------------------------------- file guard
+
+TDbFileGuard::TDbFileGuard(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    fd_ = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT) {
+        acquired_ = true;
+        return;
+    }
+    if (fd_ < 0) fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // Our own connections take a shared flock on the file they have open.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return;
+    // Any other SQLite user shows up as a lock on the engine's lock bytes; holding
+    // them ourselves makes such a user wait (and fail) instead of writing.
+    struct flock lk {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = kSqliteLockStart;
+    lk.l_len = kSqliteLockLength;
+    if (::fcntl(fd_, F_OFD_SETLK, &lk) != 0) return;
+    acquired_ = true;
+}
+
+TDbFileGuard::~TDbFileGuard() {
+    if (fd_ >= 0) ::close(fd_);  // releases the flock and the lock bytes
 }
 
 }  // namespace pellmora

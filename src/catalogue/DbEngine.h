@@ -22,6 +22,22 @@ namespace pellmora {
 constexpr qint64 kDbAuthFailed = 0x80040E4D;
 // The file is held by another user in a mode that excludes ours.
 constexpr qint64 kDbFileInUse = 0x80004005;
+// Another connection held the catalogue's lock for longer than the busy timeout.
+constexpr qint64 kDbBusy = 0x80004006;
+
+// One key=value item of a connection string; raw is the item as written.
+struct ConnectionItem {
+    QString key;  // trimmed; empty for an item without "="
+    QString value;
+    QString raw;
+    bool hasValue = false;
+    bool unclosedQuote = false;  // the value opens a quote that never closes
+};
+// Splits at ";" outside quotes. A value enclosed in double (or single) quotes,
+// with the quote doubled inside, is read without them; other values as written.
+QList<ConnectionItem> SplitConnectionString(const QString& text);
+// A value as a connection string holds it: quoted when it has ";" or quotes.
+QString QuoteConnectionValue(const QString& value);
 
 class EDbError : public std::runtime_error {
 public:
@@ -61,6 +77,8 @@ public:
     QList<QPair<QString, QString>> Properties() const;
 
     ShareMode Mode = ShareMode::DenyNone;
+    // How long a statement waits for another connection's lock, from the first statement on.
+    int BusyTimeoutMs = 5000;
 
     void Open();  // throws EDbError (code kDbAuthFailed for a wrong or missing password)
     void Close();
@@ -92,6 +110,10 @@ public:
     void ExecuteCached(const QString& sql, const QVariantList& params);
     [[noreturn]] void Fail(const QString& context) const;
 
+    // Copies the open catalogue file to target while holding a read transaction,
+    // so that no writer can change it meanwhile. Throws EDbError on failure.
+    void SnapshotTo(const QString& target);
+
 private:
     friend class TDbDataSet;
     void attach(TDbDataSet* ds) { datasets_.append(ds); }
@@ -105,6 +127,23 @@ private:
     QString openedKey_;
     QHash<QString, sqlite3_stmt*> cache_;
     QList<TDbDataSet*> datasets_;
+};
+
+// Holds a catalogue file for the caller alone: no other connection, in this or
+// another process, may have it open or locked while this lives. Used before the
+// file is replaced.
+class TDbFileGuard {
+public:
+    explicit TDbFileGuard(const QString& path);
+    ~TDbFileGuard();
+    TDbFileGuard(const TDbFileGuard&) = delete;
+    TDbFileGuard& operator=(const TDbFileGuard&) = delete;
+    // Also true for a missing file: there is nothing to share.
+    bool Acquired() const { return acquired_; }
+
+private:
+    int fd_ = -1;
+    bool acquired_ = false;
 };
 
 // Rewrites the literals True and False outside quotes to 1 and 0.

@@ -9,6 +9,7 @@
 #include "ingest/MediaInfoDll6.h"
 #include "ingest/MediaLocations.h"
 #include "ingest/adCRC.h"
+#include "platform/Logging.h"
 #include "platform/Volumes.h"
 
 namespace pellmora {
@@ -80,7 +81,8 @@ bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path) {
                 return true;
         }
         return informationStep(t, path);
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "Cannot fill the record from" << path << ":" << e.text();
         return false;
     }
 }

@@ -156,3 +156,30 @@ TEST(Scrambler, RoundTripKeepsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniWriter, RefusesLineBreaksThatWouldMakeOtherKeys) {
+    IniFile ini;
+    ini.parse("[Folders]\nDBBackupFolder=D:\\new films\n");
+    for (const QString& bad : {QString("a\n[Connection]\nInetProxy=evil.example:3128\n"),
+                               QString("a\rInetProxy=evil"), QString("a\r\n")}) {
+        EXPECT_FALSE(ini.setValue("Folders", "DBBackupFolder", bad));
+        EXPECT_FALSE(ini.setValue("Folders", bad, "x"));
+    }
+    EXPECT_EQ(ini.toText(), "[Folders]\nDBBackupFolder=D:\\new films\n");
+    EXPECT_TRUE(ini.setValue("Folders", "DBBackupFolder", "D:\\other\\films"));
+    EXPECT_EQ(ini.value("Folders", "DBBackupFolder"), "D:\\other\\films");  // no escapes
+}
+
+TEST_F(IniFixture, ValueWithLineBreakNeverReachesTheFile) {
+    TIniConfig c(file, paths);
+    c.DBBackupFolder = "a\n[Connection]\nInetProxy=evil.example:3128\n";
+    c.Save();
+    EXPECT_FALSE(readFile(file).contains("evil"));
+    TIniConfig back(file, paths);
+    back.Load();
+    EXPECT_TRUE(back.InetProxy.isEmpty());
+}
+
+}  // namespace

@@ -102,7 +102,7 @@ TEST_F(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
 TEST_F(Engine, ConnectionStringItems) {
     TDbConnection d;
     d.SetConnectionString("Provider=P;;User ID=Admin; Data Source =\"/a;b=c\"");
-    EXPECT_EQ(d.Property("data source"), "\"/a");  // quotes do not protect ";"
+    EXPECT_EQ(d.Property("data source"), "/a;b=c");  // a quoted value keeps its ";"
     EXPECT_THROW(d.SetConnectionString("Provider=P;garbage"), EDbError);
     d.SetConnectionString("Provider=P");
     EXPECT_THROW(d.Open(), EDbError);  // no Data Source

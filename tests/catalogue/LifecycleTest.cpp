@@ -24,7 +24,7 @@ TEST(ConnectionString, Operations) {
         {"Provider=P;data source=/y.pmc;Mode=1", "/y.pmc"},
         {"Provider=P", ""},
         {"", ""},
-        {"Data Source=\"/q;uoted.pmc\"", "\"/q"},
+        {"Data Source=\"/q;uoted.pmc\"", "/q;uoted.pmc"},
     };
     for (const auto& g : gets) EXPECT_EQ(GetDataSource(g.in), g.source) << g.in;
     struct {

@@ -1,0 +1,147 @@
+// A second process for the catalogue tests: it uses a catalogue through the
+// program's own engine while the test process does something else with it.
+//
+//   catalogue_helper lock <catalogue> <ms>       hold the write lock; ms < 0: until stdin ends
+//   catalogue_helper hold <catalogue>            keep it open; add a row before and after stdin
+//   ends catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
+//   catalogue_helper password <catalogue>        set, change and clear the password in a loop
+//   catalogue_helper backup <catalogue> <target> take snapshots in a loop
+//   catalogue_helper import <catalogue> <source> import the source's records in a loop
+//
+// Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+#include <optional>
+
+#include "app/Prompter.h"
+#include "catalogue/CatalogueImport.h"
+#include "catalogue/DataUnit.h"
+#include "support/ScriptedPrompter.h"
+#include "support/ScriptedRecordEditor.h"
+
+using namespace pellmora;
+
+namespace {
+
+void say(const char* text) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+void waitForEndOfInput() {
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+}
+
+void open(TDbConnection& c, const QString& path, const QString& password = QString()) {
+    c.SetConnectionString("Data Source=" + path);
+    c.SetProperty(TDbConnection::kPassword, password);
+    c.Open();
+}
+
+void addRow(TDbConnection& c, const QString& name) {
+    c.Execute("INSERT INTO MAIN_TABLE (NAME, INFO) VALUES (?, ?)",
+              {name, QString(2000, QChar('i'))});
+}
+
+// The password the catalogue has now, tried from what the loop may have left.
+QString currentPassword(const QString& path) {
+    for (const QString& p : {QString(), QString("first"), QString("second")}) {
+        TDbConnection c;
+        try {
+            open(c, path, p);
+            return p;
+        } catch (const EDbError&) {
+        }
+    }
+    return QString();
+}
+
+int run(const QStringList& args) {
+    if (args.size() < 2) return 2;
+    const QString cmd = args[0];
+    const QString path = args[1];
+    TDbConnection c;
+    if (cmd == "lock") {
+        open(c, path);
+        c.Execute("BEGIN EXCLUSIVE");
+        addRow(c, "locked");
+        say("ready");
+        const int ms = args.value(2).toInt();
+        if (ms < 0)
+            waitForEndOfInput();
+        else
+            QThread::msleep(static_cast<unsigned long>(ms));
+        c.Execute("COMMIT");
+        return 0;
+    }
+    if (cmd == "hold") {
+        open(c, path);
+        addRow(c, "before");
+        say("ready");
+        waitForEndOfInput();
+        addRow(c, "after");
+        return 0;
+    }
+    if (cmd == "write") {
+        open(c, path);
+        say("ready");
+        for (int round = 0;; ++round) {
+            c.BeginTransaction();
+            for (int i = 0; i < 200; ++i) addRow(c, QString("w%1_%2").arg(round).arg(i));
+            c.Commit();
+            QThread::msleep(2);  // a program between two commits
+        }
+    }
+    if (cmd == "password") {
+        c.Mode = ShareMode::Exclusive;
+        QString now = currentPassword(path);
+        open(c, path, now);
+        say("ready");
+        for (;;) {
+            const QString next = now.isEmpty() ? "first" : now == "first" ? "second" : QString();
+            c.AlterDatabasePassword(next.isEmpty() ? std::nullopt : std::optional<QString>(next),
+                                    now.isEmpty() ? std::nullopt : std::optional<QString>(now));
+            now = next;
+            say("round");
+        }
+    }
+    if (cmd == "backup") {
+        open(c, path);
+        say("ready");
+        for (;;) {
+            c.SnapshotTo(args.value(2));
+            say("round");
+        }
+    }
+    if (cmd == "import") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        TMainDataModule dm(prompter, editor);
+        open(dm.MainADOConnection, path);
+        say("ready");
+        for (;;) {
+            TCatalogueImporter importer(dm, prompter);
+            importer.SourcePath = args.value(2);
+            if (!importer.Start()) return 3;
+            say("round");
+        }
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments().mid(1));
+    } catch (const EDbError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

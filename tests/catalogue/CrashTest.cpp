@@ -1,0 +1,111 @@
+// Operations killed at random moments: the catalogue stays whole, and what the
+// killed process left beside it is gone after the next opening.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <random>
+
+#include "platform/FileUtils.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+constexpr int kRows = 40;
+constexpr int kRunsPerOperation = 4;
+
+struct Crash : CatalogueFixture {
+    QString path;
+    QString source;
+    std::mt19937 random{20261213};
+
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        path = newCatalogue();
+        source = newCatalogue("Source.pmc");
+        QStringList rows;
+        for (int i = 0; i < kRows; ++i)
+            rows << QString("INSERT INTO MAIN_TABLE (NAME, INFO) VALUES ('kept%1', '%2')")
+                        .arg(i)
+                        .arg(QString(3000, QChar('x')));
+        patch(path, rows);
+        patch(source, {"INSERT INTO MAIN_TABLE (NAME) VALUES ('imported')",
+                       "INSERT INTO TAGS_TABLE (TAG_NAME) VALUES ('tag')"});
+    }
+
+    // The password the catalogue has now, whatever round the kill interrupted.
+    std::optional<QString> password() {
+        for (const QString& p : {QString(), QString("first"), QString("second")}) {
+            TDbConnection c;
+            c.SetConnectionString("Data Source=" + path);
+            c.SetProperty(TDbConnection::kPassword, p);
+            try {
+                c.Open();
+                return p;
+            } catch (const EDbError&) {
+            }
+        }
+        return std::nullopt;
+    }
+
+    void killDuring(const QStringList& args) {
+        QProcess helper;
+        helper.start(PELLMORA_CATALOGUE_HELPER, args);
+        ASSERT_TRUE(helper.waitForStarted());
+        while (!helper.canReadLine() && helper.state() == QProcess::Running)
+            helper.waitForReadyRead(10000);
+        ASSERT_EQ(helper.readLine().trimmed(), "ready") << helper.readAllStandardError().data();
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 250)(random));
+        ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+        helper.waitForFinished();
+    }
+
+    void expectWholeAndClean() {
+        const std::optional<QString> pw = password();
+        ASSERT_TRUE(pw.has_value()) << "the catalogue no longer opens";
+        app->config.ConnStr =
+            BuildJetConnectionString(path) + ";" + TDbConnection::kPassword + "=" + *pw;
+        ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));
+        EXPECT_EQ(conn().ScalarValue("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(
+            conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME LIKE 'kept%'").toInt(),
+            kRows);
+        conn().Close();
+        for (const QString& folder : {program.path(""), app->config.DBBackupFolder}) {
+            const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            for (const QString& n : names)
+                EXPECT_FALSE(isLeftoverName(n)) << "left over: " << n.toStdString();
+        }
+        EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join('|').toStdString();
+    }
+};
+
+TEST_F(Crash, KilledPasswordChanges) {
+    for (int run = 0; run < kRunsPerOperation; ++run) {
+        killDuring({"password", path});
+        expectWholeAndClean();
+    }
+}
+
+TEST_F(Crash, KilledBackups) {
+    QDir().mkpath(app->config.DBBackupFolder);
+    const QString backup = QDir(app->config.DBBackupFolder).filePath("Films.pmc");
+    for (int run = 0; run < kRunsPerOperation; ++run) {
+        killDuring({"backup", path, backup});
+        expectWholeAndClean();
+    }
+}
+
+TEST_F(Crash, KilledCatalogueImports) {
+    for (int run = 0; run < kRunsPerOperation; ++run) {
+        killDuring({"import", path, source});
+        expectWholeAndClean();
+    }
+}
+
+}  // namespace
