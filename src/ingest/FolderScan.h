@@ -16,6 +16,17 @@ class Prompter;
 class TMainDataModule;
 class TVolumes;
 
+// What the folder-scan window asks of the main window.
+class TFolderScanHost {
+public:
+    virtual ~TFolderScanHost() = default;
+    // Makes the list show exactly the records of the last import.
+    virtual void ShowLastImported() = 0;
+    // Previews a file in the main window's player; false while there is none.
+    virtual bool CanPreview() const = 0;
+    virtual void PreviewFile(const QString& path) = 0;
+};
+
 // Import sensitivity levels: when a found file counts as known.
 enum ImportSensLevel {
     SensNoCheck = 0,
