@@ -144,6 +144,7 @@ TfrmAlias::TfrmAlias(Mode mode, const QString& initialFolder, const TFolderScanS
 TfrmAlias::~TfrmAlias() { scan_.Stop(); }
 
 bool TfrmAlias::BuildTree() {
+    built_ = true;
     scan_.ClearStop();
     pendingScan_ = false;
     btnUpdate->setVisible(mode_ == AliasMode);
@@ -185,7 +186,6 @@ bool TfrmAlias::BuildTree() {
 void TfrmAlias::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (built_) return;
-    built_ = true;
     QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
     if (!BuildTree()) {
         QTimer::singleShot(0, frame, [frame] { frame->close(); });
