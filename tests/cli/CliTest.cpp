@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "catalogue/CatalogueLifecycle.h"
@@ -188,6 +190,74 @@ TEST_F(Cli, FailuresAndBadCommandLines) {
             EXPECT_TRUE(r.out.join('\n').contains("pellmora-cli import --aliases"));
         }
     }
+}
+
+TEST_F(Cli, AKilledImportKeepsWholeRecordsAndTheNextScanShowsTheRestAsNew) {
+    QDir(media.path()).mkpath("many");
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))));
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.setReadChannel(QProcess::StandardError);
+    p.start(PELLMORA_CLI, onCatalogue({"import", media.filePath("many")}));
+    QByteArray progress;
+    while (!progress.contains(QByteArray("importing 30/")) && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(10000);
+        progress += p.readAllStandardError();
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the import ended before it could be killed";
+    p.kill();
+    p.waitForFinished();
+
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    const int records = c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt();
+    EXPECT_LT(records, count);
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE INFO IS NULL OR INFO = '' OR "
+                            "FILESIZE IS NULL OR HDD_FULLNAME IS NULL")
+                  .toInt(),
+              0);
+    c.Close();
+    const CliRun scan = run(onCatalogue({"scan", media.filePath("many")}));
+    ASSERT_EQ(scan.code, 0);
+    EXPECT_EQ(scan.out.filter(QRegularExpression("^new\t")).size(), count - records);
+    EXPECT_EQ(scan.out.filter(QRegularExpression("^known\t")).size(), records);
+}
+
+TEST_F(Cli, AnUnreadableFolderYieldsNoFilesAndOneLine) {
+    // Root reads everything: the tool runs as nobody, on a tree and catalogue it may use.
+    const bool root = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (root && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to drop root";
+    const QString base = QDir::tempPath() + QString("/pellmora-cli-%1").arg(::getpid());
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base + "/tree/open") && QDir().mkpath(base + "/tree/shut/inner"));
+    test::writeFile(base + "/tree/open/a.avi", "a");
+    test::writeFile(base + "/tree/shut/inner/b.avi", "b");
+    ASSERT_TRUE(QFile::copy(catalogue, base + "/c.pmc"));
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    for (const QString& d : {base, base + "/tree", base + "/tree/open"})
+        QFile::setPermissions(d, all);
+    QFile::setPermissions(base + "/c.pmc", all);
+    QFile::setPermissions(base + "/tree/shut", QFileDevice::Permissions());
+    QStringList args = {"scan", base + "/tree", "--subdirs", "--catalogue", base + "/c.pmc"};
+    QString program = PELLMORA_CLI;
+    if (root) {
+        args = QStringList({"--reuid=65534", "--regid=65534", "--clear-groups", program}) + args;
+        program = setpriv;
+    }
+    const CliRun r = run(args, environment(), program);
+    QFile::setPermissions(base + "/tree/shut", all);
+    QDir(base).removeRecursively();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList({"new\t" + base + "/tree/open/a.avi"}));
+    EXPECT_EQ(r.err.count("could not be read"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(base + "/tree/shut"));
 }
 
 TEST_F(Cli, ALockedCatalogueFailsWithOneLine) {
