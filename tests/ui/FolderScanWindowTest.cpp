@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -203,6 +205,30 @@ TEST_F(FolderScanWindow, FileCommands) {
     EXPECT_EQ(prompter.messages[0].text, "File not found:\n\r" + path);
     EXPECT_EQ(prompter.messages[0].caption, "Caution...");
     EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+}
+
+TEST_F(FolderScanWindow, CheckAliasesKeepsOneAliasWindowInTheWorkspace) {
+    QMdiArea area;
+    area.show();
+    TfrmAlias* first = OpenFolderScanWindow(area, TfrmAlias::AliasMode, QString(), services());
+    QApplication::processEvents();
+    EXPECT_EQ(OpenFolderScanWindow(area, TfrmAlias::AliasMode, QString(), services()), first);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    prompter.fileAnswers << media.filePath("films") << media.filePath("films");
+    TfrmAlias* a = OpenFolderScanWindow(area, TfrmAlias::SingleFolderMode, QString(), services());
+    TfrmAlias* b = OpenFolderScanWindow(area, TfrmAlias::SingleFolderMode, QString(), services());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(area.subWindowList().size(), 3);
+    EXPECT_EQ(b->StatusText->text(), "New: 1");
+    // Closing the window closes its frame in the workspace.
+    QPointer<QMdiSubWindow> frame = area.subWindowList().last();
+    frame->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(area.subWindowList().size(), 2);
 }
 
 TEST(AliasProperties, OkNeedsNameFolderAndMask) {

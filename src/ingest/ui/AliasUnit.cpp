@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -400,6 +401,25 @@ QMenu* TfrmAlias::MenuFor(const QModelIndex& index) {
     }
     const TAliasTreeModel::Node* n = Model.NodeOf(index);
     return n && n->kind == TAliasTreeModel::Node::Entry ? EntryMenu : nullptr;
+}
+
+TfrmAlias* OpenFolderScanWindow(QMdiArea& area, TfrmAlias::Mode mode, const QString& folder,
+                                const TFolderScanServices& services) {
+    if (mode == TfrmAlias::AliasMode) {
+        for (QMdiSubWindow* sub : area.subWindowList()) {
+            auto* w = qobject_cast<TfrmAlias*>(sub->widget());
+            if (w && w->WindowMode() == TfrmAlias::AliasMode) {
+                area.setActiveSubWindow(sub);
+                sub->raise();
+                return w;
+            }
+        }
+    }
+    auto* w = new TfrmAlias(mode, folder, services);
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    return w;
 }
 
 }  // namespace pellmora

@@ -8,6 +8,7 @@
 #include "ingest/ui/AliasTreeModel.h"
 
 class QAction;
+class QMdiArea;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -123,5 +124,11 @@ private:
     QElapsedTimer sinceMessages_;
     QStringList problems_;
 };
+
+// Opens the folder-scan window in the workspace. "Check Aliases" keeps one
+// alias-mode window: an open one is brought to the front. Every single-folder
+// opening makes a new window.
+TfrmAlias* OpenFolderScanWindow(QMdiArea& area, TfrmAlias::Mode mode, const QString& folder,
+                                const TFolderScanServices& services);
 
 }  // namespace pellmora
