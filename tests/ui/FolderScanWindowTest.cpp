@@ -20,6 +20,7 @@
 #include "ingest/ui/AliasListUnit.h"
 #include "ingest/ui/AliasPropUnit.h"
 #include "ingest/ui/AliasUnit.h"
+#include "ingest/ui/FolderScanCommands.h"
 #include "support/CatalogueFixture.h"
 #include "support/ScriptedAliasDialogs.h"
 
@@ -229,6 +230,27 @@ TEST_F(FolderScanWindow, CheckAliasesKeepsOneAliasWindowInTheWorkspace) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.isNull());
     EXPECT_EQ(area.subWindowList().size(), 2);
+}
+
+TEST_F(FolderScanWindow, TheMainWindowCommandsOpenTheWindowsAndShowTheImport) {
+    QMdiArea area;
+    area.show();
+    int shown = 0;
+    TFolderScanCommands commands(area, dm(), app->config, prompter, app->volumes, [&] { ++shown; });
+    EXPECT_FALSE(commands.CanPreview());
+    // A dropped folder is offered as the prompt's initial folder.
+    prompter.fileAnswers << media.filePath("films");
+    TfrmAlias* w = commands.ImportFolderContent(media.filePath("films"));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(prompter.folderPrompts.size(), 1);
+    EXPECT_EQ(prompter.folderPrompts[0][2], media.filePath("films"));
+    EXPECT_EQ(w->WindowMode(), TfrmAlias::SingleFolderMode);
+    w->btnImportClick();
+    EXPECT_EQ(shown, 1);
+    TfrmAlias* aliases = commands.CheckAliases();
+    EXPECT_EQ(aliases->WindowMode(), TfrmAlias::AliasMode);
+    EXPECT_EQ(commands.CheckAliases(), aliases);
 }
 
 TEST(AliasProperties, OkNeedsNameFolderAndMask) {
