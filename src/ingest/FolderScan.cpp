@@ -129,8 +129,8 @@ struct TFolderScan::Walk {
         const QString base = path.endsWith('/') ? path : path + '/';
         QStringList subfolders;
         QStringList files;
-        errno = 0;
         while (!scan.stop_) {
+            errno = 0;  // readdir tells an error from the end only through errno
             const dirent* de = ::readdir(dir);
             if (!de) {
                 if (errno != 0) scan.report_.unreadable << path;
@@ -169,7 +169,6 @@ struct TFolderScan::Walk {
                 else
                     scan.report_.skippedNames << base + name;
             }
-            errno = 0;
         }
         ancestors << id;
         for (const QString& sub : subfolders) {

@@ -79,6 +79,8 @@ TEST_F(FolderScan, WalkListsSubfolderFilesBeforeTheFolderOwnAndMatchesTheMask) {
     file("Films/.dotfile.avi");
     ASSERT_EQ(::mkfifo(at("Films/pipe.avi").toLocal8Bit().constData(), 0600), 0);
     ASSERT_EQ(::symlink("..", at("Films/sub/up").toLocal8Bit().constData()), 0);
+    // A link to nothing is no file and no unreadable folder.
+    ASSERT_EQ(::symlink("gone.avi", at("Films/dangling.avi").toLocal8Bit().constData()), 0);
 
     const QStringList found = walk(at("Films"), "*.avi", true);
     // Own files after the subfolders' files; the hidden folder is not walked, the
@@ -89,6 +91,7 @@ TEST_F(FolderScan, WalkListsSubfolderFilesBeforeTheFolderOwnAndMatchesTheMask) {
     EXPECT_TRUE(found.mid(2).contains(at("Films/top.avi")));
     EXPECT_TRUE(found.mid(2).contains(at("Films/.dotfile.avi")));
     EXPECT_EQ(scan->LastWalk().loops, 1);
+    EXPECT_TRUE(scan->LastWalk().unreadable.isEmpty());
 
     // A folder given with or without its trailing separator walks the same subfolders.
     EXPECT_EQ(walk(at("Films") + "/", "*.avi", true), found);
