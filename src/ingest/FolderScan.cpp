@@ -53,6 +53,16 @@ bool sortedContains(const QStringList& list, const QString& key) {
     return std::binary_search(list.cbegin(), list.cend(), key);
 }
 
+// A name that is not valid text, shown with its odd bytes as \xNN.
+QString escapedName(const QByteArray& raw) {
+    QString out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x80 ? QString(QChar(b)) : QString("\\x%1").arg(b, 2, 16, QChar('0'));
+    }
+    return out;
+}
+
 QString deviceText(dev_t dev) { return QString("%1:%2").arg(major(dev)).arg(minor(dev)); }
 
 }  // namespace
@@ -162,12 +172,12 @@ struct TFolderScan::Walk {
                 if (representable)
                     subfolders << name;
                 else
-                    scan.report_.skippedNames << base + name;
+                    scan.report_.skippedNames << base + escapedName(nameBytes);
             } else if (isFile && matches) {
                 if (representable)
                     files << base + name;
                 else
-                    scan.report_.skippedNames << base + name;
+                    scan.report_.skippedNames << base + escapedName(nameBytes);
             }
         }
         ancestors << id;

@@ -116,7 +116,7 @@ TEST_F(FolderScan, NamesThatAreNotTextAreReportedAndSkipped) {
     ::close(fd);
     const QStringList found = walk(tree.path(), "*.avi", false);
     EXPECT_TRUE(found.contains(at("ok.avi")));
-    EXPECT_EQ(scan->LastWalk().skippedNames.size(), 1);
+    EXPECT_EQ(scan->LastWalk().skippedNames, QStringList({at("bad\\xff\\xfe.avi")}));
 }
 
 TEST_F(FolderScan, StopEndsTheWalkAtTheNextEntry) {

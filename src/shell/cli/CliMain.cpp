@@ -138,7 +138,7 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
             conn.Open();
             break;
         } catch (const EDbError& e) {
-            if (e.code() == kDbFileInUse)
+            if (e.code() == kDbFileInUse || e.code() == kDbBusy)
                 return QString("the catalogue is locked by another program: ") + path;
             if (e.code() != kDbAuthFailed) return QString("cannot open the catalogue: ") + e.text();
             if (attempt > 0) return QString("wrong catalogue password");
@@ -148,8 +148,15 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
             conn.SetProperty(TDbConnection::kPassword, a.text);
         }
     }
-    if (!ctx.dm.HasMainTable()) return QString("not a Pellmora catalogue: ") + path;
-    const int version = ctx.dm.ReadCatalogueVersion();
+    int version = 0;
+    try {
+        if (!ctx.dm.CatalogueHasMainTable()) return QString("not a Pellmora catalogue: ") + path;
+        version = ctx.dm.ReadCatalogueVersion();
+    } catch (const EDbError& e) {
+        if (e.code() == kDbBusy)
+            return QString("the catalogue is locked by another program: ") + path;
+        return QString("cannot read the catalogue: ") + e.text();
+    }
     if (version < kCatalogueVersion)
         return QString(
                    "the catalogue has the old version x%1; open it once in Pellmora to "
