@@ -181,6 +181,28 @@ TEST_F(FolderScanWindow, StopBeforeTheFirstFileReportsWhatWasImported) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
+TEST_F(FolderScanWindow, ClosingDuringAnImportStopsItAndClosesAfterwards) {
+    prompter.fileAnswers << media.filePath("films");
+    auto* w = new TfrmAlias(TfrmAlias::SingleFolderMode, QString(), services());
+    QPointer<TfrmAlias> guard(w);
+    w->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(guard.isNull());
+    w->showMaximized();
+    QObject::connect(&w->Model, &QAbstractItemModel::dataChanged, w, [&](const QModelIndex& i) {
+        if (icon(i) == IconImporting) w->close();
+    });
+    w->btnImportClick();
+    // The window outlived its own import and went away right after it.
+    ASSERT_FALSE(guard.isNull());
+    EXPECT_TRUE(app->config.NewWndMaximize);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
+}
+
 TEST_F(FolderScanWindow, FileCommands) {
     prompter.fileAnswers << media.filePath("films");
     TfrmAlias w(TfrmAlias::SingleFolderMode, QString(), services());
