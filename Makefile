@@ -8,6 +8,8 @@ DEPS := cmake ninja-build g++ make pkg-config \
         libsqlcipher-dev zlib1g-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         python3 clang-format ccache git
+# What the benchmarks need beyond that: clips of several containers are made with ffmpeg.
+BENCH_DEPS := ffmpeg
 
 # What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev
@@ -18,10 +20,13 @@ LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPIL
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench install clean fuzz fuzz-deps
+.PHONY: deps bench-deps configure build run test bench install clean fuzz fuzz-deps
 
 deps:
 	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS)"
+
+bench-deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(BENCH_DEPS)"
 
 fuzz-deps:
 	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS) $(FUZZ_DEPS)"
@@ -53,7 +58,7 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
-bench: build
+bench: build bench-deps
 	cd $(BUILD) && ./pellmora_bench
 
 install: build

@@ -41,6 +41,8 @@ void report(const char* what, double ms, const char* goal) {
 }  // namespace
 
 void RunIngestBench(const QString& dir, const QString& clip);
+void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
+                        const QString& clip);
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
@@ -206,5 +208,6 @@ int main(int argc, char** argv) {
         QFile::remove(empty);
     }
     RunIngestBench(dir, PELLMORA_CLIP);
+    RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
     return 0;
 }

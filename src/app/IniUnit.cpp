@@ -128,7 +128,8 @@ void TIniConfig::ResetToDefaults() {
     InfoSheetDefTemplate = "Default";
     DefMediaTypes =
         "*.mpg;*.mpeg;*.mpe;*.avi;*.wm;*.qt;*.mov;*.dat;*.vob;*.ifo;*.asx;*.asf;*.divx;*.ogm;"
-        "*.xvid;*.bik;*.smk;*.rm;*.rmv";
+        "*.xvid;*.bik;*.smk;*.rm;*.rmv;*.mp4;*.m4v;*.mkv;*.webm;*.ts;*.m2ts;*.mts;*.wmv;*.flv;"
+        "*.3gp;*.ogv";
     PreviewAutoPlay = true;
     PreviewAutoOpen = true;
     InclAppearanceInfoInWorkLayaut = false;

@@ -18,7 +18,9 @@ namespace {
 
 const char kVideoMasks[] =
     "*.mpg;*.mpeg;*.mpe;*.avi;*.wm;*.qt;*.mov;*.dat;*.vob;*.ifo;*.asx;*.asf;*.divx;*.ogm;*.xvid;"
-    "*.bik;*.smk;*.rm;*.rmv";
+    "*.bik;*.smk;*.rm;*.rmv;"
+    // Today's containers, beside the historical list.
+    "*.mp4;*.m4v;*.mkv;*.webm;*.ts;*.m2ts;*.mts;*.wmv;*.flv;*.3gp;*.ogv";
 
 void prependLine(TDbTable& t, const char* column, const QString& line) {
     t.FieldByName(column).SetAsString(line + "\r\n" + t.FieldByName(column).AsString());

@@ -114,6 +114,39 @@ DriveType TVolumes::DriveTypeOf(const QString& folder) const {
     return e ? TypeOfEntry(*e, sysRoot_) : DRIVE_UNKNOWN;
 }
 
+bool TVolumes::IsPseudoFileSystem(const QString& fsType) {
+    static const QSet<QString> types = {
+        "proc",       "sysfs",   "devtmpfs",  "devpts",          "cgroup",      "cgroup2",
+        "securityfs", "debugfs", "tracefs",   "configfs",        "fusectl",     "mqueue",
+        "hugetlbfs",  "pstore",  "bpf",       "binfmt_misc",     "autofs",      "efivarfs",
+        "rpc_pipefs", "nsfs",    "selinuxfs", "fuse.gvfsd-fuse", "fuse.portal", "nfsd"};
+    return types.contains(fsType);
+}
+
+QList<MountEntry> TVolumes::FixedVolumes() const {
+    QList<MountEntry> out;
+    QSet<QString> seen;
+    for (const MountEntry& e : mounts_) {
+        // squashfs holds read-only images (snaps), not the user's disks.
+        if (IsPseudoFileSystem(e.fsType) || e.fsType == "squashfs") continue;
+        if (TypeOfEntry(e, sysRoot_) != DRIVE_FIXED) continue;
+        // Containers bind single files over the mount table.
+        if (!QFileInfo(e.mountPoint).isDir() || seen.contains(e.mountPoint)) continue;
+        seen.insert(e.mountPoint);
+        out << e;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const MountEntry& a, const MountEntry& b) { return a.mountPoint < b.mountPoint; });
+    return out;
+}
+
+QStringList TVolumes::PseudoDevices() const {
+    QStringList out;
+    for (const MountEntry& e : mounts_)
+        if (IsPseudoFileSystem(e.fsType) && !out.contains(e.device)) out << e.device;
+    return out;
+}
+
 QStringList TVolumes::OpticalMountPoints() const {
     QStringList out;
     for (const MountEntry& e : mounts_)

@@ -42,6 +42,16 @@ public:
     QStringList OpticalMountPoints() const;
     // The mount entry holding path (longest mount point prefix), or null.
     const MountEntry* VolumeOf(const QString& path) const;
+    // The machine's mounted local fixed volumes: disks, not memory, network,
+    // optical, removable or kernel file systems; one per mount point, in
+    // mount-point order.
+    QList<MountEntry> FixedVolumes() const;
+    // Devices ("major:minor") of the kernel's pseudo file systems (proc, sysfs, ...),
+    // which a folder walk never enters.
+    QStringList PseudoDevices() const;
+
+    // proc, sysfs, cgroup and the like: file systems made up by the kernel.
+    static bool IsPseudoFileSystem(const QString& fsType);
 
     static DriveType TypeOfEntry(const MountEntry& e, const QString& sysRoot);
     static QList<MountEntry> ParseMountInfo(const QString& text);

@@ -176,9 +176,28 @@ TEST(PathPrompt, FiltersStartFolderAndMasks) {
     EXPECT_EQ(SelectFileStartFolder("", "/prog/", volumes), "/prog/");
 
     const QStringList masks = ImportMaskSuggestions();
-    EXPECT_EQ(masks.size(), 20);
+    EXPECT_EQ(masks.size(), 31);
     EXPECT_EQ(masks.first(), "*.*");
-    EXPECT_EQ(masks.last(), "*.rmv");
+    EXPECT_EQ(masks[19], "*.rmv");
+    EXPECT_EQ(masks.last(), "*.ogv");
+    for (const char* today : {"*.mp4", "*.mkv", "*.webm", "*.m2ts", "*.3gp"}) {
+        EXPECT_TRUE(masks.contains(today)) << today;
+        EXPECT_TRUE(filters[1].second.split(';').contains(today)) << today;
+    }
+    // A new configuration offers today's containers; a stored value is kept as it is.
+    TIniConfig fresh(dir.filePath("fresh.ini"), paths);
+    EXPECT_TRUE(fresh.DefMediaTypes.startsWith("*.mpg;*.mpeg;"));
+    EXPECT_TRUE(
+        fresh.DefMediaTypes.endsWith(";*.mp4;*.m4v;*.mkv;*.webm;*.ts;*.m2ts;*.mts;*.wmv;"
+                                     "*.flv;*.3gp;*.ogv"));
+    {
+        QFile ini(dir.filePath("stored.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Import]\r\nDefMediaTypes=*.avi;*.mpg\r\n");
+    }
+    TIniConfig stored(dir.filePath("stored.ini"), paths);
+    stored.Load();
+    EXPECT_EQ(stored.DefMediaTypes, "*.avi;*.mpg");
 }
 
 }  // namespace

@@ -124,11 +124,17 @@ public:
         value = *a;
         return true;
     }
-    bool selectFolderWithMask(const QString&, const QString&, const QString&, QString& folder,
-                              QString& mask, bool& subfolders) override {
+    // The folder prompt with a mask: (caption, prompt, initial folder) of each showing;
+    // the answer is the next of fileAnswers with folderMask and folderSubfolders.
+    QList<QStringList> folderPrompts;
+    QString folderMask = "*.*";
+    bool folderSubfolders = false;
+    bool selectFolderWithMask(const QString& caption, const QString& prompt, const QString& initial,
+                              QString& folder, QString& mask, bool& subfolders) override {
+        folderPrompts.append({caption, prompt, initial});
         folder = nextFile();
-        mask = "*.*";
-        subfolders = false;
+        mask = folderMask;
+        subfolders = folderSubfolders;
         return !folder.isEmpty();
     }
 

@@ -63,7 +63,8 @@ TEST(PathPromptDialog, ModesShowTheirControls) {
                           "Folder:", config);
     EXPECT_FALSE(masked.MaskCombo->isHidden());
     EXPECT_EQ(masked.MaskCombo->currentText(), "*.*");
-    EXPECT_EQ(masked.MaskCombo->count(), 20);
+    EXPECT_EQ(masked.MaskCombo->count(), 31);  // today's containers follow the historical list
+    EXPECT_EQ(masked.MaskCombo->itemText(30), "*.ogv");
     EXPECT_EQ(masked.MaskCombo->maxVisibleItems(), 16);
     EXPECT_FALSE(masked.SubdirsCheck->isChecked());
     EXPECT_EQ(masked.SubdirsCheck->text(), "Search subdirectories");

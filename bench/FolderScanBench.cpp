@@ -1,0 +1,171 @@
+// Timings of the folder scan, the grouped import and "Stop".
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+
+#include "../tests/support/ScriptedAliasDialogs.h"
+#include "../tests/support/ScriptedPrompter.h"
+#include "../tests/support/ScriptedRecordEditor.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "ingest/FolderScan.h"
+#include "ingest/MediaInfoDll6.h"
+#include "ingest/adCRC.h"
+#include "ingest/ui/AliasUnit.h"
+#include "shell/AppCore.h"
+
+using namespace pellmora;
+
+namespace {
+
+// files empty clips in files / 100 folders, made once and kept.
+QString makeTree(const QString& dir, int files) {
+    const QString tree = dir + QString("/scan-tree-%1").arg(files);
+    if (QFile::exists(tree + "/done")) return tree;
+    const int folders = qMax(1, files / 100);
+    for (int f = 0; f < folders; ++f) {
+        const QString folder = tree + QString("/d%1").arg(f, 4, 10, QChar('0'));
+        QDir().mkpath(folder);
+        for (int i = f; i < files; i += folders)
+            QFile(folder + QString("/film%1.avi").arg(i)).open(QIODevice::WriteOnly);
+    }
+    QFile(tree + "/done").open(QIODevice::WriteOnly);
+    return tree;
+}
+
+QString freshCatalogue(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile::copy(from, to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+// Distinct small clips of several containers, made by ffmpeg when it is there.
+QStringList makeClips(const QString& dir, const QString& fallbackClip, int count, bool& distinct) {
+    QDir().mkpath(dir);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    distinct = !ffmpeg.isEmpty();
+    const char* containers[] = {"mp4", "mkv", "avi"};
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const QString clip = dir + QString("/clip%1.%2").arg(i).arg(containers[i % 3]);
+        if (!QFile::exists(clip)) {
+            if (distinct) {
+                QProcess::execute(
+                    ffmpeg,
+                    {"-v", "error", "-y", "-f", "lavfi", "-i",
+                     QString("testsrc=duration=%1:size=160x120:rate=10").arg(1 + i % 10 * 0.1),
+                     "-f", "lavfi", "-i", "sine=duration=1", "-shortest", clip});
+            } else {
+                QFile::copy(fallbackClip, clip);
+            }
+        }
+        out << clip;
+    }
+    return out;
+}
+
+void line(const char* what, double value, const char* unit, const QString& goal) {
+    std::printf("%-52s %10.1f %-7s (%s)\n", what, value, unit, goal.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
+                        const QString& clip) {
+    const QString tree = makeTree(dir, files);
+    const QString scanCatalogue = freshCatalogue(catalogue, dir + "/scan.pmc");
+
+    // find over the same tree, for comparison.
+    QElapsedTimer t;
+    QProcess find;
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass warms the cache
+        t.start();
+        find.start("find", {tree, "-name", "*.avi"});
+        find.waitForFinished(-1);
+    }
+    const qsizetype found = find.readAllStandardOutput().count('\n');
+    line("find FOLDER -name '*.avi' | wc -l", t.nsecsElapsed() / 1e6, "ms",
+         QString("%1 files").arg(found));
+
+    const QStringList cliArgs = {"scan",   tree, "--subdirs",   "--mask",     "*.avi",
+                                 "--sens", "2",  "--catalogue", scanCatalogue};
+    QProcess cli;
+    for (int pass = 0; pass < 2; ++pass) {
+        t.start();
+        cli.start(PELLMORA_CLI, cliArgs);
+        cli.waitForFinished(-1);
+    }
+    line("pellmora-cli scan, ImportSens 2", t.nsecsElapsed() / 1e6, "ms",
+         QString("goal <= 1000 ms; %1 lines").arg(cli.readAllStandardOutput().count('\n')));
+
+    test::ScriptedPrompter prompter;
+    test::ScriptedRecordEditor editor;
+    test::ScriptedAliasDialogs dialogs;
+    test::ScriptedFolderScanHost host;
+    TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor);
+    ctx.config.ConnStr = BuildJetConnectionString(scanCatalogue);
+    ctx.lifecycle.OpenCatalogue(0);
+    ctx.config.ImportSens = 2;
+    ctx.config.NewWndMaximize = false;
+    const TFolderScanServices services{ctx.dm, ctx.config, prompter, ctx.volumes, dialogs, host};
+    {
+        prompter.folderSubfolders = true;
+        prompter.fileAnswers << tree;
+        TfrmAlias w(TfrmAlias::SingleFolderMode, QString(), services);
+        w.BuildTree();
+        w.show();
+        t.start();
+        w.btnUpdateClick();
+        QApplication::processEvents();
+        line("window: filled tree after \"Update\"", t.nsecsElapsed() / 1e6, "ms",
+             "goal <= 2000 ms; " + w.StatusText->text());
+
+        // "Stop" pressed 50 ms into a scan.
+        qint64 stopAt = 0;
+        QTimer::singleShot(50, &w, [&] {
+            stopAt = t.nsecsElapsed();
+            w.btnStopClick();
+        });
+        t.start();
+        w.btnUpdateClick();
+        line("window: \"Stop\" until the scan has ended", (t.nsecsElapsed() - stopAt) / 1e6, "ms",
+             "goal <= 200 ms");
+    }
+
+    // Import of small clips, against reading the same information without a catalogue.
+    bool distinct = false;
+    const QStringList clips = makeClips(dir + "/import-clips", clip, 100, distinct);
+    t.start();
+    for (const QString& c : clips) {
+        QStringList lines;
+        ReadMediaInfo(c, lines);
+        qint64 size = 0;
+        FileSizeOf(c, size);
+        AdaptiveCrcOf(c);
+    }
+    const double readRate = clips.size() / (t.nsecsElapsed() / 1e9);
+    ctx.dm.MainADOConnection.Close();
+    ctx.config.ConnStr =
+        BuildJetConnectionString(freshCatalogue(PELLMORA_TEMPLATE, dir + "/import.pmc"));
+    ctx.lifecycle.OpenCatalogue(0);
+    TFolderScan scan(ctx.dm, prompter, ctx.volumes);
+    scan.TakeSnapshot(0);
+    QList<TFoundFile> clipFiles;
+    scan.ScanEntry(TAliasInfo("clips", false, "*.*", dir + "/import-clips"), clipFiles);
+    scan.ReleaseSnapshot();
+    t.start();
+    scan.BeginImport();
+    const int imported = scan.ImportEntry(clipFiles);
+    scan.EndImport();
+    const double importRate = imported / (t.nsecsElapsed() / 1e9);
+    line("reading information and adaptive CRC, no catalogue", readRate, "files/s",
+         distinct ? "ffmpeg clips" : "copies of the test clips: ffmpeg missing");
+    line("import of small clips, grouped commits", importRate, "files/s",
+         QString("goal >= 150 and >= 0.7 x reading: %1 x").arg(importRate / readRate, 0, 'f', 2));
+}

@@ -1,0 +1,377 @@
+#include "ingest/FolderScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/Prompter.h"
+#include "catalogue/DataUnit.h"
+#include "ingest/MediaLocations.h"
+#include "ingest/adCRC.h"
+#include "platform/Logging.h"
+#include "platform/Volumes.h"
+
+namespace pellmora {
+
+namespace {
+
+constexpr int kGroupRecords = 100;
+constexpr qint64 kGroupMillis = 250;
+// Far deeper than any real library; ends walks through endless link chains.
+constexpr int kMaxDepth = 256;
+
+bool wildcard(const QChar* m, const QChar* mEnd, const QChar* n, const QChar* nEnd) {
+    const QChar* starM = nullptr;
+    const QChar* starN = nullptr;
+    while (n != nEnd) {
+        if (m != mEnd && (*m == '?' || (*m != '*' && m->toCaseFolded() == n->toCaseFolded()))) {
+            ++m;
+            ++n;
+        } else if (m != mEnd && *m == '*') {
+            starM = ++m;
+            starN = n;
+        } else if (starM) {
+            m = starM;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m != mEnd && *m == '*') ++m;
+    return m == mEnd;
+}
+
+bool sortedContains(const QStringList& list, const QString& key) {
+    return std::binary_search(list.cbegin(), list.cend(), key);
+}
+
+// A name that is not valid text, shown with its odd bytes as \xNN.
+QString escapedName(const QByteArray& raw) {
+    QString out;
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x80 ? QString(QChar(b)) : QString("\\x%1").arg(b, 2, 16, QChar('0'));
+    }
+    return out;
+}
+
+QString deviceText(dev_t dev) { return QString("%1:%2").arg(major(dev)).arg(minor(dev)); }
+
+}  // namespace
+
+QStringList ImportSensCaptions() {
+    return {"No check (import all found files)", "Check exact path and filename",
+            "Check only filenames", "Check also alt filenames",
+            "All above plus adaptive CRC verification"};
+}
+
+bool MaskMatches(const QString& mask, const QString& name) {
+    if (mask == "*" || mask == "*.*") return true;
+    return wildcard(mask.constData(), mask.constData() + mask.size(), name.constData(),
+                    name.constData() + name.size());
+}
+
+QString TWalkReport::StatusLine() const {
+    QStringList parts;
+    if (!unreadable.isEmpty())
+        parts << QString("%1 folder(s) could not be read: %2")
+                     .arg(unreadable.size())
+                     .arg(unreadable.first());
+    if (!skippedNames.isEmpty())
+        parts << QString("%1 file name(s) skipped, not valid text: %2")
+                     .arg(skippedNames.size())
+                     .arg(skippedNames.first());
+    if (loops > 0) parts << QString("%1 folder link loop(s) skipped").arg(loops);
+    return parts.join("; ");
+}
+
+// One walk of one entry: readdir with the entry types the system gives, the
+// mask matched before anything else is asked of a name.
+struct TFolderScan::Walk {
+    TFolderScan& scan;
+    const TAliasInfo& entry;
+    QStringList& out;
+    QSet<QString> pseudoDevices;
+    dev_t rootDev = 0;
+    int entries = 0;
+    QList<QPair<dev_t, ino_t>> ancestors;
+
+    void folder(const QString& path, int depth) {
+        const QByteArray raw = QFile::encodeName(path);
+        const int fd = ::open(raw.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            // A plain file walked as a folder yields nothing.
+            if (errno != ENOTDIR) scan.report_.unreadable << path;
+            return;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            scan.report_.unreadable << path;
+            return;
+        }
+        if (depth == 0) rootDev = st.st_dev;
+        const QPair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+        if (ancestors.contains(id) || depth > kMaxDepth) {
+            ++scan.report_.loops;
+            ::close(fd);
+            return;
+        }
+        if (depth > 0 && ((entry.sameVolume && st.st_dev != rootDev) ||
+                          pseudoDevices.contains(deviceText(st.st_dev)))) {
+            ::close(fd);
+            return;
+        }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            scan.report_.unreadable << path;
+            return;
+        }
+        const QString base = path.endsWith('/') ? path : path + '/';
+        QStringList subfolders;
+        QStringList files;
+        while (!scan.stop_) {
+            errno = 0;  // readdir tells an error from the end only through errno
+            const dirent* de = ::readdir(dir);
+            if (!de) {
+                if (errno != 0) scan.report_.unreadable << path;
+                break;
+            }
+            const char* n = de->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            scan.progress(TScanProgress::Walking, path, ++entries);
+            const QByteArray nameBytes(n);
+            const QString name = QFile::decodeName(nameBytes);
+            const bool representable = QFile::encodeName(name) == nameBytes;
+            const unsigned char type = de->d_type;
+            // Hidden folders are not walked, as the user's platform never did.
+            const bool walkable = entry.subfolders && n[0] != '.';
+            bool isDir = type == DT_DIR;
+            bool isFile = type == DT_REG;
+            bool matches = false;
+            if (isFile || type == DT_LNK || type == DT_UNKNOWN)
+                matches = MaskMatches(entry.mask, name);
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                if (!matches && !walkable) continue;
+                struct stat target {};
+                // Follows links; special files are typed here and never opened.
+                if (::fstatat(fd, n, &target, 0) != 0) continue;
+                isDir = S_ISDIR(target.st_mode);
+                isFile = S_ISREG(target.st_mode);
+            }
+            if (isDir && walkable) {
+                if (representable)
+                    subfolders << name;
+                else
+                    scan.report_.skippedNames << base + escapedName(nameBytes);
+            } else if (isFile && matches) {
+                if (representable)
+                    files << base + name;
+                else
+                    scan.report_.skippedNames << base + escapedName(nameBytes);
+            }
+        }
+        ancestors << id;
+        for (const QString& sub : subfolders) {
+            if (scan.stop_) break;
+            folder(base + sub, depth + 1);
+        }
+        ancestors.removeLast();
+        ::closedir(dir);
+        out << files;
+    }
+};
+
+TFolderScan::TFolderScan(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes)
+    : dm_(dm), prompter_(prompter), volumes_(volumes) {}
+
+TFolderScan::~TFolderScan() { EndImport(); }
+
+void TFolderScan::progress(TScanProgress::Phase phase, const QString& path, int done) {
+    if (!OnProgress) return;
+    TScanProgress p;
+    p.phase = phase;
+    p.path = path;
+    p.done = done;
+    OnProgress(p);
+}
+
+bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
+    report_.clear();
+    if (entry.path.isEmpty()) return !stop_;
+    Walk walk{*this, entry, out, {}, 0, 0, {}};
+    const QStringList pseudo = volumes_.PseudoDevices();
+    walk.pseudoDevices = QSet<QString>(pseudo.cbegin(), pseudo.cend());
+    walk.folder(entry.path, 0);
+    if (!report_.unreadable.isEmpty() || !report_.skippedNames.isEmpty() || report_.loops > 0)
+        qCWarning(lcIngest) << "Folder scan of" << entry.path << ":" << report_.StatusLine();
+    return !stop_;
+}
+
+bool TFolderScan::TakeSnapshot(int importSens) {
+    ReleaseSnapshot();
+    sens_ = importSens;
+    if (sens_ <= SensNoCheck) return true;
+    try {
+        QStringList files;
+        dm_.ListKnownFiles(files);
+        knownPaths_.reserve(files.size());
+        knownNames_.reserve(files.size());
+        for (const QString& f : files) {
+            const QString upper = f.toUpper();
+            knownPaths_ << upper;
+            knownNames_ << FileNameOf(upper);
+        }
+        std::sort(knownPaths_.begin(), knownPaths_.end());
+        std::sort(knownNames_.begin(), knownNames_.end());
+        if (sens_ >= SensAltNames) {
+            dm_.ListKnownAltNames([this](const QStringList& lines) {
+                for (const QString& l : lines)
+                    if (!l.isEmpty()) knownAltNames_ << l.toCaseFolded();
+            });
+            std::sort(knownAltNames_.begin(), knownAltNames_.end());
+        }
+        if (sens_ >= SensAdaptiveCrc) {
+            dm_.ListKnownFingerprints(fingerprints_);
+            std::sort(fingerprints_.begin(), fingerprints_.end());
+        }
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "The catalogue could not be read for a scan:" << e.text();
+        ReleaseSnapshot();
+        sens_ = importSens;
+        return false;
+    }
+}
+
+void TFolderScan::ReleaseSnapshot() {
+    knownPaths_.clear();
+    knownNames_.clear();
+    knownAltNames_.clear();
+    fingerprints_.clear();
+}
+
+bool TFolderScan::IsKnown(const QString& path) const {
+    if (sens_ >= SensExactPath && sortedContains(knownPaths_, path.toUpper())) return true;
+    const QString name = FileNameOf(path);
+    if (sens_ >= SensFileName && sortedContains(knownNames_, name.toUpper())) return true;
+    if (sens_ >= SensAltNames && sortedContains(knownAltNames_, name.toCaseFolded())) return true;
+    if (sens_ >= SensAdaptiveCrc && !fingerprints_.isEmpty()) {
+        qint64 size = 0;
+        if (!FileSizeOf(path, size) || size <= 0) return false;
+        const auto range = std::equal_range(
+            fingerprints_.cbegin(), fingerprints_.cend(), QPair<qint64, qint32>{size, 0},
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (range.first == range.second) return false;
+        // One reading serves every fingerprint of that size.
+        const TAdaptiveCrc crc = ComputeAdaptiveCrc(path);
+        if (crc.size < 0) return false;
+        for (auto it = range.first; it != range.second; ++it)
+            if (static_cast<quint32>(it->second) == crc.crc) return true;
+    }
+    return false;
+}
+
+int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
+    files.clear();
+    QStringList paths;
+    ScanFolder(entry, paths);
+    files.reserve(paths.size());
+    int fresh = 0;
+    int done = 0;
+    for (const QString& p : paths) {
+        TFoundFile f;
+        f.path = p;
+        if (!stop_) {
+            f.ticked = !IsKnown(p);
+            if (sens_ >= SensAdaptiveCrc) progress(TScanProgress::Comparing, p, ++done);
+        }
+        fresh += f.ticked;
+        files << f;
+    }
+    return fresh;
+}
+
+void TFolderScan::BeginImport() {
+    EndImport();
+    dm_.ClearLastImported();
+}
+
+bool TFolderScan::addGrouped(const QString& path) {
+    TDbConnection& c = dm_.MainADOConnection;
+    if (grouping_ && !groupOpen_) {
+        try {
+            c.BeginTransaction();
+            groupOpen_ = true;
+            groupCount_ = 0;
+            groupAge_.start();
+        } catch (const EDbError& e) {
+            // Another transaction is open: each record commits by itself.
+            qCWarning(lcIngest) << "Imports are not grouped:" << e.text();
+            grouping_ = false;
+        }
+    }
+    if (!groupOpen_) return dm_.AddRecord(path, true);
+    bool ok = false;
+    try {
+        c.Execute("SAVEPOINT import_record");
+        ok = dm_.AddRecord(path, true);
+        if (!ok) c.Execute("ROLLBACK TO import_record");
+        c.Execute("RELEASE import_record");
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "An imported record could not be stored:" << e.text();
+        ok = false;
+    }
+    ++groupCount_;
+    if (groupCount_ >= kGroupRecords || groupAge_.elapsed() >= kGroupMillis) CommitPending();
+    return ok;
+}
+
+void TFolderScan::CommitPending() {
+    if (!groupOpen_) return;
+    groupOpen_ = false;
+    try {
+        dm_.MainADOConnection.Commit();
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "An import group could not be committed:" << e.text();
+        dm_.MainADOConnection.Rollback();
+    }
+}
+
+void TFolderScan::EndImport() {
+    CommitPending();
+    grouping_ = true;
+}
+
+int TFolderScan::ImportEntry(QList<TFoundFile>& files) {
+    int count = 0;
+    for (TFoundFile& f : files) {
+        if (stop_) break;
+        if (!f.ticked || f.imported) continue;
+        progress(TScanProgress::Importing, f.path, count);
+        if (stop_) break;
+        if (!addGrouped(f.path)) {
+            CommitPending();
+            prompter_.message(
+                QString("Operation failed.\rImported only %1 items.\rProcess stopped.").arg(count),
+                QString(), MsgIcon::Error);
+            return -1;
+        }
+        f.ticked = false;
+        f.imported = true;
+        ++count;
+    }
+    CommitPending();
+    return count;
+}
+
+}  // namespace pellmora

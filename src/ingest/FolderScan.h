@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+#include "ingest/Aliases.h"
+
+namespace pellmora {
+
+class Prompter;
+class TMainDataModule;
+class TVolumes;
+
+// What the folder-scan window asks of the main window.
+class TFolderScanHost {
+public:
+    virtual ~TFolderScanHost() = default;
+    // Makes the list show exactly the records of the last import.
+    virtual void ShowLastImported() = 0;
+    // Previews a file in the main window's player; false while there is none.
+    virtual bool CanPreview() const = 0;
+    virtual void PreviewFile(const QString& path) = 0;
+};
+
+// Import sensitivity levels: when a found file counts as known.
+enum ImportSensLevel {
+    SensNoCheck = 0,
+    SensExactPath = 1,
+    SensFileName = 2,
+    SensAltNames = 3,
+    SensAdaptiveCrc = 4,
+};
+// The captions the preferences dialog offers for the levels.
+QStringList ImportSensCaptions();
+
+// A file found by a scan.
+struct TFoundFile {
+    QString path;
+    bool ticked = false;    // new to the catalogue, or ticked by the user
+    bool imported = false;  // added by an import of this window
+};
+
+// What a walk could not read.
+struct TWalkReport {
+    QStringList unreadable;    // folders that could not be listed
+    QStringList skippedNames;  // names that cannot be represented as text
+    int loops = 0;             // folders reached again through a link
+    void clear() { *this = TWalkReport(); }
+    // One line for the status bar; empty when all went well.
+    QString StatusLine() const;
+};
+
+// Where a scan or an import stands; passed to the progress callback.
+struct TScanProgress {
+    enum Phase { Walking, Comparing, Importing } phase = Walking;
+    QString path;  // the folder walked or the file imported
+    int done = 0;  // entries walked, files compared or imported so far
+};
+
+// True when name matches a wildcard mask ("*" and "?", letter case ignored);
+// "*.*" matches every name, as the user's platform has always done.
+bool MaskMatches(const QString& mask, const QString& name);
+
+// The folder walk, the comparison with the catalogue and the import of found
+// files. Windows and the command-line tool drive it; it never opens a widget.
+class TFolderScan {
+public:
+    TFolderScan(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes);
+    ~TFolderScan();
+
+    // Called after every walked entry and every imported file; a window lets
+    // pending messages run here (and may call CommitPending first).
+    std::function<void(const TScanProgress&)> OnProgress;
+
+    void Stop() { stop_ = true; }
+    void ClearStop() { stop_ = false; }
+    bool StopRequested() const { return stop_; }
+
+    // Walks entry's folder: the files of its subfolders (when included) before
+    // its own, each matching the mask. Gives false when the walk was stopped.
+    bool ScanFolder(const TAliasInfo& entry, QStringList& out);
+    const TWalkReport& LastWalk() const { return report_; }
+
+    // The catalogue's known addresses, names and fingerprints for one run.
+    bool TakeSnapshot(int importSens);
+    void ReleaseSnapshot();
+    bool IsKnown(const QString& path) const;
+
+    // Walks one entry and compares its files with the snapshot; new files come
+    // ticked. Gives the number of new files.
+    int ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files);
+
+    // Starts an import run: clears the last-import marks.
+    void BeginImport();
+    // Adds every ticked, not yet imported file as a record; imported files are
+    // unticked. Gives the number imported, or -1 after a failure (the message
+    // is shown).
+    int ImportEntry(QList<TFoundFile>& files);
+    // Commits the records added so far, so that other work may write.
+    void CommitPending();
+    // Ends an import run: commits what is left.
+    void EndImport();
+
+private:
+    struct Walk;
+    void progress(TScanProgress::Phase phase, const QString& path, int done);
+    bool addGrouped(const QString& path);
+
+    TMainDataModule& dm_;
+    Prompter& prompter_;
+    const TVolumes& volumes_;
+    std::atomic<bool> stop_{false};
+    TWalkReport report_;
+
+    int sens_ = 0;
+    QStringList knownPaths_;                     // upper-cased, sorted
+    QStringList knownNames_;                     // upper-cased file names, sorted
+    QStringList knownAltNames_;                  // case-folded, sorted
+    QList<QPair<qint64, qint32>> fingerprints_;  // sorted by size
+
+    bool groupOpen_ = false;
+    bool grouping_ = true;
+    int groupCount_ = 0;
+    QElapsedTimer groupAge_;
+};
+
+}  // namespace pellmora

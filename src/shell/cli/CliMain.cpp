@@ -1,0 +1,343 @@
+// pellmora-cli: scans folders and imports new files into the catalogue without a display.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include "catalogue/CatalogueLifecycle.h"
+#include "ingest/FolderScan.h"
+#include "platform/FileUtils.h"
+#include "shell/AppCore.h"
+#include "shell/cli/CliPrompter.h"
+
+using namespace pellmora;
+
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  pellmora-cli scan FOLDER [--mask PATTERN] [--subdirs] [--sens 0..4]\n"
+    "  pellmora-cli scan --aliases [--sens 0..4]\n"
+    "  pellmora-cli import FOLDER [--mask PATTERN] [--subdirs] [--sens 0..4]\n"
+    "  pellmora-cli import --aliases [--sens 0..4]\n"
+    "  pellmora-cli list [--search TEXT] [--last-imported]\n"
+    "  pellmora-cli --help\n"
+    "\n"
+    "Every command takes --catalogue PATH; without it the catalogue configured in\n"
+    "pellmora.ini is used. A passworded catalogue takes its password from the\n"
+    "environment variable PELLMORA_PASSWORD or asks for it on the terminal.\n"
+    "scan prints new<TAB>path or known<TAB>path for every file found; import adds\n"
+    "the new files as records and prints \"imported N\"; list prints\n"
+    "N<TAB>NAME<TAB>path<TAB>FILESIZE<TAB>ADAPTIVE_CRC for every record.\n"
+    "Exit status: 0 success, 1 failure, 2 bad command line.\n";
+
+struct Options {
+    QString command;
+    QString folder;
+    QString mask = "*.*";
+    bool subdirs = false;
+    std::optional<int> sens;
+    bool aliases = false;
+    QString catalogue;
+    QString search;
+    bool lastImported = false;
+    bool help = false;
+};
+
+struct UsageError {
+    QString text;
+};
+
+std::atomic<TFolderScan*> g_scan{nullptr};
+
+void onInterrupt(int) {
+    if (TFolderScan* s = g_scan.load()) s->Stop();
+}
+
+void out(const QString& line) { std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData()); }
+void err(const QString& line) { std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData()); }
+
+Options parse(const QStringList& args) {
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--mask") {
+            o.mask = value();
+        } else if (a == "--subdirs") {
+            o.subdirs = true;
+        } else if (a == "--sens") {
+            bool ok = false;
+            const int s = value().toInt(&ok);
+            if (!ok || s < 0 || s > 4) throw UsageError{"--sens takes a level from 0 to 4"};
+            o.sens = s;
+        } else if (a == "--aliases") {
+            o.aliases = true;
+        } else if (a == "--catalogue") {
+            o.catalogue = value();
+        } else if (a == "--search") {
+            o.search = value();
+        } else if (a == "--last-imported") {
+            o.lastImported = true;
+        } else if (a.startsWith("--")) {
+            throw UsageError{"unknown option " + a};
+        } else if (o.command.isEmpty()) {
+            o.command = a;
+        } else if (o.folder.isEmpty()) {
+            o.folder = a;
+        } else {
+            throw UsageError{"unexpected argument " + a};
+        }
+    }
+    if (o.help) return o;
+    if (o.command == "scan" || o.command == "import") {
+        if (o.aliases == !o.folder.isEmpty())
+            throw UsageError{o.command + " takes either a FOLDER or --aliases"};
+        if (!o.search.isEmpty() || o.lastImported)
+            throw UsageError{"--search and --last-imported belong to list"};
+    } else if (o.command == "list") {
+        if (!o.folder.isEmpty() || o.aliases || o.subdirs || o.sens || o.mask != "*.*")
+            throw UsageError{"list takes only --search, --last-imported and --catalogue"};
+    } else if (o.command.isEmpty()) {
+        throw UsageError{"no command given"};
+    } else {
+        throw UsageError{"unknown command " + o.command};
+    }
+    return o;
+}
+
+// Opens the catalogue without any dialog; the reason on failure.
+std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
+                                     CliPrompter& prompter) {
+    TDbConnection& conn = ctx.dm.MainADOConnection;
+    try {
+        if (!given.isEmpty())
+            conn.SetConnectionString(BuildJetConnectionString(fullPath(given)));
+        else
+            conn.SetConnectionString(ctx.config.ConnStr);
+    } catch (const EDbError&) {
+        return QString("the configured catalogue setting cannot be read");
+    }
+    const QString path = conn.Property(TDbConnection::kDataSource);
+    if (path.isEmpty()) return QString("no catalogue is configured; use --catalogue PATH");
+    if (!fileExists(path)) return QString("catalogue not found: ") + path;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            conn.Open();
+            break;
+        } catch (const EDbError& e) {
+            if (e.code() == kDbFileInUse || e.code() == kDbBusy)
+                return QString("the catalogue is locked by another program: ") + path;
+            if (e.code() != kDbAuthFailed) return QString("cannot open the catalogue: ") + e.text();
+            if (attempt > 0) return QString("wrong catalogue password");
+            const PasswordAnswer a = prompter.askCataloguePassword(false);
+            if (a.kind != PasswordAnswer::Ok)
+                return QString("the catalogue has a password: set PELLMORA_PASSWORD");
+            conn.SetProperty(TDbConnection::kPassword, a.text);
+        }
+    }
+    int version = 0;
+    try {
+        if (!ctx.dm.CatalogueHasMainTable()) return QString("not a Pellmora catalogue: ") + path;
+        version = ctx.dm.ReadCatalogueVersion();
+    } catch (const EDbError& e) {
+        if (e.code() == kDbBusy)
+            return QString("the catalogue is locked by another program: ") + path;
+        return QString("cannot read the catalogue: ") + e.text();
+    }
+    if (version < kCatalogueVersion)
+        return QString(
+                   "the catalogue has the old version x%1; open it once in Pellmora to "
+                   "upgrade it")
+            .arg(version);
+    if (version > kCatalogueVersion)
+        return QString("the catalogue has version x%1, newer than this program").arg(version);
+    if (!ctx.dm.ReopenCatalogueTables()) return QString("the catalogue's tables cannot be read");
+    return std::nullopt;
+}
+
+class ProgressLine {
+public:
+    ProgressLine() : tty_(::isatty(STDERR_FILENO) == 1) { clock_.start(); }
+    void show(int done, int total, const QString& path) {
+        if (tty_) {
+            if (clock_.elapsed() < 100 && done != total) return;
+            clock_.restart();
+            const int width = 30;
+            const int filled = total > 0 ? width * done / total : width;
+            std::fprintf(stderr, "\r[%s%s] %d/%d %s\x1b[K", QByteArray(filled, '#').constData(),
+                         QByteArray(width - filled, ' ').constData(), done, total,
+                         QFileInfo(path).fileName().left(40).toLocal8Bit().constData());
+            std::fflush(stderr);
+            shown_ = true;
+        } else {
+            err(QString("importing %1/%2 %3").arg(done + 1).arg(total).arg(path));
+        }
+    }
+    void finish() {
+        if (shown_) std::fprintf(stderr, "\n");
+        shown_ = false;
+    }
+
+private:
+    bool tty_;
+    bool shown_ = false;
+    QElapsedTimer clock_;
+};
+
+int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
+    QList<TAliasInfo> entries;
+    if (o.aliases) {
+        if (!LoadAliases(ctx.dm, entries)) {
+            err("pellmora-cli: the aliases cannot be read");
+            return 1;
+        }
+    } else {
+        const QFileInfo fi(o.folder);
+        if (!fi.isDir()) {
+            err("pellmora-cli: folder not found: " + o.folder);
+            return 1;
+        }
+        entries << TAliasInfo(o.folder, o.subdirs, o.mask, fullPath(o.folder));
+    }
+    TFolderScan scan(ctx.dm, prompter, ctx.volumes);
+    g_scan = &scan;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const int sens = o.sens.value_or(ctx.config.ImportSens);
+    if (!scan.TakeSnapshot(sens)) {
+        err("pellmora-cli: the catalogue cannot be read");
+        return 1;
+    }
+    const bool importing = o.command == "import";
+    QList<QList<TFoundFile>> found;
+    int total = 0;
+    int fresh = 0;
+    for (const TAliasInfo& e : entries) {
+        if (scan.StopRequested()) break;
+        QList<TFoundFile> files;
+        fresh += scan.ScanEntry(e, files);
+        total += files.size();
+        if (!scan.LastWalk().StatusLine().isEmpty())
+            err("pellmora-cli: " + e.path + ": " + scan.LastWalk().StatusLine());
+        if (!importing)
+            for (const TFoundFile& f : files) out((f.ticked ? "new\t" : "known\t") + f.path);
+        found << files;
+    }
+    scan.ReleaseSnapshot();
+    err(QString("%1 files found, %2 new, %3 known").arg(total).arg(fresh).arg(total - fresh));
+    if (!importing) {
+        g_scan = nullptr;
+        return scan.StopRequested() ? 1 : 0;
+    }
+
+    ProgressLine bar;
+    scan.OnProgress = [&](const TScanProgress& p) {
+        if (p.phase == TScanProgress::Importing) bar.show(p.done, fresh, p.path);
+    };
+    scan.BeginImport();
+    int imported = 0;
+    bool failed = false;
+    for (QList<TFoundFile>& files : found) {
+        if (scan.StopRequested()) break;
+        const int n = scan.ImportEntry(files);
+        if (n < 0) {
+            failed = true;
+            for (const TFoundFile& f : files) imported += f.imported;
+            break;
+        }
+        imported += n;
+    }
+    scan.EndImport();
+    bar.finish();
+    g_scan = nullptr;
+    out(QString("imported %1").arg(imported));
+    if (scan.StopRequested() && !failed) err("pellmora-cli: stopped");
+    return failed || scan.StopRequested() ? 1 : 0;
+}
+
+QString oneLine(QString text) {
+    return text.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ').replace('\t', ' ');
+}
+
+int runList(TAppContext& ctx, const Options& o) {
+    TDbQuery q(ctx.dm.MainADOConnection,
+               "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
+               "LOCALNET_URL, ISON_FTP, FTP_URL, FILESIZE, ADAPTIVE_CRC, ALTNAMES, "
+               "LAST_IMPORTED FROM MAIN_TABLE ORDER BY N");
+    try {
+        for (q.Open(); !q.Eof(); q.Next()) {
+            if (o.lastImported && !q.Fields(13).AsBoolean()) continue;
+            QString path;
+            for (int k = 0; k < 4 && path.isEmpty(); ++k)
+                if (q.Fields(2 + 2 * k).AsBoolean()) path = q.Fields(3 + 2 * k).AsString();
+            const QString name = q.Fields(1).AsString();
+            if (!o.search.isEmpty() && !name.contains(o.search, Qt::CaseInsensitive) &&
+                !path.contains(o.search, Qt::CaseInsensitive) &&
+                !q.Fields(12).AsString().contains(o.search, Qt::CaseInsensitive))
+                continue;
+            bool numeric = false;
+            const qint64 crc = q.Fields(11).Value().toLongLong(&numeric);
+            const quint32 word = numeric ? static_cast<quint32>(crc) : 0xFFFFFFFFu;
+            out(QString("%1\t%2\t%3\t%4\t%5")
+                    .arg(q.Fields(0).AsString(), oneLine(name), oneLine(path),
+                         q.Fields(10).AsString(),
+                         QString("%1").arg(word, 8, 16, QChar('0')).toUpper()));
+        }
+    } catch (const EDbError& e) {
+        err("pellmora-cli: the catalogue cannot be read: " + e.text());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ensureUtf8CType();
+    QCoreApplication app(argc, argv);
+    // The tool reports on standard error itself; the log stays for those who ask for it.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules("pellmora.*.warning=false");
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    Options o;
+    try {
+        o = parse(args);
+    } catch (const UsageError& e) {
+        err("pellmora-cli: " + e.text);
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // The program's own configuration, found where the program finds it.
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const AppPaths defaults = AppPaths::forApplication();
+    const AppPaths paths(exe.absolutePath(), "pellmora", QDir::cleanPath(defaults.configDir()),
+                         QDir::cleanPath(defaults.dataDir()));
+    CliPrompter prompter;
+    CliRecordEditor editor;
+    TAppContext ctx(paths, prompter, editor);
+    ctx.config.Load();
+    if (const auto why = openCatalogue(ctx, o.catalogue, prompter)) {
+        err("pellmora-cli: " + *why);
+        return 1;
+    }
+    return o.command == "list" ? runList(ctx, o) : runScanOrImport(ctx, prompter, o);
+}

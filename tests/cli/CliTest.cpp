@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "catalogue/CatalogueLifecycle.h"
+#include "ingest/Aliases.h"
+#include "ingest/adCRC.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+const QString kClip = PELLMORA_TEST_DIR "/ingest/media/clip_av.avi";
+const QString kMkv = PELLMORA_TEST_DIR "/ingest/media/clip_2audio.mkv";
+
+struct CliRun {
+    int code = -1;
+    QStringList out;
+    QString err;
+};
+
+// pellmora-cli run on a real catalogue and a real folder.
+struct Cli : CatalogueFixture {
+    QTemporaryDir media;
+    QString catalogue;
+
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        catalogue = newCatalogue();
+        QDir(media.path()).mkpath("films/sub");
+        ASSERT_TRUE(QFile::copy(kClip, media.filePath("films/first_film.avi")));
+        ASSERT_TRUE(QFile::copy(kMkv, media.filePath("films/sub/second.mkv")));
+        test::writeFile(media.filePath("films/notes.txt"), "not a film");
+    }
+
+    static CliRun run(const QStringList& args, const QProcessEnvironment& env = environment(),
+                      const QString& program = PELLMORA_CLI) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        // No controlling terminal: the password prompt cannot wait for a keyboard.
+        p.setChildProcessModifier([] { ::setsid(); });
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        CliRun r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    static QProcessEnvironment environment() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("PELLMORA_PASSWORD");
+        return env;
+    }
+    QString films(const QString& rel = QString()) const {
+        return rel.isEmpty() ? media.filePath("films") : media.filePath("films/" + rel);
+    }
+    QStringList onCatalogue(const QStringList& args) const {
+        return args + QStringList({"--catalogue", catalogue});
+    }
+};
+
+TEST_F(Cli, ScanImportAndListARealCatalogue) {
+    CliRun scan = run(onCatalogue({"scan", films(), "--subdirs", "--mask", "*.*", "--sens", "2"}));
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString();
+    ASSERT_EQ(scan.out.size(), 3);
+    EXPECT_EQ(scan.out[0], "new\t" + films("sub/second.mkv"));
+    EXPECT_TRUE(scan.err.contains("3 files found, 3 new"));
+
+    CliRun import = run(onCatalogue({"import", films(), "--subdirs", "--mask", "*.avi"}));
+    ASSERT_EQ(import.code, 0) << import.err.toStdString();
+    EXPECT_EQ(import.out, QStringList({"imported 1"}));
+
+    scan = run(onCatalogue({"scan", films(), "--subdirs"}));
+    ASSERT_EQ(scan.code, 0);
+    EXPECT_TRUE(scan.out.contains("known\t" + films("first_film.avi")));
+    EXPECT_TRUE(scan.out.contains("new\t" + films("sub/second.mkv")));
+
+    import = run(onCatalogue({"import", films(), "--subdirs", "--mask", "*.mkv"}));
+    EXPECT_EQ(import.out, QStringList({"imported 1"}));
+
+    const QString crc = QString("%1").arg(
+        static_cast<quint32>(AdaptiveCrcOf(films("first_film.avi"))), 8, 16, QChar('0'));
+    CliRun list = run(onCatalogue({"list"}));
+    ASSERT_EQ(list.code, 0);
+    ASSERT_EQ(list.out.size(), 2);
+    EXPECT_EQ(list.out[0], QString("1\tfirst film\t%1\t%2\t%3")
+                               .arg(films("first_film.avi"))
+                               .arg(QFileInfo(films("first_film.avi")).size())
+                               .arg(crc.toUpper()));
+    list = run(onCatalogue({"list", "--last-imported"}));
+    ASSERT_EQ(list.out.size(), 1);
+    EXPECT_TRUE(list.out[0].startsWith("2\tsecond\t"));
+    list = run(onCatalogue({"list", "--search", "FIRST"}));
+    ASSERT_EQ(list.out.size(), 1);
+    EXPECT_TRUE(list.out[0].startsWith("1\t"));
+}
+
+TEST_F(Cli, AliasesAreScannedAndImported) {
+    ASSERT_TRUE(openConfigured(catalogue));
+    SaveAliases(
+        dm(),
+        {TAliasInfo("Films", false, "*.avi", films()), TAliasInfo("Mkv", true, "*.mkv", films())},
+        {});
+    conn().Close();
+    CliRun scan = run(onCatalogue({"scan", "--aliases"}));
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString();
+    EXPECT_EQ(scan.out,
+              QStringList({"new\t" + films("first_film.avi"), "new\t" + films("sub/second.mkv")}));
+    CliRun import = run(onCatalogue({"import", "--aliases"}));
+    EXPECT_EQ(import.code, 0);
+    EXPECT_EQ(import.out, QStringList({"imported 2"}));
+}
+
+TEST_F(Cli, TheConfiguredCatalogueAndSensitivityAreUsed) {
+    // A copy of the tool beside its own configuration file, as the program keeps it.
+    QTemporaryDir program;
+    const QString tool = program.filePath("pellmora-cli");
+    ASSERT_TRUE(QFile::copy(PELLMORA_CLI, tool));
+    TIniConfig config(program.filePath("pellmora.ini"), AppPaths::portable(program.path()));
+    config.ConnStr = BuildJetConnectionString(catalogue);
+    config.ImportSens = 0;
+    config.Save();
+    ASSERT_EQ(run({"import", films(), "--mask", "*.avi"}, environment(), tool).code, 0);
+    // Level 0 from the configuration: an imported file is still new.
+    const CliRun scan = run({"scan", films(), "--mask", "*.avi"}, environment(), tool);
+    EXPECT_EQ(scan.code, 0) << scan.err.toStdString();
+    EXPECT_EQ(scan.out, QStringList({"new\t" + films("first_film.avi")}));
+    EXPECT_EQ(run({"scan", films(), "--mask", "*.avi", "--sens", "1"}, environment(), tool).out,
+              QStringList({"known\t" + films("first_film.avi")}));
+}
+
+TEST_F(Cli, APasswordedCatalogueTakesItsPasswordFromTheEnvironmentOnly) {
+    ASSERT_TRUE(openConfigured(catalogue));
+    ASSERT_EQ(app->lifecycle.SetCataloguePassword("s3cret"), TCatalogueLifecycle::SetPasswordDone);
+    conn().Close();
+
+    CliRun r = run(onCatalogue({"list"}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("PELLMORA_PASSWORD")) << r.err.toStdString();
+
+    QProcessEnvironment env = environment();
+    env.insert("PELLMORA_PASSWORD", "wrong");
+    r = run(onCatalogue({"list"}), env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pellmora-cli: wrong catalogue password\n");
+
+    env.insert("PELLMORA_PASSWORD", "s3cret");
+    r = run(onCatalogue({"import", films(), "--mask", "*.avi"}), env);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList({"imported 1"}));
+}
+
+TEST_F(Cli, FailuresAndBadCommandLines) {
+    const struct {
+        QStringList args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {{"--help"}, 0, ""},
+        {{}, 2, "no command given"},
+        {{"scan"}, 2, "either a FOLDER or --aliases"},
+        {{"scan", "/x", "--aliases"}, 2, "either a FOLDER or --aliases"},
+        {{"scan", "/x", "--sens", "5"}, 2, "--sens takes a level"},
+        {{"list", "--mask", "*.avi"}, 2, "list takes only"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"scan", "/x", "--password", "pw"}, 2, "unknown option --password"},
+        {{"scan", "/nowhere/at/all", "--catalogue", "CAT"}, 1, "folder not found"},
+        {{"list", "--catalogue", "/nowhere/x.pmc"}, 1, "catalogue not found"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = c.args;
+        args.replaceInStrings("CAT", catalogue);
+        const CliRun r = run(args);
+        EXPECT_EQ(r.code, c.code) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        if (c.code == 2) {
+            EXPECT_TRUE(r.err.contains("Usage:"));
+        }
+        if (c.code == 0) {
+            EXPECT_TRUE(r.out.join('\n').contains("pellmora-cli import --aliases"));
+        }
+    }
+}
+
+TEST_F(Cli, AKilledImportKeepsWholeRecordsAndTheNextScanShowsTheRestAsNew) {
+    QDir(media.path()).mkpath("many");
+    const int count = 150;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))));
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.setReadChannel(QProcess::StandardError);
+    p.start(PELLMORA_CLI, onCatalogue({"import", media.filePath("many")}));
+    QByteArray progress;
+    while (!progress.contains(QByteArray("importing 30/")) && p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(10000);
+        progress += p.readAllStandardError();
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the import ended before it could be killed";
+    p.kill();
+    p.waitForFinished();
+
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    const int records = c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt();
+    EXPECT_LT(records, count);
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE INFO IS NULL OR INFO = '' OR "
+                            "FILESIZE IS NULL OR HDD_FULLNAME IS NULL")
+                  .toInt(),
+              0);
+    c.Close();
+    const CliRun scan = run(onCatalogue({"scan", media.filePath("many")}));
+    ASSERT_EQ(scan.code, 0);
+    EXPECT_EQ(scan.out.filter(QRegularExpression("^new\t")).size(), count - records);
+    EXPECT_EQ(scan.out.filter(QRegularExpression("^known\t")).size(), records);
+}
+
+TEST_F(Cli, AnUnreadableFolderYieldsNoFilesAndOneLine) {
+    // Root reads everything: the tool runs as nobody, on a tree and catalogue it may use.
+    const bool root = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (root && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to drop root";
+    const QString base = QDir::tempPath() + QString("/pellmora-cli-%1").arg(::getpid());
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base + "/tree/open") && QDir().mkpath(base + "/tree/shut/inner"));
+    test::writeFile(base + "/tree/open/a.avi", "a");
+    test::writeFile(base + "/tree/shut/inner/b.avi", "b");
+    ASSERT_TRUE(QFile::copy(catalogue, base + "/c.pmc"));
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    for (const QString& d : {base, base + "/tree", base + "/tree/open"})
+        QFile::setPermissions(d, all);
+    QFile::setPermissions(base + "/c.pmc", all);
+    QFile::setPermissions(base + "/tree/shut", QFileDevice::Permissions());
+    QStringList args = {"scan", base + "/tree", "--subdirs", "--catalogue", base + "/c.pmc"};
+    QString program = PELLMORA_CLI;
+    if (root) {
+        args = QStringList({"--reuid=65534", "--regid=65534", "--clear-groups", program}) + args;
+        program = setpriv;
+    }
+    const CliRun r = run(args, environment(), program);
+    QFile::setPermissions(base + "/tree/shut", all);
+    QDir(base).removeRecursively();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList({"new\t" + base + "/tree/open/a.avi"}));
+    EXPECT_EQ(r.err.count("could not be read"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(base + "/tree/shut"));
+}
+
+TEST_F(Cli, ALockedCatalogueFailsWithOneLine) {
+    ASSERT_TRUE(openConfigured(catalogue));
+    conn().Close();
+    conn().Mode = ShareMode::Exclusive;
+    conn().Open();
+    const CliRun r = run(onCatalogue({"list"}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("locked")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1);
+}
+
+}  // namespace
