@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
             double worst = 0;
             for (int i = 0; i < 50; ++i) {
                 sel.restart();
-                w.MainListView->setCurrentIndex(
-                    w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
+                w.findChild<QTreeView*>("MainListView")
+                    ->setCurrentIndex(
+                        w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
                 QApplication::processEvents();
                 worst = std::max(worst, sel.nsecsElapsed() / 1e6);
             }

@@ -29,9 +29,9 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
         EXPECT_GE(w.minimumWidth(), 620);
         w.show();
         EXPECT_GE(prompter.splashReleases, 1);
-        EXPECT_FALSE(w.DebugItem->isVisible());
-        EXPECT_FALSE(w.ClearPassItem->isEnabled());
-        EXPECT_EQ(w.ExitItem->shortcut(), QKeySequence("Alt+X"));
+        EXPECT_FALSE(w.findChild<QAction*>("DebugItem")->isVisible());
+        EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
+        EXPECT_EQ(w.findChild<QAction*>("ExitItem")->shortcut(), QKeySequence("Alt+X"));
         w.ExitItemClick();
     }
     const IniFile ini(program.path("pellmora.ini"));
@@ -61,12 +61,12 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     TfrmMain w(*app);
     ASSERT_FALSE(w.NoCatalogue());
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
-    Q_EMIT w.SecurityMenu->aboutToShow();
-    EXPECT_TRUE(w.ClearPassItem->isEnabled());
+    Q_EMIT w.findChild<QMenu*>("SecurityMenu")->aboutToShow();
+    EXPECT_TRUE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
     w.ClearPassItemClick();
     EXPECT_EQ(prompter.messages.last().text, "Password cleared.");
     EXPECT_EQ(prompter.messages.last().caption, "Clear password...");
-    EXPECT_FALSE(w.ClearPassItem->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
