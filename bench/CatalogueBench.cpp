@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         ctx.config.Save();
-        TfrmMain w(ctx);
+        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
         w.show();
         QApplication::processEvents();
         report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");

@@ -84,7 +84,7 @@ PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
 
 bool QtPrompter::selectCatalogue(int mode) {
     if (!ctx_) return false;
-    TfrmDBSelect dlg(*ctx_, mode);
+    TfrmDBSelect dlg(ctx_->paths, ctx_->config, ctx_->lifecycle, *this, mode);
     return dlg.exec() == QDialog::Accepted;
 }
 

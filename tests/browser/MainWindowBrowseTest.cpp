@@ -39,7 +39,8 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(*app);
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }

@@ -23,7 +23,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
         return true;
     };
     {
-        TfrmMain w(*app);
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
         EXPECT_FALSE(w.NoCatalogue());
         EXPECT_EQ(w.windowTitle(), "Pellmora");
         EXPECT_GE(w.minimumWidth(), 620);
@@ -40,7 +40,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     // The next start opens it without a dialog.
     app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
     prompter.selections.clear();
-    TfrmMain again(*app);
+    TfrmMain again({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     EXPECT_FALSE(again.NoCatalogue());
     EXPECT_TRUE(prompter.selections.isEmpty());
     EXPECT_EQ(app->dm.MainADOConnection.FileName(), created);
@@ -48,7 +48,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
 
 TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfiguration) {
     {
-        TfrmMain w(*app);
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
         EXPECT_TRUE(w.NoCatalogue());
         EXPECT_EQ(prompter.selections, QList<int>({0}));
     }
@@ -58,7 +58,7 @@ TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfigu
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
-    TfrmMain w(*app);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     ASSERT_FALSE(w.NoCatalogue());
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
     Q_EMIT w.findChild<QMenu*>("SecurityMenu")->aboutToShow();
@@ -72,7 +72,7 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
     test::writeFile(program.path("pellmora.ini"), "[Shell_General]\nLangFile=Deutsch.lng\n");
     app->config.Load();
-    TfrmMain w(*app);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     EXPECT_EQ(w.LangFilePath(), program.path("Languages/Deutsch.lng"));
 }
 

@@ -17,8 +17,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/AppInfo.h"
+#include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "browser/MainListModel.h"
+#include "browser/RecordQuery.h"
 #include "browser/ui/ActionPanel.h"
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionPanel.h"
@@ -26,9 +29,10 @@
 #include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
 #include "catalogue/BackupRestore.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DataUnit.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
-#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -39,7 +43,8 @@ namespace {
 
 }  // namespace
 
-TfrmMain::TfrmMain(TAppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
+TfrmMain::TfrmMain(const TMainServices& services, QWidget* parent)
+    : QMainWindow(parent), ctx_(services) {
     setObjectName("frmMain");
     FormCreate();
 }
@@ -50,7 +55,7 @@ TfrmMain::~TfrmMain() {
     ctx_.config.Save();
 }
 
-bool TfrmMain::NoCatalogue() const { return ctx_.noCatalogue; }
+bool TfrmMain::NoCatalogue() const { return noCatalogue_; }
 
 void TfrmMain::FormCreate() {
     MDIClient = new QMdiArea(this);
@@ -78,7 +83,7 @@ void TfrmMain::FormCreate() {
     langFilePath_ = ResolveLangFilePath(ctx_.config.LangFile, ctx_.config.LanguagesFolder);
     findChild<QAction*>("DebugItem")->setVisible(false);
 
-    if (!ctx_.lifecycle.OpenCatalogue(0)) ctx_.noCatalogue = true;
+    if (!ctx_.lifecycle.OpenCatalogue(0)) noCatalogue_ = true;
 }
 
 void TfrmMain::CreateDocks() {
@@ -293,7 +298,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
-    if (!ctx_.noCatalogue) {
+    if (!noCatalogue_) {
         browser_.AllCategories = AllCategoriesOf(ctx_.dm);
         browser_.PushHistory();
         RefreshList();
@@ -302,7 +307,7 @@ void TfrmMain::FormShow() {
     dataPanel_->SelectFirstRow();
     ctx_.prompter.releaseSplash();
     UpdateSecurityMenu();
-    if (ctx_.noCatalogue) {
+    if (noCatalogue_) {
         exiting_ = true;
         QTimer::singleShot(0, this, [this] { close(); });
     }

@@ -17,19 +17,32 @@ class QToolBar;
 namespace pellmora {
 
 class TActionPanel;
-class TAppContext;
+class Prompter;
+class TCatalogueLifecycle;
+class TIniConfig;
+class TMainDataModule;
+struct CatalogueSession;
 class TDataBasePanel;
 class TDescriptionPanel;
 class TMainCommands;
 class TMainListModel;
 class TPreviewPanel;
 
+// What the main window works with.
+struct TMainServices {
+    TIniConfig& config;
+    TMainDataModule& dm;
+    TCatalogueLifecycle& lifecycle;
+    CatalogueSession& session;
+    Prompter& prompter;
+};
+
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
 // Its construction runs the start-up sequence; its commands come from MainCommands.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(TAppContext& ctx, QWidget* parent = nullptr);
+    explicit TfrmMain(const TMainServices& services, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // No catalogue could be opened: the window is not to be shown.
@@ -103,7 +116,8 @@ private:
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
 
-    TAppContext& ctx_;
+    TMainServices ctx_;
+    bool noCatalogue_ = false;
     TBrowserState browser_;
     std::unique_ptr<TMainCommands> commands_;
     QString langFilePath_;
