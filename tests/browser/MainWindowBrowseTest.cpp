@@ -114,6 +114,28 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
     EXPECT_EQ(child<QStackedWidget>("ActionPages")->currentIndex(), 4);
 }
 
+TEST_F(Browse, ActionPanelLinksFollowTheirCommandsEnabledState) {
+    const struct {
+        const char* link;
+        const char* command;
+    } links[] = {{"GSpot Codec Information", "GSpotItem"},
+                 {"Open in associated player", "OpenItem"},
+                 {"Add file to database", "ImportFileItem"},
+                 {"Import folder content", "ImportFolderItem"},
+                 {"Import Compact Disk", "ImportCDItem"},
+                 {"Check aliases", "CheckAliasesItem"},
+                 {"Export list to HTML", "ExportHtmlItem"},
+                 {"Export filtered list to HTML", "ExportFilteredItem"},
+                 {"Show Info Sheet", "InfoSheetItem"}};
+    for (const auto& l : links) {
+        auto* label = child<QLabel>(l.link);
+        ASSERT_NE(label, nullptr) << l.link;
+        EXPECT_EQ(label->isEnabled(), action(l.command)->isEnabled()) << l.link;
+    }
+    Q_EMIT child<QLabel>("Import Compact Disk")->linkActivated("#");
+    EXPECT_EQ(prompter.messages.last().text, "not implemented yet, see future versions");
+}
+
 TEST_F(Browse, RefreshKeepsSelectionAndFocusAndCountsThem) {
     // First start: no categories chosen, so records without a category are listed.
     EXPECT_EQ(titles(), QStringList({"one", "three"}));
