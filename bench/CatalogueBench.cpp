@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         ctx.config.Save();
-        TfrmMain w(ctx);
+        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
         w.show();
         QApplication::processEvents();
         report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
             double worst = 0;
             for (int i = 0; i < 50; ++i) {
                 sel.restart();
-                w.MainListView->setCurrentIndex(
-                    w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
+                w.findChild<QTreeView*>("MainListView")
+                    ->setCurrentIndex(
+                        w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
                 QApplication::processEvents();
                 worst = std::max(worst, sel.nsecsElapsed() / 1e6);
             }

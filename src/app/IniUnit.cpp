@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 #include "app/IniFile.h"
+#include "app/IniSettings.h"
 
 namespace pellmora {
 
@@ -112,105 +115,82 @@ TIniConfig::TIniConfig(const QString& fileName, const AppPaths& paths,
 }
 
 void TIniConfig::ResetToDefaults() {
-    AutoSaveAppearance = true;
-    ShowFloatBar = true;
-    UseTray = true;
-    MinToTray = false;
-    CloseToTray = false;
-    ConnStr = kDefaultConnStr;
-    Augments.clear();
-    ImportSens = 2;
-    DBBackupFolder = defBackup_;
-    SheetTemplatesFolder = defSheets_;
-    WorkSpacesFolder = defWorkSpaces_;
-    LanguagesFolder = defLanguages_;
-    InfoSheetDefCharset = "iso-8859-1";
-    InfoSheetDefTemplate = "Default";
-    DefMediaTypes =
-        "*.mpg;*.mpeg;*.mpe;*.avi;*.wm;*.qt;*.mov;*.dat;*.vob;*.ifo;*.asx;*.asf;*.divx;*.ogm;"
-        "*.xvid;*.bik;*.smk;*.rm;*.rmv;*.mp4;*.m4v;*.mkv;*.webm;*.ts;*.m2ts;*.mts;*.wmv;*.flv;"
-        "*.3gp;*.ogv";
-    PreviewAutoPlay = true;
-    PreviewAutoOpen = true;
-    InclAppearanceInfoInWorkLayaut = false;
-    GuideAtStartup = true;
-    DblClickAction = 1;
-    AutoCalcAdaptiveCrc = true;
-    ImportCategory.clear();
-    PreviewDelay = 2000;
-    Recheck_BrokenLinksDirs.clear();
-    NewWndMaximize = true;
-    List_Font_Name = "MS Sans Serif";
-    List_Font_Color = 0;
-    List_Font_Size = 8;
-    List_Font_Style = 0;
-    LangFile.clear();
-    DevCenterLang.clear();
-    FloatBarTransparency = 77;
-    HandCursorInList = false;
-    LocalNetInfoRetrieveQuestion = true;
-    InetCustomUserAgent = false;
-    InetUserAgent = systemUserAgent_;
-    InetAccessType = 1;
-    InetProxy.clear();
-    InetProxyBypass = "localhost;127.0.01;<local>";
-    TimeFormatStyle = 0;
+    for (const IniSetting& setting : IniSettings()) {
+        const QVariant def = defaultOf(setting);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_reference_t<decltype(this->*member)>;
+                this->*member = def.value<T>();
+            },
+            setting.member);
+    }
 }
 
 void TIniConfig::Load() {
-    IniFile ini(fileName_);
-    const Reader r(ini);
-    r.boolean("Shell_General", "AutoSaveAppearance", AutoSaveAppearance);
-    r.boolean("Shell_General", "ShowFloatBar", ShowFloatBar);
-    if (r.boolean("Shell_General", "UseTray", UseTray)) {
-        r.boolean("Shell_General", "MinToTray", MinToTray);
-        r.boolean("Shell_General", "CloseToTray", CloseToTray);
-    }
-    r.text("DataSource", "ConnStr", ConnStr);
-    r.integer("Import", "ImportSens", ImportSens);
-    r.text("Folders", "DBBackupFolder", DBBackupFolder);
-    r.text("Folders", "SheetTemplatesFolder", SheetTemplatesFolder);
-    r.text("Folders", "WorkSpacesFolder", WorkSpacesFolder);
-    r.text("Folders", "LanguagesFolder", LanguagesFolder);
-    r.text("InfoSheet", "InfoSheetDefCharset", InfoSheetDefCharset);
-    r.text("InfoSheet", "InfoSheetDefTemplate", InfoSheetDefTemplate);
-    r.text("Import", "DefMediaTypes", DefMediaTypes);
-    r.boolean("Shell_General", "PreviewAutoPlay", PreviewAutoPlay);
-    r.boolean("Shell_General", "PreviewAutoOpen", PreviewAutoOpen);
-    r.boolean("Shell_General", "InclAppearanceInfoInWorkLayaut", InclAppearanceInfoInWorkLayaut);
-    r.boolean("Shell_General", "GuideAtStartup", GuideAtStartup);
-    r.integer("Shell_General", "DblClickAction", DblClickAction);
-    r.boolean("Import", "AutoCalcAdaptiveCrc", AutoCalcAdaptiveCrc);
-    r.text("Import", "ImportCategory", ImportCategory);
-    r.integer("Shell_General", "PreviewDelay", PreviewDelay);
-    PreviewDelay = std::clamp(PreviewDelay, 0, 20000);
-    r.text("Recheck", "Recheck_BrokenLinksDirs", Recheck_BrokenLinksDirs);
-    r.boolean("Shell_General", "NewWndMaximize", NewWndMaximize);
-    r.text("Fonts", "List_Font_Name", List_Font_Name);
-    r.integer("Fonts", "List_Font_Color", List_Font_Color);
-    r.integer("Fonts", "List_Font_Size", List_Font_Size);
-    List_Font_Style =
-        TextToFontStyle(ini.value("Fonts", "List_Font_Style", FontStyleToText(List_Font_Style)));
-    r.text("Shell_General", "LangFile", LangFile);
-    r.text("DevCenter", "DevCenterLang", DevCenterLang);
-    r.integer("Shell_General", "FloatBarTransparency", FloatBarTransparency);
-    FloatBarTransparency = std::clamp(FloatBarTransparency, 5, 255);
-    r.boolean("Shell_General", "HandCursorInList", HandCursorInList);
-    r.boolean("Import", "LocalNetInfoRetrieveQuestion", LocalNetInfoRetrieveQuestion);
-    r.boolean("Connection", "InetCustomUserAgent", InetCustomUserAgent);
-    r.text("Connection", "InetUserAgent", InetUserAgent);
-    if (InetUserAgent.isEmpty()) InetUserAgent = systemUserAgent_;
-    r.integer("Connection", "InetAccessType", InetAccessType);
-    if (InetAccessType < 0 || InetAccessType > 2) InetAccessType = 1;
-    r.text("Connection", "InetProxy", InetProxy);
-    r.text("Connection", "InetProxyBypass", InetProxyBypass);
-    r.integer("Shell_General", "TimeFormatStyle", TimeFormatStyle);
-    if (TimeFormatStyle < 0 || TimeFormatStyle > 3) TimeFormatStyle = 0;
+    const IniFile ini(fileName_);
+    for (const IniSetting& setting : IniSettings()) read(ini, setting);
+}
 
-    for (int n = 0;; ++n) {
-        const QString entry = ini.value("Shell_WorkSpaceAugs", QString::number(n));
-        if (entry.isEmpty()) break;
-        Augments << entry;
+QVariant TIniConfig::defaultOf(const IniSetting& setting) const {
+    return setting.instanceDefault ? QVariant((this->*setting.instanceDefault)()) : setting.def;
+}
+
+void TIniConfig::read(const IniFile& ini, const IniSetting& s) {
+    const Reader r(ini);
+    if (s.rule == IniRule::NeedsTray && !UseTray) return;
+    if (s.rule == IniRule::List) {
+        auto& list = this->*std::get<QStringList TIniConfig::*>(s.member);
+        for (int n = 0;; ++n) {
+            const QString entry = ini.value(s.section, QString::number(n));
+            if (entry.isEmpty()) break;
+            list << entry;
+        }
+        return;
+    }
+    if (s.rule == IniRule::FontStyle) {
+        int& field = this->*std::get<int TIniConfig::*>(s.member);
+        field = TextToFontStyle(ini.value(s.section, s.key, FontStyleToText(field)));
+        return;
+    }
+    if (auto m = std::get_if<bool TIniConfig::*>(&s.member))
+        r.boolean(s.section, s.key, this->*(*m));
+    if (auto m = std::get_if<QString TIniConfig::*>(&s.member)) {
+        QString& field = this->*(*m);
+        r.text(s.section, s.key, field);
+        if (s.rule == IniRule::EmptyIsDefault && field.isEmpty()) field = defaultOf(s).toString();
+    }
+    if (auto m = std::get_if<int TIniConfig::*>(&s.member)) {
+        int& field = this->*(*m);
+        r.integer(s.section, s.key, field);
+        if (s.rule == IniRule::Clamp) field = std::clamp(field, s.lo, s.hi);
+        if (s.rule == IniRule::RangeOrDefault && (field < s.lo || field > s.hi))
+            field = defaultOf(s).toInt();
+    }
+}
+
+void TIniConfig::write(IniFile& ini, const IniSetting& s) const {
+    Writer w(ini);
+    if (s.rule == IniRule::List) {
+        const QStringList& list = this->*std::get<QStringList TIniConfig::*>(s.member);
+        ini.eraseSection(s.section);
+        for (int i = 0; i < list.size(); ++i)
+            w.text(s.section, QString::number(i).toLatin1().constData(), list[i]);
+        return;
+    }
+    if (s.rule == IniRule::FontStyle) {
+        w.text(s.section, s.key, FontStyleToText(this->*std::get<int TIniConfig::*>(s.member)));
+        return;
+    }
+    if (auto m = std::get_if<bool TIniConfig::*>(&s.member))
+        w.boolean(s.section, s.key, this->*(*m));
+    if (auto m = std::get_if<int TIniConfig::*>(&s.member))
+        w.integer(s.section, s.key, this->*(*m));
+    if (auto m = std::get_if<QString TIniConfig::*>(&s.member)) {
+        const QString& value = this->*(*m);
+        // A folder is written only when it is not the default one.
+        if (s.rule == IniRule::Folder && value.toUpper() == defaultOf(s).toString().toUpper())
+            return;
+        w.text(s.section, s.key, value);
     }
 }
 
@@ -231,52 +211,7 @@ void TIniConfig::Save() {
     if (ini.value("Shell_General", "WriteTest") != written) return;
     ini.removeKey("Shell_General", "WriteTest");
 
-    Writer w(ini);
-    w.boolean("Shell_General", "AutoSaveAppearance", AutoSaveAppearance);
-    w.boolean("Shell_General", "ShowFloatBar", ShowFloatBar);
-    w.boolean("Shell_General", "UseTray", UseTray);
-    w.boolean("Shell_General", "MinToTray", MinToTray);
-    w.boolean("Shell_General", "CloseToTray", CloseToTray);
-    w.text("DataSource", "ConnStr", ConnStr);
-    ini.eraseSection("Shell_WorkSpaceAugs");
-    for (int i = 0; i < Augments.size(); ++i)
-        w.text("Shell_WorkSpaceAugs", QString::number(i).toLatin1().constData(), Augments[i]);
-    w.integer("Import", "ImportSens", ImportSens);
-    const auto folder = [&](const char* key, const QString& value, const QString& def) {
-        if (value.toUpper() != def.toUpper()) w.text("Folders", key, value);
-    };
-    folder("DBBackupFolder", DBBackupFolder, defBackup_);
-    folder("SheetTemplatesFolder", SheetTemplatesFolder, defSheets_);
-    folder("WorkSpacesFolder", WorkSpacesFolder, defWorkSpaces_);
-    folder("LanguagesFolder", LanguagesFolder, defLanguages_);
-    w.text("InfoSheet", "InfoSheetDefCharset", InfoSheetDefCharset);
-    w.text("InfoSheet", "InfoSheetDefTemplate", InfoSheetDefTemplate);
-    w.text("Import", "DefMediaTypes", DefMediaTypes);
-    w.boolean("Shell_General", "PreviewAutoPlay", PreviewAutoPlay);
-    w.boolean("Shell_General", "PreviewAutoOpen", PreviewAutoOpen);
-    w.boolean("Shell_General", "InclAppearanceInfoInWorkLayaut", InclAppearanceInfoInWorkLayaut);
-    w.boolean("Shell_General", "GuideAtStartup", GuideAtStartup);
-    w.integer("Shell_General", "DblClickAction", DblClickAction);
-    w.boolean("Import", "AutoCalcAdaptiveCrc", AutoCalcAdaptiveCrc);
-    w.text("Import", "ImportCategory", ImportCategory);
-    w.integer("Shell_General", "PreviewDelay", PreviewDelay);
-    w.text("Recheck", "Recheck_BrokenLinksDirs", Recheck_BrokenLinksDirs);
-    w.boolean("Shell_General", "NewWndMaximize", NewWndMaximize);
-    w.text("Fonts", "List_Font_Name", List_Font_Name);
-    w.integer("Fonts", "List_Font_Color", List_Font_Color);
-    w.integer("Fonts", "List_Font_Size", List_Font_Size);
-    w.text("Fonts", "List_Font_Style", FontStyleToText(List_Font_Style));
-    w.text("Shell_General", "LangFile", LangFile);
-    w.text("DevCenter", "DevCenterLang", DevCenterLang);
-    w.integer("Shell_General", "FloatBarTransparency", FloatBarTransparency);
-    w.boolean("Shell_General", "HandCursorInList", HandCursorInList);
-    w.boolean("Import", "LocalNetInfoRetrieveQuestion", LocalNetInfoRetrieveQuestion);
-    w.boolean("Connection", "InetCustomUserAgent", InetCustomUserAgent);
-    w.text("Connection", "InetUserAgent", InetUserAgent);
-    w.integer("Connection", "InetAccessType", InetAccessType);
-    w.text("Connection", "InetProxy", InetProxy);
-    w.text("Connection", "InetProxyBypass", InetProxyBypass);
-    w.integer("Shell_General", "TimeFormatStyle", TimeFormatStyle);
+    for (const IniSetting& setting : IniSettings()) write(ini, setting);
     ini.save();
 }
 

@@ -3,10 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "platform/AppPaths.h"
 
 namespace pellmora {
+
+class IniFile;
+struct IniSetting;
 
 // Font style set of the main list font.
 enum FontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -38,33 +42,34 @@ public:
     QString DefLanguagesFolder() const { return defLanguages_; }
     QString SystemUserAgent() const { return systemUserAgent_; }
 
+    // The settings; their keys, defaults and rules are in IniSettings.cpp.
     // Shell_General
-    bool AutoSaveAppearance = true;
-    bool ShowFloatBar = true;
-    bool UseTray = true;
-    bool MinToTray = false;
-    bool CloseToTray = false;
-    bool PreviewAutoPlay = true;
-    bool PreviewAutoOpen = true;
-    bool InclAppearanceInfoInWorkLayaut = false;
-    bool GuideAtStartup = true;
-    int DblClickAction = 1;
-    int PreviewDelay = 2000;
-    bool NewWndMaximize = true;
+    bool AutoSaveAppearance;
+    bool ShowFloatBar;
+    bool UseTray;
+    bool MinToTray;
+    bool CloseToTray;
+    bool PreviewAutoPlay;
+    bool PreviewAutoOpen;
+    bool InclAppearanceInfoInWorkLayaut;
+    bool GuideAtStartup;
+    int DblClickAction;
+    int PreviewDelay;
+    bool NewWndMaximize;
     QString LangFile;
-    int FloatBarTransparency = 77;
-    bool HandCursorInList = false;
-    int TimeFormatStyle = 0;
+    int FloatBarTransparency;
+    bool HandCursorInList;
+    int TimeFormatStyle;
     // DataSource
     QString ConnStr;
     // Shell_WorkSpaceAugs
     QStringList Augments;
     // Import
-    int ImportSens = 2;
+    int ImportSens;
     QString DefMediaTypes;
-    bool AutoCalcAdaptiveCrc = true;
+    bool AutoCalcAdaptiveCrc;
     QString ImportCategory;
-    bool LocalNetInfoRetrieveQuestion = true;
+    bool LocalNetInfoRetrieveQuestion;
     // Folders
     QString DBBackupFolder;
     QString SheetTemplatesFolder;
@@ -77,21 +82,25 @@ public:
     QString Recheck_BrokenLinksDirs;
     // Fonts
     QString List_Font_Name;
-    int List_Font_Color = 0;
-    int List_Font_Size = 8;
-    int List_Font_Style = 0;
+    int List_Font_Color;
+    int List_Font_Size;
+    int List_Font_Style;
     // DevCenter
     QString DevCenterLang;
     // Connection
-    bool InetCustomUserAgent = false;
+    bool InetCustomUserAgent;
     QString InetUserAgent;
-    int InetAccessType = 1;
+    int InetAccessType;
     QString InetProxy;
     QString InetProxyBypass;
 
     static const char* const kDefaultConnStr;
 
 private:
+    QVariant defaultOf(const IniSetting& setting) const;
+    void read(const IniFile& ini, const IniSetting& setting);
+    void write(IniFile& ini, const IniSetting& setting) const;
+
     QString fileName_;
     QString defBackup_, defSheets_, defWorkSpaces_, defLanguages_;
     QString systemUserAgent_;

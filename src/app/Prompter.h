@@ -40,6 +40,7 @@ struct FileDialogRequest {
     QString folder;    // the folder shown first
     QString fileName;  // the name proposed (SaveFile)
     QString filter;
+    bool showHidden = false;  // hidden files are listed too
 };
 
 // Everything core code needs to ask or tell the user. The program implements

@@ -1,6 +1,5 @@
 #include "catalogue/CatalogueImport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <limits>
@@ -227,8 +226,8 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
             }
             ++done;
             if (OnProgress) OnProgress(done, total);
-            if (sinceEvents.elapsed() >= 30) {
-                QCoreApplication::processEvents();
+            if (OnBusy && sinceEvents.elapsed() >= 30) {
+                OnBusy();
                 sinceEvents.restart();
             }
         }

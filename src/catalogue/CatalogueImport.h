@@ -25,6 +25,9 @@ public:
     std::function<void(const QString&)> OnStatus;
     std::function<void(int position, int maximum)> OnProgress;
     std::function<void(bool)> OnProgressEnabled;
+    // Called every few milliseconds while records are copied, so that the caller can
+    // keep its window responsive; it must not start another import.
+    std::function<void()> OnBusy;
 
     // Runs the import and shows its report or error. True when it ran to its end.
     bool Start();

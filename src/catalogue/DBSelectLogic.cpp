@@ -1,6 +1,5 @@
 #include "catalogue/DBSelectLogic.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -57,7 +56,7 @@ void TDBSelectLogic::Show() {
     while (it.hasNext()) {
         it.next();
         backups_ << it.fileName();
-        QCoreApplication::processEvents();
+        if (OnBusy) OnBusy();
     }
     backups_.sort(Qt::CaseInsensitive);
     selectedBackup_ = backups_.isEmpty() ? -1 : 0;

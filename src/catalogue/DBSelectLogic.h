@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/AppPaths.h"
 
@@ -24,6 +25,8 @@ public:
 
     // On showing: location 0, the configured connection string, the backup list.
     void Show();
+    // Called for each backup found while Show lists the backup folder.
+    std::function<void()> OnBusy;
 
     // Location choices of a new catalogue (0 program folder, 1 documents, 2 documents/Pellmora).
     static QStringList LocationNames();

@@ -296,6 +296,16 @@ bool TMainDataModule::CatalogueHasMainTable() {
                .toInt() > 0;
 }
 
+QString TMainDataModule::TagsOfRecord(qint64 number) {
+    try {
+        return MainADOConnection.ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {number})
+            .toString();
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "reading the tags of record" << number << "failed:" << e.text();
+        return QString();
+    }
+}
+
 bool TMainDataModule::HasMainTable() {
     try {
         return CatalogueHasMainTable();

@@ -60,6 +60,8 @@ public:
     // 0 only for a file with MAIN_TABLE and no VERSION_TABLE; throws EDbError
     // (code kDbBusy when locked) when the catalogue cannot be read.
     int ReadCatalogueVersion();
+    // The record's tags, empty when it has none or cannot be read.
+    QString TagsOfRecord(qint64 number);
     // The open file has the catalogue's main table; false also when it cannot be read.
     bool HasMainTable();
     // The same, but throws EDbError when the file cannot be read.

@@ -6,6 +6,7 @@
 #include "app/Prompter.h"
 #include "catalogue/DbEngine.h"
 #include "platform/FileUtils.h"
+#include "platform/Logging.h"
 #include "platform/Volumes.h"
 
 namespace pellmora {
@@ -181,7 +182,8 @@ bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& promp
             default:
                 return true;  // FTP addresses are not checked
         }
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "reading the media locations of a record failed:" << e.text();
         return false;
     }
 }

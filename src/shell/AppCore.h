@@ -28,9 +28,6 @@ public:
     TCatalogueLifecycle lifecycle;
     TVolumes volumes;
     TFileImporter fileImporter;
-
-    // Set when start-up could not open a catalogue.
-    bool noCatalogue = false;
 };
 
 }  // namespace pellmora

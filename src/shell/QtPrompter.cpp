@@ -84,7 +84,7 @@ PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
 
 bool QtPrompter::selectCatalogue(int mode) {
     if (!ctx_) return false;
-    TfrmDBSelect dlg(*ctx_, mode);
+    TfrmDBSelect dlg(ctx_->paths, ctx_->config, ctx_->lifecycle, *this, mode);
     return dlg.exec() == QDialog::Accepted;
 }
 
@@ -135,13 +135,13 @@ void QtPrompter::showHtmlFile(const QString& file, const QString&) {
 QString QtPrompter::selectFile(const QString& caption, const QString& prompt,
                                const QString& startFolder) {
     if (!ctx_) return QString();
-    return TfrmSelectFile::SelectFile(caption, prompt, startFolder, ctx_->config,
+    return TfrmSelectFile::SelectFile(caption, prompt, startFolder, ctx_->config, *this,
                                       ctx_->paths.programDir(), ctx_->volumes, parent_);
 }
 
 QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) {
     if (!ctx_) return QString();
-    return TfrmSelectFile::SelectFolder(caption, prompt, ctx_->config, parent_);
+    return TfrmSelectFile::SelectFolder(caption, prompt, ctx_->config, *this, parent_);
 }
 
 bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& prompt,
@@ -149,7 +149,7 @@ bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& pro
                                       bool& subfolders) {
     if (!ctx_) return false;
     return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
-                                                subfolders, ctx_->config, parent_);
+                                                subfolders, ctx_->config, *this, parent_);
 }
 
 QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
@@ -157,6 +157,13 @@ QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
     switch (r.mode) {
         case FileDialogRequest::OpenFile: {
+            if (r.showHidden) {
+                QFileDialog dlg(parent, r.caption, r.folder, r.filter);
+                dlg.setFileMode(QFileDialog::ExistingFile);
+                dlg.setFilter(dlg.filter() | QDir::Hidden);
+                dlg.setSizeGripEnabled(true);
+                return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles() : QStringList();
+            }
             const QString f = QFileDialog::getOpenFileName(parent, r.caption, r.folder, r.filter);
             return f.isEmpty() ? QStringList() : QStringList{f};
         }

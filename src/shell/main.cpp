@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        TfrmMain mainWindow(ctx);
+        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
         prompter.setParentWindow(&mainWindow);
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();

@@ -39,7 +39,8 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(*app);
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }
@@ -48,7 +49,13 @@ struct Browse : CatalogueFixture {
         for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
         return out;
     }
-    QAction* action(const char* name) { return w->findChild<QAction*>(name); }
+    QAction* action(const char* name) { return child<QAction>(name); }
+    template <class T>
+    T* child(const char* name) {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
 };
 
 TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
@@ -85,12 +92,12 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
     }
     QStringList menus;
-    for (QAction* a : w->Menus->actions()) menus << a->text();
+    for (QAction* a : child<QMenuBar>("MainMenu")->actions()) menus << a->text();
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config",
                                   "&Window", "?"}));
-    EXPECT_FALSE(w->OperationsMenu->menuAction()->isEnabled());
-    EXPECT_TRUE(w->DockableViewPanel->isHidden());
-    EXPECT_FALSE(w->CustomizeItem->isVisible());
+    EXPECT_FALSE(child<QMenu>("OperationsMenu")->menuAction()->isEnabled());
+    EXPECT_TRUE(child<QDockWidget>("DockableViewPanel")->isHidden());
+    EXPECT_FALSE(action("CustomizeItem")->isVisible());
     for (const char* dock :
          {"DockableDataPanel", "DockableDiscPanel", "DockableActionPanel", "DockableViewPanel"})
         EXPECT_NE(w->findChild<QDockWidget*>(dock), nullptr) << dock;
@@ -99,40 +106,65 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
           "StyleToolbar", "WindowListToolbar", "DataBaseToolbar", "NavToolbar", "FilterToolbar"})
         EXPECT_NE(w->findChild<QToolBar*>(bar), nullptr) << bar;
 
-    w->ImportCDItem->trigger();
+    action("ImportCDItem")->trigger();
     EXPECT_EQ(prompter.messages.last().text, "not implemented yet, see future versions");
-    w->CustomizeItem->trigger();
+    action("CustomizeItem")->trigger();
     EXPECT_EQ(prompter.messages.last().text, "See future versions.");
-    w->SearchInDBItem->trigger();
-    EXPECT_EQ(w->ActionPages->currentIndex(), 4);
+    action("SearchInDBItem")->trigger();
+    EXPECT_EQ(child<QStackedWidget>("ActionPages")->currentIndex(), 4);
+}
+
+TEST_F(Browse, ActionPanelLinksFollowTheirCommandsEnabledState) {
+    const struct {
+        const char* link;
+        const char* command;
+    } links[] = {{"GSpot Codec Information", "GSpotItem"},
+                 {"Open in associated player", "OpenItem"},
+                 {"Add file to database", "ImportFileItem"},
+                 {"Import folder content", "ImportFolderItem"},
+                 {"Import Compact Disk", "ImportCDItem"},
+                 {"Check aliases", "CheckAliasesItem"},
+                 {"Export list to HTML", "ExportHtmlItem"},
+                 {"Export filtered list to HTML", "ExportFilteredItem"},
+                 {"Show Info Sheet", "InfoSheetItem"}};
+    for (const auto& l : links) {
+        auto* label = child<QLabel>(l.link);
+        ASSERT_NE(label, nullptr) << l.link;
+        EXPECT_EQ(label->isEnabled(), action(l.command)->isEnabled()) << l.link;
+    }
+    Q_EMIT child<QLabel>("Import Compact Disk")->linkActivated("#");
+    EXPECT_EQ(prompter.messages.last().text, "not implemented yet, see future versions");
 }
 
 TEST_F(Browse, RefreshKeepsSelectionAndFocusAndCountsThem) {
     // First start: no categories chosen, so records without a category are listed.
     EXPECT_EQ(titles(), QStringList({"one", "three"}));
-    EXPECT_EQ(w->NavItem->text(), "<uncategorised>");
+    EXPECT_EQ(child<QToolButton>("NavItem")->text(), "<uncategorised>");
     w->ShowAllClick();
     EXPECT_EQ(titles(), QStringList({"five", "one", "three", "two"}));
-    EXPECT_EQ(w->NavItem->text(), "All categories");
-    EXPECT_EQ(w->StatusLabel->text(), "4 item(s)");
+    EXPECT_EQ(child<QToolButton>("NavItem")->text(), "All categories");
+    EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "4 item(s)");
     QItemSelection sel;
     sel.select(w->ListModel()->index(1, 0), w->ListModel()->index(1, 1));
     sel.select(w->ListModel()->index(3, 0), w->ListModel()->index(3, 1));
-    w->MainListView->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
-    w->MainListView->selectionModel()->setCurrentIndex(w->ListModel()->index(3, 0),
-                                                       QItemSelectionModel::NoUpdate);
-    EXPECT_EQ(w->StatusLabel->text(), "2 of 4 item(s) selected");
+    child<QTreeView>("MainListView")
+        ->selectionModel()
+        ->select(sel, QItemSelectionModel::ClearAndSelect);
+    child<QTreeView>("MainListView")
+        ->selectionModel()
+        ->setCurrentIndex(w->ListModel()->index(3, 0), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "2 of 4 item(s) selected");
     // Another process adds a record; the refresh shows it and keeps the selection.
     patch(GetDataSource(app->config.ConnStr),
           {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('a new one', '')"});
     w->RefreshList();
     EXPECT_EQ(titles(), QStringList({"a new one", "five", "one", "three", "two"}));
-    EXPECT_EQ(w->StatusLabel->text(), "2 of 5 item(s) selected");
+    EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "2 of 5 item(s) selected");
     EXPECT_EQ(w->SelectedRecordNumber(), "2");  // "two", the focused row
     // A record deleted meanwhile drops out; the other selected row stays selected.
     patch(GetDataSource(app->config.ConnStr), {"DELETE FROM MAIN_TABLE WHERE NAME = 'two'"});
     w->RefreshList();
-    EXPECT_EQ(w->StatusLabel->text(), "4 item(s)");
+    EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "4 item(s)");
     EXPECT_EQ(w->SelectedRecordNumber(), "1");
 }
 
@@ -140,34 +172,34 @@ TEST_F(Browse, FilterCommandsAndHistory) {
     w->ShowAllClick();
     w->OnlyLastImportedClick();
     EXPECT_EQ(titles(), QStringList({"five", "three"}));
-    EXPECT_FALSE(w->FilterToolbar->isHidden());
-    EXPECT_TRUE(w->MatchCheck->isChecked());
+    EXPECT_FALSE(child<QToolBar>("FilterToolbar")->isHidden());
+    EXPECT_TRUE(child<QCheckBox>("MatchCheck")->isChecked());
     w->findChild<QToolBar*>("FilterToolbar")->actions().last()->trigger();  // swap
     EXPECT_EQ(titles(), QStringList({"one", "two"}));
     EXPECT_FALSE(w->Browser().Filter.ShowMatch);
-    w->MatchCheck->click();  // Match and Not: every row of the category set
+    child<QCheckBox>("MatchCheck")->click();  // Match and Not: every row of the category set
     EXPECT_EQ(titles().size(), 4);
-    w->PhantomAlsoItem->trigger();
+    action("PhantomAlsoItem")->trigger();
     EXPECT_EQ(titles(), QStringList({"five", "four", "one", "three", "two"}));
-    w->PhantomOnlyItem->trigger();
+    action("PhantomOnlyItem")->trigger();
     EXPECT_EQ(titles(), QStringList({"four"}));
-    w->PhantomDontShowItem->trigger();
+    action("PhantomDontShowItem")->trigger();
 
     w->BackClick();  // to "Show all"
     EXPECT_FALSE(w->Browser().Filter.OnlyLastImported);
     EXPECT_EQ(titles().size(), 4);
-    EXPECT_TRUE(w->FilterToolbar->isHidden());
+    EXPECT_TRUE(child<QToolBar>("FilterToolbar")->isHidden());
     w->ForwardClick();
     EXPECT_TRUE(w->Browser().Filter.OnlyLastImported);
 
-    w->SearchEdit->setText("T");
+    child<QLineEdit>("SearchEdit")->setText("T");
     w->SearchBtnClick();
     w->ShowAllClick();
-    w->SearchEdit->setText("t");
+    child<QLineEdit>("SearchEdit")->setText("t");
     w->SearchBtnClick();
     EXPECT_EQ(titles(), QStringList({"three", "two"}));
-    w->SearchTitlesItem->setChecked(false);
-    w->SearchEdit->setText("o");
+    action("SearchTitlesItem")->setChecked(false);
+    child<QLineEdit>("SearchEdit")->setText("o");
     const int before = w->Browser().History.Count();
     w->SearchBtnClick();  // no field ticked: nothing happens
     EXPECT_EQ(w->Browser().History.Count(), before);
@@ -175,21 +207,21 @@ TEST_F(Browse, FilterCommandsAndHistory) {
     // "Show all" in the current category keeps the category set.
     w->Browser().SelectCategory("Drama");
     w->RefreshList();
-    w->ShowAllCurrentItem->trigger();
+    action("ShowAllCurrentItem")->trigger();
     EXPECT_EQ(titles(), QStringList({"two"}));
-    EXPECT_EQ(w->NavItem->text(), "Drama");
+    EXPECT_EQ(child<QToolButton>("NavItem")->text(), "Drama");
     EXPECT_EQ(w->findChild<QToolButton*>("ShowAllButton")->defaultAction()->toolTip(),
               "Show all items in current category");
 }
 
 TEST_F(Browse, InfoModesAndSorting) {
     w->ShowAllClick();
-    w->MainListView->setColumnWidth(1, 80);
+    child<QTreeView>("MainListView")->setColumnWidth(1, 80);
     w->SetInfoMode(imCategory);
     EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
-    EXPECT_EQ(w->MainListView->columnWidth(1), 50);
+    EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1), 50);
     w->SetInfoMode(imLocation);
-    EXPECT_EQ(w->MainListView->columnWidth(1), 80);  // remembered per mode
+    EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1), 80);  // remembered per mode
     w->SetInfoMode(imCategory);
     w->MainListViewHeaderClick(1);
     EXPECT_EQ(titles(), QStringList({"one", "three", "five", "two"}));
@@ -201,11 +233,12 @@ TEST_F(Browse, SingleAndNewWindowRules) {
     EXPECT_EQ(w->ShowSingleWindow("FileOperations", make), first);
     w->ShowNewWindow("Browser", make());
     QMdiSubWindow* last = w->ShowNewWindow("Browser", make());
-    EXPECT_EQ(w->MDIClient->subWindowList().size(), 3);
+    EXPECT_EQ(child<QMdiArea>("MDIClient")->subWindowList().size(), 3);
     EXPECT_TRUE(last->isMaximized());  // NewWndMaximize is on by default
-    Q_EMIT w->WindowMenu->aboutToShow();
+    Q_EMIT child<QMenu>("WindowMenu")->aboutToShow();
     int listed = 0;
-    for (QAction* a : w->WindowMenu->actions()) listed += a->property("windowItem").toBool();
+    for (QAction* a : child<QMenu>("WindowMenu")->actions())
+        listed += a->property("windowItem").toBool();
     EXPECT_EQ(listed, 3);
 }
 

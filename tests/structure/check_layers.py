@@ -15,9 +15,6 @@ ORDER = ["platform", "app", "catalogue", "ingest", "browser", "records", "mainte
 MAX_LINES = 800
 QT_INCLUDE_ROOTS = ["/usr/include/x86_64-linux-gnu/qt6", "/usr/include/qt6"]
 GUI_MODULES = ["QtWidgets", "QtGui", "QtOpenGL", "QtOpenGLWidgets", "QtPrintSupport"]
-# Windows that still take the whole application context; each entry goes when
-# its window takes only the services it uses.
-UI_MAY_INCLUDE_SHELL = {"shell/AppCore.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -76,8 +73,6 @@ def check(src_root):
                 if kind == "shell":
                     continue
                 if tkind == "shell":
-                    if kind == "ui" and target in UI_MAY_INCLUDE_SHELL:
-                        continue
                     problems.append(f"{where}: {kind} file includes the shell header \"{target}\"")
                 elif kind == "core" and tkind == "ui":
                     problems.append(f"{where}: core file includes the window header \"{target}\"")

@@ -92,7 +92,7 @@ TEST_F(SetPass, OkOnlyForEqualEntriesWithoutBrackets) {
 struct DBSelect : CatalogueFixture {};
 
 TEST_F(DBSelect, StartUpModeCreatesACatalogue) {
-    TfrmDBSelect dlg(*app, 0);
+    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, 0);
     dlg.show();
     EXPECT_EQ(dlg.windowTitle(), "Database selection...");
     EXPECT_FALSE(dlg.BitBtn1->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
     app->config.DBBackupFolder = program.path("DBBackup/");
     QDir().mkpath(app->config.DBBackupFolder);
     QFile::copy(current, app->config.DBBackupFolder + "Films.pmc");
-    TfrmDBSelect dlg(*app, -1);
+    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, -1);
     dlg.show();
     EXPECT_TRUE(dlg.TBXRadioButton2->isChecked());
     EXPECT_TRUE(dlg.TBXLabel4->isHidden());
@@ -133,6 +133,43 @@ TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
     EXPECT_TRUE(dlg.BitBtn1->isEnabled());
     dlg.BitBtn2->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(DBSelect, BrowseButtonsAskThroughThePrompter) {
+    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, 0);
+    dlg.show();
+    const QString before = dlg.Edit1->text();
+    dlg.BitBtn3->click();  // cancelled
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::SaveFile);
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Create new Database...");
+    EXPECT_EQ(prompter.fileDialogs.last().filter, "Pellmora Databases (*.pmc)");
+    EXPECT_EQ(dlg.Edit1->text(), before);
+
+    const QString chosen = program.path("Chosen.pmc");
+    prompter.fileDialogAnswers.push_back({chosen});
+    dlg.BitBtn3->click();
+    EXPECT_EQ(dlg.Edit1->text(), chosen);
+    EXPECT_TRUE(dlg.TBXRadioButton1->isChecked());
+
+    const QString existing = newCatalogue();
+    prompter.fileDialogAnswers.push_back({existing});
+    dlg.BitBtn4->click();
+    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::OpenFile);
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Open Database...");
+    EXPECT_EQ(GetDataSource(dlg.Logic().WorkingConnStr()), existing);
+    EXPECT_TRUE(dlg.TBXRadioButton2->isChecked());
+
+    // The advanced form edits the connection string, one item a line.
+    dlg.TBXCheckBox1->setChecked(true);
+    dlg.BitBtn4->click();  // cancelled: unchanged
+    ASSERT_EQ(prompter.queries.size(), 1);
+    EXPECT_EQ(prompter.queries.last().caption, "Connection String");
+    EXPECT_TRUE(prompter.queries.last().initial.contains(";\n"));
+    EXPECT_EQ(GetDataSource(dlg.Logic().WorkingConnStr()), existing);
+    prompter.queryAnswers.push_back(QString("Provider=X;\nData Source=") + chosen);
+    dlg.BitBtn4->click();
+    EXPECT_EQ(dlg.Logic().WorkingConnStr(), "Provider=X;Data Source=" + chosen);
 }
 
 }  // namespace

@@ -64,6 +64,22 @@ TEST_F(ImportDialog, UpgradeModeHidesTheChoices) {
     EXPECT_TRUE(dlg.Importer().ImportAliases);
 }
 
+TEST_F(ImportDialog, SourceIsChosenThroughThePrompter) {
+    TfrmImportCatalog dlg(dm(), prompter);
+    dlg.SelectFileBtn->click();  // cancelled
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::OpenFile);
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Select catalog file...");
+    EXPECT_EQ(prompter.fileDialogs.last().filter, "DataBase files (*.pmc)");
+    EXPECT_FALSE(dlg.StartBtn->isEnabled());
+    const QString source = program.path("old.pmc");
+    test::buildFromSql(source, test::fixture(2));
+    prompter.fileDialogAnswers.push_back({source});
+    dlg.SelectFileBtn->click();
+    EXPECT_TRUE(dlg.StartBtn->isEnabled());
+    EXPECT_EQ(dlg.Importer().SourcePath, source);
+}
+
 }  // namespace
 
 TEST_F(ImportDialog, EnterStartsTheImportOnceASourceIsChosen) {

@@ -15,6 +15,7 @@
 #include "ingest/ui/SelSrcFileUnit.h"
 #include "support/FakeVolumes.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedPrompter.h"
 
 using namespace pellmora;
 
@@ -55,12 +56,13 @@ TEST(PathPromptDialog, ModesShowTheirControls) {
     QTemporaryDir dir;
     AppPaths paths = AppPaths::portable(dir.path());
     TIniConfig config(dir.filePath("p.ini"), paths);
-    TfrmSelectFile file(TfrmSelectFile::FileMode, "Import file...", "File:", config);
+    test::ScriptedPrompter prompter;
+    TfrmSelectFile file(TfrmSelectFile::FileMode, "Import file...", "File:", config, prompter);
     EXPECT_EQ(file.windowTitle(), "Import file...");
     EXPECT_TRUE(file.MaskCombo->isHidden());
     EXPECT_TRUE(file.SubdirsCheck->isHidden());
-    TfrmSelectFile masked(TfrmSelectFile::FolderWithMaskMode, "Import folder...",
-                          "Folder:", config);
+    TfrmSelectFile masked(TfrmSelectFile::FolderWithMaskMode, "Import folder...", "Folder:", config,
+                          prompter);
     EXPECT_FALSE(masked.MaskCombo->isHidden());
     EXPECT_EQ(masked.MaskCombo->currentText(), "*.*");
     EXPECT_EQ(masked.MaskCombo->count(), 31);  // today's containers follow the historical list
@@ -68,6 +70,36 @@ TEST(PathPromptDialog, ModesShowTheirControls) {
     EXPECT_EQ(masked.MaskCombo->maxVisibleItems(), 16);
     EXPECT_FALSE(masked.SubdirsCheck->isChecked());
     EXPECT_EQ(masked.SubdirsCheck->text(), "Search subdirectories");
+}
+
+TEST(PathPromptDialog, BrowseAsksThroughThePrompter) {
+    QTemporaryDir dir;
+    AppPaths paths = AppPaths::portable(dir.path());
+    TIniConfig config(dir.filePath("p.ini"), paths);
+    test::ScriptedPrompter prompter;
+    TfrmSelectFile file(TfrmSelectFile::FileMode, "Import file...", "File:", config, prompter);
+    file.StartFolder = dir.path();
+    file.PathEdit->setText("kept");
+    file.BrowseBtn->click();  // cancelled
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::OpenFile);
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Import file...");
+    EXPECT_EQ(prompter.fileDialogs.last().folder, dir.path());
+    EXPECT_TRUE(prompter.fileDialogs.last().showHidden);
+    EXPECT_EQ(file.PathEdit->text(), "kept");
+    prompter.fileDialogAnswers.push_back({dir.filePath("a.avi")});
+    file.BrowseBtn->click();
+    EXPECT_EQ(file.PathEdit->text(), dir.filePath("a.avi"));
+
+    TfrmSelectFile folder(TfrmSelectFile::FolderMode, "Import folder...", "Folder:", config,
+                          prompter);
+    folder.PathEdit->setText(dir.path());
+    prompter.fileDialogAnswers.push_back({dir.filePath("films")});
+    folder.BrowseBtn->click();
+    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::Folder);
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Select folder...");
+    EXPECT_EQ(prompter.fileDialogs.last().folder, dir.path());
+    EXPECT_EQ(folder.PathEdit->text(), dir.filePath("films"));
 }
 
 }  // namespace

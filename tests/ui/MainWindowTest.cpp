@@ -23,15 +23,15 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
         return true;
     };
     {
-        TfrmMain w(*app);
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
         EXPECT_FALSE(w.NoCatalogue());
         EXPECT_EQ(w.windowTitle(), "Pellmora");
         EXPECT_GE(w.minimumWidth(), 620);
         w.show();
         EXPECT_GE(prompter.splashReleases, 1);
-        EXPECT_FALSE(w.DebugItem->isVisible());
-        EXPECT_FALSE(w.ClearPassItem->isEnabled());
-        EXPECT_EQ(w.ExitItem->shortcut(), QKeySequence("Alt+X"));
+        EXPECT_FALSE(w.findChild<QAction*>("DebugItem")->isVisible());
+        EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
+        EXPECT_EQ(w.findChild<QAction*>("ExitItem")->shortcut(), QKeySequence("Alt+X"));
         w.ExitItemClick();
     }
     const IniFile ini(program.path("pellmora.ini"));
@@ -40,7 +40,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     // The next start opens it without a dialog.
     app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
     prompter.selections.clear();
-    TfrmMain again(*app);
+    TfrmMain again({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     EXPECT_FALSE(again.NoCatalogue());
     EXPECT_TRUE(prompter.selections.isEmpty());
     EXPECT_EQ(app->dm.MainADOConnection.FileName(), created);
@@ -48,7 +48,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
 
 TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfiguration) {
     {
-        TfrmMain w(*app);
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
         EXPECT_TRUE(w.NoCatalogue());
         EXPECT_EQ(prompter.selections, QList<int>({0}));
     }
@@ -58,21 +58,21 @@ TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfigu
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
-    TfrmMain w(*app);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     ASSERT_FALSE(w.NoCatalogue());
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
-    Q_EMIT w.SecurityMenu->aboutToShow();
-    EXPECT_TRUE(w.ClearPassItem->isEnabled());
+    Q_EMIT w.findChild<QMenu*>("SecurityMenu")->aboutToShow();
+    EXPECT_TRUE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
     w.ClearPassItemClick();
     EXPECT_EQ(prompter.messages.last().text, "Password cleared.");
     EXPECT_EQ(prompter.messages.last().caption, "Clear password...");
-    EXPECT_FALSE(w.ClearPassItem->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
     test::writeFile(program.path("pellmora.ini"), "[Shell_General]\nLangFile=Deutsch.lng\n");
     app->config.Load();
-    TfrmMain w(*app);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter});
     EXPECT_EQ(w.LangFilePath(), program.path("Languages/Deutsch.lng"));
 }
 

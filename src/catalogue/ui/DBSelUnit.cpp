@@ -3,10 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +13,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/AppCore.h"
+#include "app/AppInfo.h"
+#include "app/Prompter.h"
+#include "catalogue/CatalogueLifecycle.h"
 
 namespace pellmora {
 
@@ -36,11 +36,13 @@ QLabel* wrapped(QLabel* l) {
 
 }  // namespace
 
-TfrmDBSelect::TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent)
+TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
+                           TCatalogueLifecycle& lifecycle, Prompter& prompter, int mode,
+                           QWidget* parent)
     : QDialog(parent),
-      ctx_(ctx),
-      logic_(std::make_unique<TDBSelectLogic>(ctx.paths, ctx.config, ctx.lifecycle, ctx.prompter,
-                                              mode)) {
+      paths_(paths),
+      prompter_(prompter),
+      logic_(std::make_unique<TDBSelectLogic>(paths, config, lifecycle, prompter, mode)) {
     setObjectName("frmDBSelect");
     setWindowTitle("Database selection...");
 
@@ -222,10 +224,10 @@ void TfrmDBSelect::BitBtn1Click() {
 }
 
 void TfrmDBSelect::BitBtn3Click() {
-    const QString picked =
-        QFileDialog::getSaveFileName(this, "Create new Database...", logic_->NewPath(), kFilter);
+    const QStringList picked = prompter_.askFiles(
+        {FileDialogRequest::SaveFile, "Create new Database...", logic_->NewPath(), {}, kFilter});
     if (picked.isEmpty()) return;
-    logic_->BrowseNewPath(picked);
+    logic_->BrowseNewPath(picked.first());
     TBXRadioButton1->setChecked(true);
     UpdateControls();
 }
@@ -233,20 +235,22 @@ void TfrmDBSelect::BitBtn3Click() {
 void TfrmDBSelect::BitBtn4Click() {
     if (logic_->Advanced()) {
         // Our stand-in for the connection-string builder: edit the items directly.
-        bool ok = false;
-        const QString text = QInputDialog::getMultiLineText(
-            this, "Connection String",
-            "Connection String:", QString(logic_->WorkingConnStr()).replace(';', ";\n"), &ok);
-        if (!ok) return;
+        QString text = QString(logic_->WorkingConnStr()).replace(';', ";\n");
+        if (!prompter_.inputQuery("Connection String", "Connection String:", text,
+                                  /*multiLine=*/true))
+            return;
         QString joined = text;
         joined.replace(QRegularExpression(";\\s*\n"), ";").replace('\n', ';');
         logic_->SetWorkingConnStr(joined);
         logic_->SetChoice(TDBSelectLogic::ExistingCatalogue);
     } else {
-        const QString picked = QFileDialog::getOpenFileName(
-            this, "Open Database...", GetDataSource(logic_->WorkingConnStr()), kFilter);
+        const QStringList picked = prompter_.askFiles({FileDialogRequest::OpenFile,
+                                                       "Open Database...",
+                                                       GetDataSource(logic_->WorkingConnStr()),
+                                                       {},
+                                                       kFilter});
         if (picked.isEmpty()) return;
-        logic_->BrowseExisting(picked);
+        logic_->BrowseExisting(picked.first());
     }
     TBXRadioButton2->setChecked(true);
     UpdateControls();
@@ -254,11 +258,14 @@ void TfrmDBSelect::BitBtn4Click() {
 
 void TfrmDBSelect::BitBtn5Click() {
     if (logic_->SelectedBackup() < 0) return;
-    const QString target = QFileDialog::getSaveFileName(
-        this, "Restore Database...",
-        ctx_.paths.dataDir() + logic_->Backups().at(logic_->SelectedBackup()), kFilter);
+    const QStringList target =
+        prompter_.askFiles({FileDialogRequest::SaveFile,
+                            "Restore Database...",
+                            paths_.dataDir() + logic_->Backups().at(logic_->SelectedBackup()),
+                            {},
+                            kFilter});
     if (target.isEmpty()) return;
-    if (logic_->Restore(target)) TBXRadioButton3->setChecked(true);
+    if (logic_->Restore(target.first())) TBXRadioButton3->setChecked(true);
     UpdateControls();
 }
 

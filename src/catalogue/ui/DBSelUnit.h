@@ -14,13 +14,16 @@ class QRadioButton;
 
 namespace pellmora {
 
-class TAppContext;
+class Prompter;
+class TCatalogueLifecycle;
+class TIniConfig;
 
 // The catalogue selection dialog; TDBSelectLogic does its work.
 class TfrmDBSelect : public QDialog {
     Q_OBJECT
 public:
-    TfrmDBSelect(TAppContext& ctx, int mode, QWidget* parent = nullptr);
+    TfrmDBSelect(const AppPaths& paths, TIniConfig& config, TCatalogueLifecycle& lifecycle,
+                 Prompter& prompter, int mode, QWidget* parent = nullptr);
     ~TfrmDBSelect() override;
 
     TDBSelectLogic& Logic() { return *logic_; }
@@ -58,7 +61,8 @@ private:
     void BitBtn5Click();
     void TBXCheckBox1Click();
 
-    TAppContext& ctx_;
+    const AppPaths& paths_;
+    Prompter& prompter_;
     std::unique_ptr<TDBSelectLogic> logic_;
     bool shown_ = false;
     bool updating_ = false;

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +17,7 @@ namespace pellmora {
 
 TfrmImportCatalog::TfrmImportCatalog(TMainDataModule& dm, Prompter& prompter,
                                      const CatalogueImportRequest* upgrade, QWidget* parent)
-    : QDialog(parent), importer_(dm, prompter) {
+    : QDialog(parent), prompter_(prompter), importer_(dm, prompter) {
     setObjectName("frmImportCatalog");
     setWindowTitle("Import DataBase...");
 
@@ -68,6 +68,8 @@ TfrmImportCatalog::TfrmImportCatalog(TMainDataModule& dm, Prompter& prompter,
         ProgressBar->setValue(pos);
     };
     importer_.OnProgressEnabled = [this](bool on) { ProgressBar->setEnabled(on); };
+    // The dialog stays responsive; Start, Cancel and closing wait while the import runs.
+    importer_.OnBusy = [] { QCoreApplication::processEvents(); };
 
     connect(SelectFileBtn, &QPushButton::clicked, this, [this] { SelectFileBtnClick(); });
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
@@ -110,11 +112,9 @@ void TfrmImportCatalog::SetSource(const QString& path) {
 }
 
 void TfrmImportCatalog::SelectFileBtnClick() {
-    QFileDialog dlg(this, "Select catalog file...", QString(), "DataBase files (*.pmc)");
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setDefaultSuffix("pmc");
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-        SetSource(dlg.selectedFiles().first());
+    const QStringList picked = prompter_.askFiles(
+        {FileDialogRequest::OpenFile, "Select catalog file...", {}, {}, "DataBase files (*.pmc)"});
+    if (!picked.isEmpty()) SetSource(picked.first());
 }
 
 void TfrmImportCatalog::StartBtnClick() {

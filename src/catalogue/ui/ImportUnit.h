@@ -50,6 +50,7 @@ private:
     void SelectFileBtnClick();
     void EnableChoices(bool on);
 
+    Prompter& prompter_;
     TCatalogueImporter importer_;
 };
 

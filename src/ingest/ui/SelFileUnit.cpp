@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,14 +10,15 @@
 #include <QVBoxLayout>
 
 #include "app/IniUnit.h"
+#include "app/Prompter.h"
 #include "ingest/FileImport.h"
 #include "platform/Volumes.h"
 
 namespace pellmora {
 
 TfrmSelectFile::TfrmSelectFile(Mode mode, const QString& caption, const QString& prompt,
-                               const TIniConfig& config, QWidget* parent)
-    : QDialog(parent), mode_(mode), config_(config) {
+                               const TIniConfig& config, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), mode_(mode), config_(config), prompter_(prompter) {
     setObjectName("frmSelectFile");
     setWindowTitle(caption);
     PromptLabel = new QLabel(prompt);
@@ -59,49 +59,51 @@ TfrmSelectFile::TfrmSelectFile(Mode mode, const QString& caption, const QString&
 }
 
 void TfrmSelectFile::BrowseBtnClick() {
+    FileDialogRequest request;
     if (mode_ != FileMode) {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, "Select folder...", PathEdit->text());
-        if (!folder.isEmpty()) PathEdit->setText(folder);
-        return;
+        request.mode = FileDialogRequest::Folder;
+        request.caption = "Select folder...";
+        request.folder = PathEdit->text();
+    } else {
+        QStringList filters;
+        for (const auto& f : ImportFileFilters(config_)) {
+            QString patterns = f.second;
+            patterns.replace(';', ' ');
+            // The first name already shows its patterns; Qt reads them from the parentheses.
+            const int paren = f.first.indexOf(" (");
+            filters << (paren >= 0 ? f.first.left(paren) : f.first) + " (" + patterns + ")";
+        }
+        request.mode = FileDialogRequest::OpenFile;
+        request.caption = windowTitle();
+        request.folder = StartFolder;
+        request.filter = filters.join(";;");
+        request.showHidden = true;
     }
-    QFileDialog dlg(this, windowTitle(), StartFolder);
-    QStringList filters;
-    for (const auto& f : ImportFileFilters(config_)) {
-        QString patterns = f.second;
-        patterns.replace(';', ' ');
-        // The first name already shows its patterns; Qt reads them from the parentheses.
-        const int paren = f.first.indexOf(" (");
-        filters << (paren >= 0 ? f.first.left(paren) : f.first) + " (" + patterns + ")";
-    }
-    dlg.setNameFilters(filters);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-    dlg.setFilter(dlg.filter() | QDir::Hidden);
-    dlg.setSizeGripEnabled(true);
-    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-        PathEdit->setText(dlg.selectedFiles().first());
+    const QStringList picked = prompter_.askFiles(request);
+    if (!picked.isEmpty()) PathEdit->setText(picked.first());
 }
 
 QString TfrmSelectFile::SelectFile(const QString& caption, const QString& prompt,
                                    const QString& startFolder, const TIniConfig& config,
-                                   const QString& programDir, const TVolumes& volumes,
-                                   QWidget* parent) {
-    TfrmSelectFile dlg(FileMode, caption, prompt, config, parent);
+                                   Prompter& prompter, const QString& programDir,
+                                   const TVolumes& volumes, QWidget* parent) {
+    TfrmSelectFile dlg(FileMode, caption, prompt, config, prompter, parent);
     dlg.StartFolder = SelectFileStartFolder(startFolder, programDir, volumes);
     return dlg.exec() == QDialog::Accepted ? dlg.PathEdit->text() : QString();
 }
 
 QString TfrmSelectFile::SelectFolder(const QString& caption, const QString& prompt,
-                                     const TIniConfig& config, QWidget* parent) {
-    TfrmSelectFile dlg(FolderMode, caption, prompt, config, parent);
+                                     const TIniConfig& config, Prompter& prompter,
+                                     QWidget* parent) {
+    TfrmSelectFile dlg(FolderMode, caption, prompt, config, prompter, parent);
     return dlg.exec() == QDialog::Accepted ? dlg.PathEdit->text() : QString();
 }
 
 bool TfrmSelectFile::SelectFolderWithMask(const QString& caption, const QString& prompt,
                                           const QString& initialFolder, QString& folder,
                                           QString& mask, bool& subfolders, const TIniConfig& config,
-                                          QWidget* parent) {
-    TfrmSelectFile dlg(FolderWithMaskMode, caption, prompt, config, parent);
+                                          Prompter& prompter, QWidget* parent) {
+    TfrmSelectFile dlg(FolderWithMaskMode, caption, prompt, config, prompter, parent);
     dlg.PathEdit->setText(initialFolder);
     if (dlg.exec() != QDialog::Accepted) return false;
     folder = dlg.PathEdit->text();

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace pellmora {
 
+class Prompter;
+
 class TIniConfig;
 class TVolumes;
 
@@ -20,7 +22,7 @@ public:
     enum Mode { FileMode, FolderMode, FolderWithMaskMode };
 
     TfrmSelectFile(Mode mode, const QString& caption, const QString& prompt,
-                   const TIniConfig& config, QWidget* parent = nullptr);
+                   const TIniConfig& config, Prompter& prompter, QWidget* parent = nullptr);
 
     // File mode: where the chooser starts.
     QString StartFolder;
@@ -34,19 +36,21 @@ public:
 
     static QString SelectFile(const QString& caption, const QString& prompt,
                               const QString& startFolder, const TIniConfig& config,
-                              const QString& programDir, const TVolumes& volumes,
-                              QWidget* parent = nullptr);
+                              Prompter& prompter, const QString& programDir,
+                              const TVolumes& volumes, QWidget* parent = nullptr);
     static QString SelectFolder(const QString& caption, const QString& prompt,
-                                const TIniConfig& config, QWidget* parent = nullptr);
+                                const TIniConfig& config, Prompter& prompter,
+                                QWidget* parent = nullptr);
     static bool SelectFolderWithMask(const QString& caption, const QString& prompt,
                                      const QString& initialFolder, QString& folder, QString& mask,
-                                     bool& subfolders, const TIniConfig& config,
+                                     bool& subfolders, const TIniConfig& config, Prompter& prompter,
                                      QWidget* parent = nullptr);
 
 private:
     void BrowseBtnClick();
     Mode mode_;
     const TIniConfig& config_;
+    Prompter& prompter_;
 };
 
 }  // namespace pellmora

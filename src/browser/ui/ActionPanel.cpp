@@ -1,0 +1,140 @@
+#include "browser/ui/ActionPanel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pellmora {
+
+namespace {
+const QStringList kPageNames = {"Actions", "Import", "Export", "Tags", "Search"};
+}
+
+TActionPanel::TActionPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("ActionPanel");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    ActionsToolbar = new QToolBar("Actions");
+    ActionsToolbar->setObjectName("ActionsToolbar");
+    ActionsToolbar->setOrientation(Qt::Horizontal);
+    ActionPages = new QStackedWidget;
+    ActionPages->setObjectName("ActionPages");
+    PageGroup = new QActionGroup(this);
+    for (int i = 0; i < kPageNames.size(); ++i) {
+        QAction* a = ActionsToolbar->addAction(kPageNames[i]);
+        a->setCheckable(true);
+        a->setData(i);
+        PageGroup->addAction(a);
+        QWidget* page = i == SearchPage ? CreateSearchPage() : new QWidget;
+        page->setObjectName(kPageNames[i] + "Page");
+        if (i != SearchPage) {
+            auto* v = new QVBoxLayout(page);
+            if (i == TagsPage) {
+                TagListView = new QListWidget;
+                TagListView->setObjectName("TagListView");
+                v->addWidget(TagListView);
+            }
+            v->addStretch();
+        }
+        ActionPages->addWidget(page);
+    }
+    connect(PageGroup, &QActionGroup::triggered, this,
+            [this](QAction* a) { ActionPages->setCurrentIndex(a->data().toInt()); });
+    layout->addWidget(ActionsToolbar);
+    layout->addWidget(ActionPages, 1);
+    ShowPage(ActionsPage);
+}
+
+QWidget* TActionPanel::CreateSearchPage() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    SearchEdit = new QLineEdit;
+    SearchEdit->setObjectName("SearchEdit");
+    auto* options = new QToolButton;
+    options->setText(">");
+    options->setPopupMode(QToolButton::InstantPopup);
+    SearchOptionsMenu = new QMenu(options);
+    const auto option = [this](const char* name, const QString& caption) {
+        QAction* a = SearchOptionsMenu->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    SearchCaseItem = option("SearchCaseItem", "Case sensitive");
+    SearchWholeWordsItem = option("SearchWholeWordsItem", "Whole words only");
+    SearchWholeWordsItem->setVisible(false);
+    SearchOptionsMenu->addSeparator();
+    SearchTitlesItem = option("SearchTitlesItem", "Search in Titles");
+    SearchAltTitlesItem = option("SearchAltTitlesItem", "Search in Alt Titles");
+    SearchKeywordsItem = option("SearchKeywordsItem", "Search in Keywords");
+    SearchNotesItem = option("SearchNotesItem", "Search in Notes");
+    for (QAction* a : SearchOptionsMenu->actions()) a->setCheckable(true);
+    SearchTitlesItem->setChecked(true);
+    options->setMenu(SearchOptionsMenu);
+    auto* row = new QHBoxLayout;
+    row->addWidget(SearchEdit, 1);
+    row->addWidget(options);
+    auto* search = new QPushButton("Search");
+    search->setObjectName("SearchButton");
+    v->addLayout(row);
+    v->addWidget(search);
+    v->addStretch();
+    const auto start = [this] {
+        if (onSearch) onSearch();
+    };
+    connect(search, &QPushButton::clicked, this, start);
+    connect(SearchEdit, &QLineEdit::returnPressed, this, start);
+    page->installEventFilter(this);
+    return page;
+}
+
+void TActionPanel::ShowPage(int page) {
+    PageGroup->actions().at(page)->setChecked(true);
+    ActionPages->setCurrentIndex(page);
+    if (page == SearchPage) SearchEdit->setFocus();
+}
+
+QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
+    QWidget* page = ActionPages->widget(static_cast<int>(kPageNames.indexOf(pageName)));
+    Q_ASSERT_X(page, "AddLink", "no such action page");
+    auto* l = new QLabel("<a href=\"#\">" + caption + "</a>");
+    l->setObjectName(caption);
+    auto* v = static_cast<QVBoxLayout*>(page->layout());
+    v->insertWidget(v->count() - 1, l);  // before the closing stretch
+    return l;
+}
+
+QString TActionPanel::SearchText() const { return SearchEdit->text(); }
+
+TSearchInfo TActionPanel::SearchOptions() const {
+    TSearchInfo options;
+    options.CaseSensitive = SearchCaseItem->isChecked();
+    options.WholeWords = SearchWholeWordsItem->isChecked();
+    options.CheckNames = SearchTitlesItem->isChecked();
+    options.CheckAltNames = SearchAltTitlesItem->isChecked();
+    options.CheckKeywords = SearchKeywordsItem->isChecked();
+    options.CheckNotes = SearchNotesItem->isChecked();
+    return options;
+}
+
+bool TActionPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The search box follows the page's width changes.
+    if (SearchEdit && watched == SearchEdit->parentWidget() && event->type() == QEvent::Resize) {
+        const int w = static_cast<QWidget*>(watched)->width();
+        if (lastSearchPageWidth_ >= 0)
+            SearchEdit->setFixedWidth(qMax(40, SearchEdit->width() + w - lastSearchPageWidth_));
+        lastSearchPageWidth_ = w;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace pellmora

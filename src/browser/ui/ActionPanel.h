@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "browser/RecordQuery.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QStackedWidget;
+class QToolBar;
+
+namespace pellmora {
+
+// The action panel: a page switcher over pages of command links, the tag page
+// and the search page.
+class TActionPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum Page { ActionsPage, ImportPage, ExportPage, TagsPage, SearchPage };
+
+    explicit TActionPanel(QWidget* parent = nullptr);
+
+    // Shows a page and checks its button.
+    void ShowPage(int page);
+    // A link at the end of the named page ("Actions", "Import", "Export").
+    QLabel* AddLink(const QString& pageName, const QString& caption);
+
+    QString SearchText() const;
+    TSearchInfo SearchOptions() const;
+    // Called when the user starts a search.
+    std::function<void()> onSearch;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* CreateSearchPage();
+
+    QToolBar* ActionsToolbar = nullptr;
+    QStackedWidget* ActionPages = nullptr;
+    QActionGroup* PageGroup = nullptr;
+    QListWidget* TagListView = nullptr;
+    QLineEdit* SearchEdit = nullptr;
+    QMenu* SearchOptionsMenu = nullptr;
+    QAction* SearchCaseItem = nullptr;
+    QAction* SearchWholeWordsItem = nullptr;
+    QAction* SearchTitlesItem = nullptr;
+    QAction* SearchAltTitlesItem = nullptr;
+    QAction* SearchKeywordsItem = nullptr;
+    QAction* SearchNotesItem = nullptr;
+    int lastSearchPageWidth_ = -1;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,400 @@
+#include "browser/ui/DataBasePanel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/IniUnit.h"
+#include "app/Prompter.h"
+#include "browser/BrowserState.h"
+#include "browser/MainListModel.h"
+#include "catalogue/DataUnit.h"
+#include "maintenance/ui/SelCategUnit.h"
+
+namespace pellmora {
+
+TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
+                               const TIniConfig& config, Prompter& prompter, QWidget* parent)
+    : QWidget(parent), browser_(browser), dm_(dm), config_(config), prompter_(prompter) {
+    setObjectName("DataBasePanel");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    CreateToolbar();
+    CreateNavigator();
+    CreateFilterBar();
+    CreateList();
+    StatusLabel = new QLabel("0 item(s)");
+    StatusLabel->setObjectName("StatusLabel");
+    layout->addWidget(DataBaseToolbar);
+    layout->addWidget(NavToolbar);
+    layout->addWidget(FilterToolbar);
+    layout->addWidget(MainListView, 1);
+    layout->addWidget(StatusLabel);
+}
+
+void TDataBasePanel::CreateToolbar() {
+    DataBaseToolbar = new QToolBar("DataBase");
+    DataBaseToolbar->setObjectName("DataBaseToolbar");
+    BackItem = DataBaseToolbar->addAction("Back");
+    BackItem->setToolTip("Go back");
+    ForwardItem = DataBaseToolbar->addAction("Forward");
+    ForwardItem->setToolTip("Go forward");
+    auto* showAll = new QToolButton;
+    showAll->setObjectName("ShowAllButton");
+    ShowAllBtn = new QAction("Show all", showAll);
+    showAll->setDefaultAction(ShowAllBtn);
+    showAll->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* scope = new QMenu(showAll);
+    ShowAllAllItem = scope->addAction("Show all items in all categories");
+    ShowAllAllItem->setObjectName("ShowAllAllItem");
+    ShowAllCurrentItem = scope->addAction("Show all items in current category");
+    ShowAllCurrentItem->setObjectName("ShowAllCurrentItem");
+    showAll->setMenu(scope);
+    DataBaseToolbar->addWidget(showAll);
+    for (const char* c : {"Add...", "Edit...", "Delete"})
+        DataBaseToolbar->addAction(c)->setEnabled(false);
+    ListRefreshItem = DataBaseToolbar->addAction("Refresh");
+    auto* info = new QToolButton;
+    info->setObjectName("InfoButton");
+    info->setText("Info");
+    info->setPopupMode(QToolButton::InstantPopup);
+    InfoMenu = new QMenu(info);
+    InfoGroup = new QActionGroup(this);
+    for (int mode = 0; mode < 8; ++mode) {
+        QAction* a = InfoMenu->addAction(InfoModeCaption(mode));
+        a->setData(mode);
+        a->setCheckable(true);
+        a->setChecked(mode == 0);
+        InfoGroup->addAction(a);
+    }
+    info->setMenu(InfoMenu);
+    DataBaseToolbar->addWidget(info);
+
+    connect(BackItem, &QAction::triggered, this, [this] { BackClick(); });
+    connect(ForwardItem, &QAction::triggered, this, [this] { ForwardClick(); });
+    connect(ShowAllBtn, &QAction::triggered, this, [this] { ShowAllClick(); });
+    const auto setScope = [this](bool all) {
+        browser_.AllCategoriesShowAll = all;
+        ShowAllBtn->setToolTip(all ? ShowAllAllItem->text() : ShowAllCurrentItem->text());
+        ShowAllClick();
+    };
+    connect(ShowAllAllItem, &QAction::triggered, this, [setScope] { setScope(true); });
+    connect(ShowAllCurrentItem, &QAction::triggered, this, [setScope] { setScope(false); });
+    connect(scope, &QMenu::aboutToShow, this, [this, scope] {
+        scope->setDefaultAction(browser_.AllCategoriesShowAll ? ShowAllAllItem
+                                                              : ShowAllCurrentItem);
+    });
+    ShowAllBtn->setToolTip(ShowAllAllItem->text());
+    connect(ListRefreshItem, &QAction::triggered, this, [this] { RefreshList(); });
+    connect(InfoGroup, &QActionGroup::triggered, this,
+            [this](QAction* a) { SetInfoMode(a->data().toInt()); });
+}
+
+void TDataBasePanel::CreateNavigator() {
+    NavToolbar = new QToolBar("Navigator");
+    NavToolbar->setObjectName("NavToolbar");
+    NavItem = new QToolButton;
+    NavItem->setObjectName("NavItem");
+    NavItem->setText("Select category...");
+    NavItem->setPopupMode(QToolButton::InstantPopup);
+    NavItem->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    NavItem->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    NavItem->setMenu(new QMenu(NavItem));
+    NavToolbar->addWidget(NavItem);
+    connect(NavItem->menu(), &QMenu::aboutToShow, this, [this] { RebuildNavigator(); });
+}
+
+void TDataBasePanel::CreateFilterBar() {
+    FilterToolbar = new QToolBar("Filter");
+    FilterToolbar->setObjectName("FilterToolbar");
+    MatchCheck = new QCheckBox("Match");
+    MatchCheck->setObjectName("MatchCheck");
+    NotCheck = new QCheckBox("Not");
+    NotCheck->setObjectName("NotCheck");
+    FilterToolbar->addWidget(MatchCheck);
+    FilterToolbar->addWidget(NotCheck);
+    QAction* swap = FilterToolbar->addAction("<->");
+    swap->setObjectName("SwapItem");
+    swap->setToolTip("Swap");
+    FilterToolbar->hide();
+    connect(MatchCheck, &QCheckBox::clicked, this, [this](bool on) {
+        browser_.SetShowMatch(on);
+        RefreshList();
+    });
+    connect(NotCheck, &QCheckBox::clicked, this, [this](bool on) {
+        browser_.SetShowNot(on);
+        RefreshList();
+    });
+    connect(swap, &QAction::triggered, this, [this] {
+        MatchCheck->setChecked(!MatchCheck->isChecked());
+        NotCheck->setChecked(!NotCheck->isChecked());
+        browser_.SetShowMatch(MatchCheck->isChecked());
+        browser_.SetShowNot(NotCheck->isChecked());
+        RefreshList();
+    });
+}
+
+void TDataBasePanel::CreateList() {
+    model_ = new TMainListModel(this);
+    model_->TagsOf = [this](qint64 n) { return dm_.TagsOfRecord(n); };
+    MainListView = new QTreeView;
+    MainListView->setObjectName("MainListView");
+    MainListView->setModel(model_);
+    MainListView->setRootIsDecorated(false);
+    MainListView->setUniformRowHeights(true);
+    MainListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MainListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MainListView->setDragEnabled(true);
+    MainListView->setDragDropMode(QAbstractItemView::DragOnly);
+    MainListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    MainListView->header()->setSectionsClickable(true);
+    MainListView->header()->setSortIndicatorShown(false);
+    MainListView->header()->setStretchLastSection(false);
+    // Title takes whatever the Info column leaves.
+    MainListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    MainListView->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    MainListView->setColumnWidth(1, 50);
+    MainListView->installEventFilter(this);
+    MainListView->viewport()->installEventFilter(this);
+    // Its items come from the main window's command table.
+    ListPopup = new QMenu(this);
+    ListPopup->setObjectName("ListPopup");
+
+    connect(MainListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { HeaderClick(column); });
+    connect(MainListView, &QTreeView::doubleClicked, this, [this] { DblClick(); });
+    connect(MainListView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { ListPopup->exec(MainListView->viewport()->mapToGlobal(p)); });
+    connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateStatus(); });
+}
+
+void TDataBasePanel::SelectAllRows() { MainListView->selectAll(); }
+
+void TDataBasePanel::InvertSelection() {
+    QItemSelection all(model_->index(0, 0), model_->index(model_->rowCount() - 1, 1));
+    MainListView->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
+
+void TDataBasePanel::SelectFirstRow() {
+    if (model_->rowCount() > 0) MainListView->setCurrentIndex(model_->index(0, 0));
+}
+
+void TDataBasePanel::ApplySettings() {
+    MainListView->viewport()->setCursor(config_.HandCursorInList ? Qt::PointingHandCursor
+                                                                 : Qt::ArrowCursor);
+    QFont font(config_.List_Font_Name, config_.List_Font_Size);
+    const int style = config_.List_Font_Style;
+    font.setBold(style & fsBold);
+    font.setItalic(style & fsItalic);
+    font.setUnderline(style & fsUnderline);
+    font.setStrikeOut(style & fsStrikeOut);
+    MainListView->setFont(font);
+    QPalette pal = MainListView->palette();
+    // A Windows colour value is 0x00BBGGRR.
+    const int c = config_.List_Font_Color;
+    pal.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    MainListView->setPalette(pal);
+    const char* names[] = {"PopupEditItem", "PopupOpenItem", "PopupPreviewItem"};
+    const int chosen = config_.DblClickAction == 1 ? 1 : config_.DblClickAction == 2 ? 2 : 0;
+    for (int i = 0; i < 3; ++i)
+        if (QAction* a = ListPopup->findChild<QAction*>(names[i])) {
+            QFont f = a->font();
+            f.setBold(i == chosen);
+            a->setFont(f);
+        }
+}
+
+bool TDataBasePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MainListView && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            DblClick();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_Insert) {
+            if (QAction* import = window()->findChild<QAction*>("ImportFileItem");
+                import && import->isEnabled())
+                import->trigger();
+            return true;
+        }
+    }
+    // Tag tips: below and right of the pointer, only where there is a tip, for the row's area.
+    if (MainListView && watched == MainListView->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex idx = MainListView->indexAt(help->pos());
+        const QString tip =
+            idx.isValid() ? model_->data(idx, Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QRect rowArea = MainListView->visualRect(idx);
+            rowArea.setLeft(0);
+            rowArea.setRight(MainListView->viewport()->width());
+            QToolTip::showText(help->globalPos() + QPoint(32, 32), tip, MainListView->viewport(),
+                               rowArea);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDataBasePanel::ResizeColumns() {
+    // The header stretches the Title column over the rest of the width by itself.
+    MainListView->header()->viewport()->update();
+}
+void TDataBasePanel::RefreshList() {
+    updating_ = true;
+    const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
+    const int topRow = top.isValid() ? top.row() : -1;
+    const QModelIndex current = MainListView->currentIndex();
+    const QString focused = current.isValid()
+                                ? model_->data(current, TMainListModel::NumberRole).toString()
+                                : QString();
+    QStringList selected;
+    for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
+        selected << model_->data(i, TMainListModel::NumberRole).toString();
+
+    model_->Clear();  // the old rows go before the query builds the new ones
+    try {
+        TQueryResult result = browser_.Query(dm_);
+        model_->SetRows(std::move(result.Rows));
+    } catch (const EDbError& e) {
+        model_->Clear();
+        prompter_.message(e.text(), "Error...", MsgIcon::Error);
+    }
+    // Selection and focus follow their records.
+    QItemSelection sel;
+    for (const QString& n : selected) {
+        const int row = model_->RowOfNumber(n);
+        if (row >= 0) sel.select(model_->index(row, 0), model_->index(row, 1));
+    }
+    MainListView->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    const int focusRow = focused.isEmpty() ? -1 : model_->RowOfNumber(focused);
+    if (focusRow >= 0)
+        MainListView->selectionModel()->setCurrentIndex(model_->index(focusRow, 0),
+                                                        QItemSelectionModel::NoUpdate);
+    FillInfoColumn();
+    updating_ = false;
+    UpdateStatus();
+    // The row that was at the top is at the top again.
+    if (topRow >= 0 && model_->rowCount() > 0) {
+        const int row = qMin(topRow, model_->rowCount() - 1);
+        MainListView->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
+    }
+    ResizeColumns();
+    NavigatorCaptionUpdate();
+    UpdateFilterBar();
+}
+
+void TDataBasePanel::UpdateFilterBar() {
+    const bool show = browser_.FilterBarVisible;
+    if (show && FilterToolbar->isHidden()) {
+        MatchCheck->setChecked(browser_.Filter.ShowMatch);
+        NotCheck->setChecked(browser_.Filter.ShowNot);
+    }
+    FilterToolbar->setVisible(show);
+}
+
+void TDataBasePanel::FillInfoColumn() {
+    model_->SetInfoMode(InfoGroup->checkedAction() ? InfoGroup->checkedAction()->data().toInt()
+                                                   : 0);
+}
+
+void TDataBasePanel::UpdateStatus() {
+    const int selected = static_cast<int>(MainListView->selectionModel()->selectedRows().size());
+    StatusLabel->setText(ListStatusText(model_->rowCount(), selected));
+}
+
+QString TDataBasePanel::SelectedRecordNumber() const {
+    const QModelIndexList rows = MainListView->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return QString();
+    const QModelIndex current = MainListView->currentIndex();
+    const QModelIndex row =
+        current.isValid() && MainListView->selectionModel()->isRowSelected(current.row())
+            ? current
+            : rows.first();
+    return model_->data(row, TMainListModel::NumberRole).toString();
+}
+
+void TDataBasePanel::SetInfoMode(int mode) {
+    const int old = model_->InfoColumnId();
+    infoWidths_[old] = MainListView->columnWidth(1);
+    for (QAction* a : InfoGroup->actions())
+        if (a->data().toInt() == mode) a->setChecked(true);
+    MainListView->setColumnWidth(1, infoWidths_[mode] > 0 ? infoWidths_[mode] : 50);
+    FillInfoColumn();
+    ResizeColumns();
+}
+
+void TDataBasePanel::HeaderClick(int column) { model_->HeaderClick(column); }
+
+void TDataBasePanel::DblClick() {
+    // The edit, open and preview commands come with the record commands.
+    const QString action = config_.DblClickAction == 1   ? "PopupOpenItem"
+                           : config_.DblClickAction == 2 ? "PopupPreviewItem"
+                                                         : "PopupEditItem";
+    if (QAction* a = ListPopup->findChild<QAction*>(action))
+        if (a->isEnabled()) a->trigger();
+}
+
+void TDataBasePanel::NavigatorCaptionUpdate() {
+    NavItem->setText(NavigatorCaption(browser_.Filter.CatList, browser_.AllCategories));
+}
+
+void TDataBasePanel::RebuildNavigator() {
+    QMenu* m = NavItem->menu();
+    m->clear();
+    const auto pick = [this](const std::function<void()>& change) {
+        change();
+        browser_.PushHistory();
+        RefreshList();
+    };
+    connect(m->addAction("All categories"), &QAction::triggered, this,
+            [this, pick] { pick([this] { browser_.SelectAllCategories(); }); });
+    m->addSeparator();
+    connect(m->addAction("<uncategorised>"), &QAction::triggered, this,
+            [this, pick] { pick([this] { browser_.SelectUncategorised(); }); });
+    for (const QString& c : browser_.AllCategories)
+        connect(m->addAction(c), &QAction::triggered, this,
+                [this, pick, c] { pick([this, c] { browser_.SelectCategory(c); }); });
+    m->addSeparator();
+    connect(m->addAction("Select categories..."), &QAction::triggered, this, [this] {
+        QStringList list = browser_.Filter.CatList;
+        list.sort(Qt::CaseInsensitive);
+        if (SelectCategories(browser_.AllCategories, list, this)) {
+            browser_.Filter.CatList = list;
+            browser_.PushHistory();
+            RefreshList();
+        }
+    });
+    m->setMinimumWidth(qMax(0, NavItem->width() - 2));
+}
+
+void TDataBasePanel::ShowAllClick() {
+    browser_.ShowAll();
+    RefreshList();
+}
+
+void TDataBasePanel::BackClick() {
+    if (browser_.Back()) RefreshList();
+}
+
+void TDataBasePanel::ForwardClick() {
+    if (browser_.Forward()) RefreshList();
+}
+
+}  // namespace pellmora

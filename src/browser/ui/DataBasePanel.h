@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace pellmora {
+
+class Prompter;
+class TBrowserState;
+class TIniConfig;
+class TMainDataModule;
+class TMainListModel;
+
+// The DataBase panel: the list's toolbar, the category navigator, the filter bar,
+// the list itself with its popup menu, and the status line.
+class TDataBasePanel : public QWidget {
+    Q_OBJECT
+public:
+    TDataBasePanel(TBrowserState& browser, TMainDataModule& dm, const TIniConfig& config,
+                   Prompter& prompter, QWidget* parent = nullptr);
+
+    TMainListModel* Model() const { return model_; }
+
+    // Runs the query again; selection, focus and the top row follow their records.
+    void RefreshList();
+    void FillInfoColumn();
+    void UpdateStatus();
+    QString SelectedRecordNumber() const;
+    void SetInfoMode(int mode);
+    void NavigatorCaptionUpdate();
+    void ApplySettings();
+    void ResizeColumns();
+    void SelectFirstRow();
+    void SelectAllRows();
+    void InvertSelection();
+
+    void ShowAllClick();
+    void BackClick();
+    void ForwardClick();
+    void HeaderClick(int column);
+    void DblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateToolbar();
+    void CreateNavigator();
+    void CreateFilterBar();
+    void CreateList();
+    void RebuildNavigator();
+    void UpdateFilterBar();
+
+    TBrowserState& browser_;
+    TMainDataModule& dm_;
+    const TIniConfig& config_;
+    Prompter& prompter_;
+    TMainListModel* model_ = nullptr;
+
+    QToolBar* DataBaseToolbar = nullptr;
+    QToolBar* NavToolbar = nullptr;
+    QToolBar* FilterToolbar = nullptr;
+    QToolButton* NavItem = nullptr;
+    QCheckBox* MatchCheck = nullptr;
+    QCheckBox* NotCheck = nullptr;
+    QTreeView* MainListView = nullptr;
+    QLabel* StatusLabel = nullptr;
+    QMenu* ListPopup = nullptr;
+    QAction* BackItem = nullptr;
+    QAction* ForwardItem = nullptr;
+    QAction* ShowAllBtn = nullptr;
+    QAction* ShowAllAllItem = nullptr;
+    QAction* ShowAllCurrentItem = nullptr;
+    QAction* ListRefreshItem = nullptr;
+    QMenu* InfoMenu = nullptr;
+    QActionGroup* InfoGroup = nullptr;
+    bool updating_ = false;
+    int infoWidths_[8] = {};
+};
+
+}  // namespace pellmora
