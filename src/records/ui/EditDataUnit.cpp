@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,29 +61,32 @@ TfrmEditData::TfrmEditData(TMainDataModule& dm, Prompter& prompter, QWidget* par
     RecordList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RecordList->setMinimumWidth(60);
     left->addWidget(RecordList, 1);
-    RecordsPanel->setFixedWidth(170);
+    RecordsPanel->setFixedWidth(165);
 
-    auto* header = new QHBoxLayout;
-    const auto headerPair = [header](const QString& caption, const char* name) {
-        header->addWidget(new QLabel(caption));
+    auto* header = new QGridLayout;
+    header->setHorizontalSpacing(4);
+    header->setVerticalSpacing(0);
+    const auto headerPair = [header](const QString& caption, const char* name, int row, int col) {
+        header->addWidget(new QLabel(caption), row, col);
         auto* value = new QLabel;
         value->setObjectName(name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        header->addWidget(value);
+        header->addWidget(value, row, col + 1);
         return value;
     };
-    IdValue = headerPair("ID:", "IdValue");
-    CreateDateValue = headerPair("Creation date:", "CreateDateValue");
-    LuDateValue = headerPair("Last update date:", "LuDateValue");
-    header->addStretch();
+    IdValue = headerPair("ID:", "IdValue", 0, 0);
+    CreateDateValue = headerPair("Creation date:", "CreateDateValue", 0, 2);
+    LuDateValue = headerPair("Last update date:", "LuDateValue", 1, 2);
+    header->setColumnStretch(1, 1);
+    header->setColumnStretch(3, 1);
     AssignLink = new QLabel("<a href=\"#\">Assign file...</a>");
     AssignLink->setObjectName("AssignLink");
-    header->addWidget(AssignLink);
+    header->addWidget(AssignLink, 1, 0, 1, 2);
 
     PageList = new QListWidget;
     PageList->setObjectName("PageList");
     for (const char* name : kPageNames) PageList->addItem(name);
-    PageList->setFixedWidth(90);
+    PageList->setFixedWidth(84);
     Pages = new QStackedWidget;
     Pages->setObjectName("Pages");
     buildPages();
