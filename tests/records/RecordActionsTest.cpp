@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -195,6 +196,10 @@ TEST_F(MainWindowRecords, TheMainWindowOffersTheCommandsAndTakesDrops) {
     ASSERT_TRUE(r);
     for (const char* name : {"ImportFileItem", "OpenItem", "GSpotItem"})
         EXPECT_TRUE(w.findChild<QAction*>(name)->isEnabled()) << name;
+    for (QAction* a : w.StdToolbar->actions())
+        if (a->text() == "Execute") {
+            EXPECT_TRUE(a->isEnabled());
+        }
     EXPECT_FALSE(w.OperationsMenu->menuAction()->isEnabled());
     w.show();  // selects the first row
     EXPECT_TRUE(w.OperationsMenu->menuAction()->isEnabled());

@@ -45,6 +45,8 @@ TRecordActions* InstallRecordActions(TfrmMain& w, TAppContext& ctx, QtRecordEdit
     hook(w.findChild<QAction*>("OpenItem"), r, &TRecordActions::OpenClick);
     hook(w.findChild<QAction*>("GSpotItem"), r, &TRecordActions::CodecInfoClick);
     r->FillOperationsMenu(w.OperationsMenu);
+    // The standard toolbar's button already triggers "Open in default player".
+    if (QAction* execute = byText(w.StdToolbar->actions(), "Execute")) execute->setEnabled(true);
 
     const QList<QAction*> tools = w.DataBaseToolbar->actions();
     if (QAction* add = byText(tools, "Add...")) {
