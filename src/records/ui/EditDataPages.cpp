@@ -27,16 +27,16 @@ const QList<QPixmap>& RatingImageList() {
         for (int set = 0; set < 2; ++set) {
             for (int rating = 0; rating <= 5; ++rating) {
                 // Five small stars, as many filled as the rating; grey when not chosen.
-                QPixmap p(40, 8);
+                QPixmap p(35, 7);
                 p.fill(Qt::transparent);
                 QPainter g(&p);
                 g.setRenderHint(QPainter::Antialiasing);
                 for (int s = 0; s < 5; ++s) {
                     QPainterPath star;
                     for (int k = 0; k < 10; ++k) {
-                        const double r = k % 2 ? 1.6 : 3.8;
+                        const double r = k % 2 ? 1.4 : 3.4;
                         const double a = -M_PI / 2 + k * M_PI / 5;
-                        const QPointF pt(4 + 8 * s + r * std::cos(a), 4 + r * std::sin(a));
+                        const QPointF pt(3.5 + 7 * s + r * std::cos(a), 3.6 + r * std::sin(a));
                         if (k == 0)
                             star.moveTo(pt);
                         else
@@ -145,7 +145,9 @@ QWidget* TfrmEditData::generalPage() {
     f->addRow("Genre:", GenreCombo);
     RatingBar = new QToolBar;
     RatingBar->setObjectName("RatingBar");
-    RatingBar->setIconSize(QSize(40, 8));
+    RatingBar->setIconSize(QSize(35, 7));
+    // Six buttons fit the narrow single-record width.
+    RatingBar->setStyleSheet("QToolButton { padding: 1px; margin: 0px; }");
     for (int i = 0; i < 6; ++i) {
         RatingBtn[i] = new QToolButton;
         RatingBtn[i]->setObjectName(QString("RatingBtn%1").arg(i));
