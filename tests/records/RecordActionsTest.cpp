@@ -184,6 +184,29 @@ TEST(AddDialog, NextWaitsForAChoice) {
     EXPECT_EQ(dlg.exec(), QDialog::Accepted);
 }
 
+TEST_F(RecordActions, AddOffersOnlyWhatThisBuildCanOpen) {
+    QTimer::singleShot(0, qApp, [] {
+        auto* dlg = qobject_cast<TdlgAdd*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->Option[aaFolder]->isEnabled());
+        EXPECT_FALSE(dlg->Option[aaAliases]->isEnabled());
+        EXPECT_TRUE(dlg->Option[aaBlank]->isEnabled());
+        dlg->Option[aaCompactDisk]->click();
+        dlg->NextBtn->click();
+    });
+    EXPECT_EQ(actions->chooseAddAction(), aaCompactDisk);
+    actions->OpenFolderScan = [](const QString&) { return true; };
+    actions->CheckAliases = [] {};
+    QTimer::singleShot(0, qApp, [] {
+        auto* dlg = qobject_cast<TdlgAdd*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        EXPECT_TRUE(dlg->Option[aaFolder]->isEnabled());
+        EXPECT_TRUE(dlg->Option[aaAliases]->isEnabled());
+        dlg->CancelBtn->click();
+    });
+    EXPECT_EQ(actions->chooseAddAction(), -1);
+}
+
 using MainWindowRecords = test::RecordsFixture;
 
 TEST_F(MainWindowRecords, TheMainWindowOffersTheCommandsAndTakesDrops) {

@@ -224,7 +224,8 @@ void TRecordActions::RebuildGenreMenu() {
 }
 
 void TRecordActions::GenreMenuShow() {
-    if (GenreMenu->isEmpty()) RebuildGenreMenu();
+    // Cheap, and another catalogue may hold other genres.
+    RebuildGenreMenu();
     const QStringList numbers = SelectedNumbers();
     const int genre = numbers.size() == 1 ? Commands.GenreOf(numbers.first()) : -1;
     bool marked = false;
