@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -241,6 +242,19 @@ TEST_F(MainWindowRecords, TheMainWindowOffersTheCommandsAndTakesDrops) {
     EXPECT_EQ(w.ListModel()->Row(0).Caption, "Window Drop");
     EXPECT_EQ(count(), 2);
     (void)a;
+
+    // A dropped folder opens the folder-scan window for it.
+    QDir(files.path()).mkpath("more");
+    const int windows = w.MDIClient->subWindowList().size();
+    prompter.fileAnswers << files.filePath("more");
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(files.filePath("more"))});
+    QDragEnterEvent enterFolder(QPoint(5, 5), Qt::CopyAction, &folder, Qt::LeftButton,
+                                Qt::NoModifier);
+    QApplication::sendEvent(w.MainListView->viewport(), &enterFolder);
+    QDropEvent dropFolder(QPointF(5, 5), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.MainListView->viewport(), &dropFolder);
+    EXPECT_EQ(w.MDIClient->subWindowList().size(), windows + 1);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeView>
+#include <memory>
 
 #include "browser/ui/MainUnit.h"
+#include "ingest/ui/FolderScanCommands.h"
 #include "records/ui/QtRecordEditor.h"
 #include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
@@ -37,6 +39,14 @@ TRecordActions* InstallRecordActions(TfrmMain& w, TAppContext& ctx, QtRecordEdit
     r->RefreshList = [&w] { w.RefreshList(); };
     r->ShowLastImported = [&w] { w.ShowLastImported(); };
     r->Categories = [&w] { return w.Browser().AllCategories; };
+    // Dropped folders and the "Import..." dialog's folder and alias choices.
+    auto scans = std::make_shared<TFolderScanCommands>(
+        *w.MDIClient, ctx.dm, ctx.config, ctx.prompter, ctx.volumes, [&w] { w.ShowLastImported(); },
+        &w);
+    r->OpenFolderScan = [scans](const QString& folder) {
+        return scans->ImportFolderContent(folder) != nullptr;
+    };
+    r->CheckAliases = [scans] { scans->CheckAliases(); };
     editor.Parent = &w;
     editor.CategoryList = r->Categories;
     editor.LastImportFolder = [r] { return r->Commands.LastImportFolder; };
