@@ -43,6 +43,7 @@ void report(const char* what, double ms, const char* goal) {
 void RunIngestBench(const QString& dir, const QString& clip);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
+void RunRecordsBench(const QString& dir, const QString& master, int records);
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
@@ -210,5 +211,6 @@ int main(int argc, char** argv) {
     }
     RunIngestBench(dir, PELLMORA_CLIP);
     RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
+    RunRecordsBench(dir, master, records);
     return 0;
 }

@@ -5,9 +5,10 @@
 #include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
+#include "records/ui/QtRecordEditor.h"
+#include "records/ui/RecordActionsInstall.h"
 #include "shell/AppCore.h"
 #include "shell/QtPrompter.h"
-#include "shell/QtRecordEditor.h"
 
 using namespace pellmora;
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
 
     QtPrompter prompter;
     prompter.setSplash(splash);
-    QtRecordEditor recordEditor;
+    QtRecordEditor recordEditor(prompter);
     TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
     prompter.setContext(&ctx);
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     {
         TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
         prompter.setParentWindow(&mainWindow);
+        if (!mainWindow.NoCatalogue()) InstallRecordActions(mainWindow, ctx, recordEditor);
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();
             rc = QApplication::exec();
