@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         ctx.config.Save();
-        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
+        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
+                    ctx.paths.programDir()});
         w.show();
         QApplication::processEvents();
         report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");

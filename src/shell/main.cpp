@@ -6,7 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
 #include "records/ui/QtRecordEditor.h"
-#include "records/ui/RecordActionsInstall.h"
+#include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
 #include "shell/QtPrompter.h"
 
@@ -34,9 +34,14 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
+        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter,
+                             ctx.volumes, ctx.paths.programDir()});
         prompter.setParentWindow(&mainWindow);
-        if (!mainWindow.NoCatalogue()) InstallRecordActions(mainWindow, ctx, recordEditor);
+        recordEditor.Parent = &mainWindow;
+        recordEditor.CategoryList = [&mainWindow] { return mainWindow.Browser().AllCategories; };
+        recordEditor.LastImportFolder = [&mainWindow] {
+            return mainWindow.Records().Commands.LastImportFolder;
+        };
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();
             rc = QApplication::exec();

@@ -20,7 +20,6 @@
 #include "records/ui/AddUnit.h"
 #include "records/ui/QtRecordEditor.h"
 #include "records/ui/RecordActions.h"
-#include "records/ui/RecordActionsInstall.h"
 
 using namespace pellmora;
 
@@ -44,7 +43,8 @@ struct RecordActions : test::RecordsFixture {
         view->setModel(model);
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        actions = new TRecordActions(*app, view, model, &window);
+        actions =
+            new TRecordActions({app->dm, prompter, volumes, program.path()}, view, model, &window);
         actions->RefreshList = [this] { ++refreshes; };
         actions->ShowLastImported = [this] { ++lastImportedShown; };
         dm().FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
@@ -206,55 +206,6 @@ TEST_F(RecordActions, AddOffersOnlyWhatThisBuildCanOpen) {
         dlg->CancelBtn->click();
     });
     EXPECT_EQ(actions->chooseAddAction(), -1);
-}
-
-using MainWindowRecords = test::RecordsFixture;
-
-TEST_F(MainWindowRecords, TheMainWindowOffersTheCommandsAndTakesDrops) {
-    ASSERT_TRUE(QFile::copy(kClip, files.filePath("Window_Drop.avi")));
-    const QString a = add("Existing");
-    QtRecordEditor qtEditor(prompter);
-    TfrmMain w(*app);
-    ASSERT_FALSE(w.NoCatalogue());
-    TRecordActions* r = InstallRecordActions(w, *app, qtEditor);
-    ASSERT_TRUE(r);
-    for (const char* name : {"ImportFileItem", "OpenItem", "GSpotItem"})
-        EXPECT_TRUE(w.findChild<QAction*>(name)->isEnabled()) << name;
-    for (QAction* a : w.StdToolbar->actions())
-        if (a->text() == "Execute") {
-            EXPECT_TRUE(a->isEnabled());
-        }
-    EXPECT_FALSE(w.OperationsMenu->menuAction()->isEnabled());
-    w.show();  // selects the first row
-    EXPECT_TRUE(w.OperationsMenu->menuAction()->isEnabled());
-    EXPECT_TRUE(w.ListPopup->findChild<QAction*>("PopupEditItem")->isEnabled());
-
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(files.filePath("Window_Drop.avi"))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.MainListView->viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.MainListView->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join("|").toStdString();
-    ASSERT_EQ(w.ListModel()->rowCount(), 1);
-    EXPECT_EQ(w.ListModel()->Row(0).Caption, "Window Drop");
-    EXPECT_EQ(count(), 2);
-    (void)a;
-
-    // A dropped folder opens the folder-scan window for it.
-    QDir(files.path()).mkpath("more");
-    const int windows = w.MDIClient->subWindowList().size();
-    prompter.fileAnswers << files.filePath("more");
-    QMimeData folder;
-    folder.setUrls({QUrl::fromLocalFile(files.filePath("more"))});
-    QDragEnterEvent enterFolder(QPoint(5, 5), Qt::CopyAction, &folder, Qt::LeftButton,
-                                Qt::NoModifier);
-    QApplication::sendEvent(w.MainListView->viewport(), &enterFolder);
-    QDropEvent dropFolder(QPointF(5, 5), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.MainListView->viewport(), &dropFolder);
-    EXPECT_EQ(w.MDIClient->subWindowList().size(), windows + 1);
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ void TDataBasePanel::CreateToolbar() {
     ShowAllCurrentItem->setObjectName("ShowAllCurrentItem");
     showAll->setMenu(scope);
     DataBaseToolbar->addWidget(showAll);
-    for (const char* c : {"Add...", "Edit...", "Delete"})
-        DataBaseToolbar->addAction(c)->setEnabled(false);
+    // The record commands' buttons come from the main window's command table.
+    QAction* place = DataBaseToolbar->addSeparator();
+    place->setObjectName("CommandPlace");
+    place->setVisible(false);
     ListRefreshItem = DataBaseToolbar->addAction("Refresh");
     auto* info = new QToolButton;
     info->setObjectName("InfoButton");
@@ -180,6 +182,8 @@ void TDataBasePanel::CreateList() {
     connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateStatus(); });
 }
+
+QAbstractItemView* TDataBasePanel::ListView() const { return MainListView; }
 
 void TDataBasePanel::SelectAllRows() { MainListView->selectAll(); }
 

@@ -6,11 +6,14 @@ namespace pellmora {
 
 QtRecordEditor::QtRecordEditor(Prompter& prompter) : prompter_(prompter) {}
 
-QtRecordEditor::~QtRecordEditor() = default;
+QtRecordEditor::~QtRecordEditor() { delete dialog_.data(); }
+
+TfrmEditData* QtRecordEditor::Dialog() const { return dialog_.data(); }
 
 bool QtRecordEditor::EditRecords(TMainDataModule& dm, const EditRecordsRequest& request) {
     if (!dialog_ || dm_ != &dm) {
-        dialog_ = std::make_unique<TfrmEditData>(dm, prompter_, Parent);
+        delete dialog_.data();
+        dialog_ = new TfrmEditData(dm, prompter_, Parent);
         dm_ = &dm;
     }
     dialog_->CategoryList = CategoryList;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -28,12 +29,13 @@ public:
     QWidget* Parent = nullptr;
 
     // The dialog of the last edit (none before the first).
-    TfrmEditData* Dialog() const { return dialog_.get(); }
+    TfrmEditData* Dialog() const;
 
 private:
     Prompter& prompter_;
     TMainDataModule* dm_ = nullptr;
-    std::unique_ptr<TfrmEditData> dialog_;
+    // Its parent window may delete it first.
+    QPointer<TfrmEditData> dialog_;
 };
 
 }  // namespace pellmora

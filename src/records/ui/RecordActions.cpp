@@ -16,7 +16,6 @@
 #include "platform/Logging.h"
 #include "records/ui/AddUnit.h"
 #include "records/ui/EditDataUnit.h"
-#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -30,11 +29,10 @@ void limitToTwelve(QMenu* menu) {
 
 }  // namespace
 
-TRecordActions::TRecordActions(TAppContext& ctx, QAbstractItemView* list, TMainListModel* model,
-                               QWidget* window)
+TRecordActions::TRecordActions(const TRecordServices& services, QAbstractItemView* list,
+                               TMainListModel* model, QWidget* window)
     : QObject(window),
-      Commands(ctx.dm, ctx.prompter, ctx.volumes, *this, ctx.paths.programDir()),
-      ctx_(ctx),
+      Commands(services.dm, services.prompter, services.volumes, *this, services.programDir),
       list_(list),
       model_(model),
       window_(window) {

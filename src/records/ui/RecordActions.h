@@ -14,8 +14,18 @@ class QWidget;
 
 namespace pellmora {
 
-class TAppContext;
+class Prompter;
+class TMainDataModule;
 class TMainListModel;
+class TVolumes;
+
+// What the record commands work with.
+struct TRecordServices {
+    TMainDataModule& dm;
+    Prompter& prompter;
+    const TVolumes& volumes;
+    QString programDir;  // where the codec tool lives
+};
 
 // The record commands as the main window offers them: handlers over the
 // list's selection, the rating, genre, category and operations menus, the
@@ -23,7 +33,7 @@ class TMainListModel;
 class TRecordActions : public QObject, public TRecordCommandsHost {
     Q_OBJECT
 public:
-    TRecordActions(TAppContext& ctx, QAbstractItemView* list, TMainListModel* model,
+    TRecordActions(const TRecordServices& services, QAbstractItemView* list, TMainListModel* model,
                    QWidget* window);
     ~TRecordActions() override;
 
@@ -95,7 +105,6 @@ protected:
 private:
     void apply(ListUpdate update);
 
-    TAppContext& ctx_;
     QAbstractItemView* list_;
     TMainListModel* model_;
     QWidget* window_;
