@@ -304,6 +304,12 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
             return fail("Write error on \"" + Destination + "\". " + systemError(errno));
         if (::fstat(out.fd, &st) != 0 || st.st_size != sourceSize)
             return fail("Write error on \"" + Destination + "\". The copy is incomplete.");
+        // A folder removed meanwhile takes the open file with it, writes and all.
+        struct stat byPath {};
+        if (::stat(nativeName(Destination).constData(), &byPath) != 0 ||
+            byPath.st_ino != st.st_ino || byPath.st_dev != st.st_dev)
+            return fail("Write error on \"" + Destination +
+                        "\". The file is no longer in its folder.");
         struct stat src {};
         if (::fstat(in.fd, &src) == 0) {
             mode_t m = src.st_mode & 07777;
