@@ -91,6 +91,7 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
     w.Start();
     connect(w.Thread(), &QThread::finished, bridge_.get(), [this, id] { terminationHandler(id); });
     jobs_.push_back(std::move(job));
+    Q_EMIT rowAboutToBeAdded(rows_.size());
     rows_.append(row);
     Q_EMIT rowAdded(rows_.size() - 1);
     StartNextJob();
@@ -111,6 +112,7 @@ void TFileOpsList::StartNextJob() {
         TThreadItem* job = JobOfRow(i);
         if (!job) {
             if (autoDelete_) {
+                Q_EMIT rowAboutToBeRemoved(i);
                 rows_.removeAt(i);
                 Q_EMIT rowRemoved(i);
             }
@@ -149,8 +151,9 @@ void TFileOpsList::Pause(int row) {
 void TFileOpsList::CancelOperation(int row) {
     TThreadItem* job = JobOfRow(row);
     if (job && job->canCancel) {
-        if (job->worker->Suspended()) job->worker->Resume();
+        // The request goes first, so a queued worker never starts a step before seeing it.
         job->worker->Terminate();
+        if (job->worker->Suspended()) job->worker->Resume();
     }
     Q_EMIT jobsChanged();
 }

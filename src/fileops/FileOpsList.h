@@ -79,8 +79,11 @@ public:
     std::function<qint64(const QString&)> FreeSpace;
 
 Q_SIGNALS:
+    // Each change of the rows is told before and after, as item models need it.
+    void rowAboutToBeAdded(int row);
     void rowAdded(int row);
     void rowChanged(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     // Jobs started, paused or ended: the toolbar may change.
     void jobsChanged();

@@ -32,14 +32,12 @@ const int kWidths[] = {100, 80, 90, 60, 60, 244};
 TFileOpsModel::TFileOpsModel(TFileOpsList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {
     // The list tells which row changed; the model passes it on to the view.
-    connect(&list_, &TFileOpsList::rowAdded, this, [this](int row) {
-        beginInsertRows(QModelIndex(), row, row);
-        endInsertRows();
-    });
-    connect(&list_, &TFileOpsList::rowRemoved, this, [this](int row) {
-        beginRemoveRows(QModelIndex(), row, row);
-        endRemoveRows();
-    });
+    connect(&list_, &TFileOpsList::rowAboutToBeAdded, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(&list_, &TFileOpsList::rowAdded, this, [this] { endInsertRows(); });
+    connect(&list_, &TFileOpsList::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(&list_, &TFileOpsList::rowRemoved, this, [this] { endRemoveRows(); });
     connect(&list_, &TFileOpsList::rowChanged, this,
             [this](int row) { Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
@@ -93,12 +91,16 @@ QVariant TFileOpsModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, QWidget* parent)
+TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* asker,
+                       QWidget* parent)
     : QWidget(parent), prompter_(prompter), config_(config) {
     setObjectName("frmFOList");
     setWindowTitle("File operations...");
-    asker_ = std::make_unique<TQtOverwriteAsker>(prompter_, this);
-    list_ = std::make_unique<TFileOpsList>(prompter_, *asker_);
+    if (!asker) {
+        ownAsker_ = std::make_unique<TQtOverwriteAsker>(prompter_, this);
+        asker = ownAsker_.get();
+    }
+    list_ = std::make_unique<TFileOpsList>(prompter_, *asker);
     model_ = new TFileOpsModel(*list_, this);
 
     ToolBar = new QToolBar;

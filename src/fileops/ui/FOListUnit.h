@@ -20,7 +20,6 @@ namespace pellmora {
 
 class Prompter;
 class TIniConfig;
-class TQtOverwriteAsker;
 
 // The rows of the file-operations list for its view.
 class TFileOpsModel : public QAbstractTableModel {
@@ -41,7 +40,9 @@ private:
 class TfrmFOList : public QWidget {
     Q_OBJECT
 public:
-    TfrmFOList(Prompter& prompter, TIniConfig& config, QWidget* parent = nullptr);
+    // asker: the overwrite question; the real dialog when none is given.
+    TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* asker = nullptr,
+               QWidget* parent = nullptr);
     ~TfrmFOList() override;
 
     TFileOpsList& List() { return *list_; }
@@ -87,7 +88,7 @@ private:
 
     Prompter& prompter_;
     TIniConfig& config_;
-    std::unique_ptr<TQtOverwriteAsker> asker_;
+    std::unique_ptr<TOverwriteAsker> ownAsker_;
     std::unique_ptr<TFileOpsList> list_;
     TFileOpsModel* model_ = nullptr;
 };
