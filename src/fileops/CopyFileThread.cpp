@@ -313,7 +313,10 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
         struct stat src {};
         if (::fstat(in.fd, &src) == 0) {
             mode_t m = src.st_mode & 07777;
-            if (IsOpticalFolder && IsOpticalFolder(QFileInfo(Source).absolutePath())) m |= S_IWUSR;
+            // Files from a disc come read-only; their copies need not stay so.
+            if (!(m & S_IWUSR) && IsOpticalFolder &&
+                IsOpticalFolder(QFileInfo(Source).absolutePath()))
+                m |= S_IWUSR;
             ::fchmod(out.fd, m);
         }
     }

@@ -35,6 +35,7 @@ TFileOpsList::~TFileOpsList() {
     // step, and the calls it has posted go with the bridge.
     for (auto& job : jobs_) job->worker->Detach();
     bridge_.reset();
+    byId_.clear();
     jobs_.clear();
 }
 
@@ -43,11 +44,7 @@ int TFileOpsList::NewJobId() const {
         if (!JobById(id)) return id;
 }
 
-TThreadItem* TFileOpsList::JobById(int id) const {
-    for (const auto& job : jobs_)
-        if (job->id == id) return job.get();
-    return nullptr;
-}
+TThreadItem* TFileOpsList::JobById(int id) const { return byId_.value(id, nullptr); }
 
 TThreadItem* TFileOpsList::JobOfRow(int row) const {
     if (row < 0 || row >= rows_.size() || rows_[row].jobId == 0) return nullptr;
@@ -90,6 +87,7 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
     // The worker holds until the scheduler resumes it, so its end cannot come before this.
     w.Start();
     connect(w.Thread(), &QThread::finished, bridge_.get(), [this, id] { terminationHandler(id); });
+    byId_.insert(id, job.get());
     jobs_.push_back(std::move(job));
     Q_EMIT rowAboutToBeAdded(rows_.size());
     rows_.append(row);
@@ -190,6 +188,7 @@ void TFileOpsList::terminationHandler(int id) {
     if (it == jobs_.end()) return;
     std::unique_ptr<TThreadItem> job = std::move(*it);
     jobs_.erase(it);
+    byId_.remove(id);
     TSimpleCopyFileThread& w = *job->worker;
     w.Wait();
     const int row = RowOfJob(id);

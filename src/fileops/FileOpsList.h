@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -96,6 +97,7 @@ private:
     Prompter& prompter_;
     TOverwriteAsker& overwriteAsker_;
     std::vector<std::unique_ptr<TThreadItem>> jobs_;
+    QHash<int, TThreadItem*> byId_;  // the scheduler looks jobs up for every row
     QList<TFileOpRow> rows_;
     bool autoDelete_ = false;
     // Workers' reports run on this object; it goes first when the list goes.
