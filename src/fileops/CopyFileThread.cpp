@@ -88,6 +88,7 @@ TSimpleCopyFileThread::~TSimpleCopyFileThread() {
 
 void TSimpleCopyFileThread::Start() {
     if (thread_) return;
+    if (UiContext) uiThread_ = UiContext->thread();
     thread_ = QThread::create([this] {
         holdWhileSuspended();
         Run();
@@ -135,15 +136,17 @@ void TSimpleCopyFileThread::holdWhileSuspended() {
 }
 
 bool TSimpleCopyFileThread::callOnUi(const std::function<void()>& fn) {
-    if (!UiContext || UiContext->thread() == QThread::currentThread()) {
-        if (detached_) return false;
+    std::unique_lock lk(m_);
+    // Once detached, UiContext may be gone: not even its thread is asked for.
+    if (detached_) return false;
+    if (!UiContext || uiThread_ == QThread::currentThread() ||
+        (!uiThread_ && UiContext->thread() == QThread::currentThread())) {
+        lk.unlock();
         fn();
         return true;
     }
     auto call = std::make_shared<UiCall>();
     call->fn = fn;
-    std::unique_lock lk(m_);
-    if (detached_) return false;
     // Detach runs on the window's thread too, so an abandoned call is never half run.
     QMetaObject::invokeMethod(
         UiContext,

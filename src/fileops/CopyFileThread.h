@@ -98,6 +98,7 @@ private:
     bool copy(qint64 sourceSize, Mode mode, bool& deleteDestination);
 
     QThread* thread_ = nullptr;
+    QThread* uiThread_ = nullptr;  // UiContext's thread, read once on that thread
     mutable std::mutex m_;
     std::condition_variable cv_;
     bool suspended_ = true;

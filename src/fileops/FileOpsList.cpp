@@ -1,7 +1,5 @@
 #include "fileops/FileOpsList.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -97,10 +95,8 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
 }
 
 void TFileOpsList::DeleteFileNow(const QString& path) {
-    const QString full = fullPath(path);
-    // Read-only files go too, as the user asked for them to be deleted.
-    ::chmod(QFile::encodeName(full).constData(), 0644);
-    if (!QFile::remove(full)) qCWarning(lcFileOps) << "file not deleted";
+    // A read-only file goes too: on this system only its folder's rights count.
+    if (!QFile::remove(fullPath(path))) qCWarning(lcFileOps) << "file not deleted";
     StartNextJob();
 }
 

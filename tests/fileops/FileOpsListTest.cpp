@@ -113,6 +113,22 @@ TEST_F(FileOpsListTest, FailedJobsAndAutoDelete) {
     EXPECT_TRUE(list.Rows().isEmpty());
 }
 
+TEST_F(FileOpsListTest, GoingAwayWithLiveJobsStopsThemAndKeepsSources) {
+    QDir().mkpath(path("out"));
+    for (const char* name : {"1.avi", "2.avi", "3.avi"}) makeFile(path(name), 30000000);
+    {
+        TFileOpsList list(prompter, asker);
+        list.QueueMove(path("1.avi"), path("out/1.avi"));
+        list.QueueMove(path("2.avi"), path("out/2.avi"));
+        list.QueueMove(path("3.avi"), path("out/3.avi"));
+        QCoreApplication::processEvents();
+    }
+    // Each ends at its next step with no one left to ask; every source stays.
+    for (const char* name : {"1.avi", "2.avi", "3.avi"})
+        EXPECT_EQ(QFileInfo(path(name)).size(), 30000000) << name;
+    EXPECT_FALSE(QFile::exists(path("out/2.avi")));
+}
+
 TEST_F(FileOpsListTest, WindowQueuesFromItsMenuAndStaysWhileJobsLive) {
     TIniConfig config(path("pellmora.ini"), ProgramDir().paths());
     TfrmFOList w(prompter, config, &asker);
