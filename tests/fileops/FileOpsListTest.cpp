@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -180,6 +182,27 @@ TEST_F(FileOpsListTest, WindowQueuesFromItsMenuAndStaysWhileJobsLive) {
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(config.NewWndMaximize);
+}
+
+TEST_F(FileOpsListTest, AsAChildOfTheMainAreaItsFrameStaysWhileJobsLive) {
+    TIniConfig config(path("pellmora.ini"), ProgramDir().paths());
+    config.NewWndMaximize = false;
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    auto* w = new TfrmFOList(prompter, config, &asker);
+    QMdiSubWindow* sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->showMaximized();
+    writeFile(path("a.avi"), "a");
+    writeFile(path("b.avi"), "b");
+    bool refused = false;
+    asker.whileAsked = [&] { refused = !sub->close(); };
+    w->QueueCopy(path("a.avi"), path("b.avi"));
+    ASSERT_TRUE(waitUntil([&] { return !w->List().HasJobs(); }));
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(sub->close());
+    EXPECT_TRUE(config.NewWndMaximize);
 }
 
 TEST_F(FileOpsListTest, OverwriteDialog) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -243,7 +244,9 @@ void TfrmFOList::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    config_.NewWndMaximize = isMaximized();
+    // In the main window the frame around this widget is what the user maximises.
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    config_.NewWndMaximize = frame ? frame->isMaximized() : isMaximized();
     event->accept();
 }
 
