@@ -194,6 +194,7 @@ void TFileOpsList::terminationHandler(int id) {
         r.status = (w.Aborted ? "Aborted " : w.Done ? "Done " : "Failed ") + r.status;
         r.jobId = 0;
         Q_EMIT rowChanged(row);
+        Q_EMIT jobEnded(r);
     }
     job.reset();
     StartNextJob();

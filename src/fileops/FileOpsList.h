@@ -86,6 +86,8 @@ Q_SIGNALS:
     void rowChanged(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
+    // A job has ended; its row holds the outcome.
+    void jobEnded(const TFileOpRow& row);
     // Jobs started, paused or ended: the toolbar may change.
     void jobsChanged();
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -173,6 +174,14 @@ TEST_F(FileOpsListTest, WindowQueuesFromItsMenuAndStaysWhileJobsLive) {
     EXPECT_TRUE(QFile::exists(path("film.avi")));
     w.UpdateToolbar();
     EXPECT_FALSE(w.PauseBtn->isEnabled() || w.GoBtn->isEnabled() || w.CancelBtn->isEnabled());
+
+    ASSERT_EQ(w.LogMemo->blockCount(), 2);
+    EXPECT_TRUE(w.LogMemo->toPlainText().contains("Aborted Starting...  " + path("film.avi") +
+                                                  " -> " + path("dest/film.avi")));
+    prompter.fileDialogAnswers.push_back({path("ops.log")});
+    w.SaveLogBtn->click();
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Save to file...");
+    EXPECT_EQ(readFile(path("ops.log")).count("\r\n"), 2);
 
     prompter.fileAnswers = {path("film.avi")};
     w.DeleteFileItemClick();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -185,6 +186,11 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateToolbar(); });
     connect(list_.get(), &TFileOpsList::jobsChanged, this, [this] { UpdateToolbar(); });
+    // The log keeps every job's outcome, also after its row is removed.
+    connect(list_.get(), &TFileOpsList::jobEnded, this, [this](const TFileOpRow& r) {
+        LogMemo->appendPlainText(r.endTime + "  " + r.status + "  " + r.description);
+    });
+    connect(SaveLogBtn, &QPushButton::clicked, this, [this] { SaveLogBtnClick(); });
     UpdateToolbar();
 }
 
@@ -236,6 +242,20 @@ void TfrmFOList::RemoveFileItemClick() { addOperation(true); }
 void TfrmFOList::DeleteFileItemClick() {
     const QString file = prompter_.selectFile("Delete...", "Specify file to delete", "");
     if (!file.isEmpty()) list_->DeleteFileNow(file);
+}
+
+void TfrmFOList::SaveLogBtnClick() {
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::SaveFile;
+    r.caption = "Save to file...";
+    r.fileName = "FileOperations.log";
+    r.filter = "Log files (*.log *.txt);;All files (*)";
+    const QStringList chosen = prompter_.askFiles(r);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    QSaveFile f(chosen.first());
+    const QByteArray data = LogMemo->toPlainText().replace('\n', "\r\n").toUtf8() + "\r\n";
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        prompter_.message(f.errorString(), "Error...", MsgIcon::Error);
 }
 
 void TfrmFOList::closeEvent(QCloseEvent* event) {

@@ -78,6 +78,8 @@ public:
     void CopyFileItemClick();
     void RemoveFileItemClick();
     void DeleteFileItemClick();
+    // Writes the log's lines to a file the user names.
+    void SaveLogBtnClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
