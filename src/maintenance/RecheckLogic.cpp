@@ -350,6 +350,7 @@ bool TRecheckLogic::applyMissingRow(TRecheckRow& r, int& fixed, int& deleted, in
         if (r.icon == kToDelete) {
             t.Delete();
             ++deleted;
+            r.icon = kApplied;
             return true;
         }
         t.Edit();
@@ -397,24 +398,37 @@ void TRecheckLogic::Apply(const Progress& progress) {
     // Each post is its own transaction: a row is either written whole or not at all.
     int fixed = 0, deleted = 0, phantom = 0, processed = 0;
     qint64 done = 0;
+    stopped_ = false;
     for (TRecheckRow& r : rows_) {
-        if (progress && !progress(done++, rows_.size())) break;
+        if (progress && !progress(done++, rows_.size())) {
+            stopped_ = true;
+            break;
+        }
         if (mode_ == RecheckMode::MissingFiles)
             applyMissingRow(r, fixed, deleted, phantom);
         else if (applyCrcRow(r))
             ++processed;
     }
-    pending_ = false;
-    if (mode_ == RecheckMode::MissingFiles) {
-        status_ = QString("Processed %1 items. Deleted %2 items, PHANTOM - %3")
-                      .arg(fixed)
-                      .arg(deleted)
-                      .arg(phantom);
-        RunMissingFilesCheck(progress);
-    } else {
-        status_ = QString("Processed %1 items.").arg(processed);
-        RunUnknownCrcCheck(progress);
+    status_ = mode_ == RecheckMode::MissingFiles
+                  ? QString("Processed %1 items. Deleted %2 items, PHANTOM - %3")
+                        .arg(fixed)
+                        .arg(deleted)
+                        .arg(phantom)
+                  : QString("Processed %1 items.").arg(processed);
+    if (stopped_) {
+        // Stopped half way: the rows not written keep their decisions, and still ask for "Apply".
+        const bool crc = mode_ == RecheckMode::UnknownCrc;
+        pending_ = std::any_of(rows_.begin(), rows_.end(), [crc](const TRecheckRow& r) {
+            return crc ? r.icon == kCrcComputed
+                       : r.icon == kFixed || r.icon == kToDelete || r.icon == kToPhantom;
+        });
+        return;
     }
+    pending_ = false;
+    if (mode_ == RecheckMode::MissingFiles)
+        RunMissingFilesCheck(progress);
+    else
+        RunUnknownCrcCheck(progress);
 }
 
 }  // namespace pellmora

@@ -175,6 +175,23 @@ TEST_F(RecheckFixture, PhantomDecisionsAndSingleRowFix) {
     EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
 }
 
+TEST_F(RecheckFixture, StoppedApplyKeepsTheRowsNotWritten) {
+    TRecheckLogic logic(dm(), app->config);
+    logic.RunMissingFilesCheck();
+    EXPECT_EQ(logic.BrokenToPhantom(), 2);
+    logic.Apply([](qint64 done, qint64) { return done < 1; });
+    EXPECT_TRUE(logic.Stopped());
+    EXPECT_EQ(logic.Status(), "Processed 0 items. Deleted 0 items, PHANTOM - 1");
+    EXPECT_EQ(logic.Rows()[0].icon, kApplied);
+    EXPECT_EQ(logic.Rows()[1].icon, kToPhantom);
+    EXPECT_TRUE(logic.Pending());
+    EXPECT_EQ(column("Alpha", "PHANTOM").toInt(), 1);
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 0);
+    logic.Apply();
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 1);
+    EXPECT_FALSE(logic.Pending());
+}
+
 TEST_F(RecheckFixture, UnknownCrcCheckComputesAndPendingFollowsUnappliedRows) {
     TRecheckLogic logic(dm(), app->config);
     EXPECT_EQ(logic.RunUnknownCrcCheck(), 3);  // no phantom, no disc-only record
