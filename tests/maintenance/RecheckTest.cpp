@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 #include "catalogue/DataUnit.h"
@@ -236,7 +237,12 @@ TEST_F(RecheckFixture, WindowAsksBeforeDroppingChanges) {
     w.RecordMenuPopup();
     EXPECT_TRUE(w.ManualFixItem->isEnabled());
     prompter.fileDialogAnswers.push_back({present});
-    w.ManualFixItemClick();
+    // Enter on the list is the manual fix here.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.ReListView->setFocus();
+    QTest::keyClick(w.ReListView, Qt::Key_Return);
     ASSERT_EQ(prompter.fileDialogs.size(), 1);
     EXPECT_EQ(prompter.fileDialogs[0].caption, "Select existing file...");
     EXPECT_EQ(prompter.fileDialogs[0].fileName, "beta.avi");

@@ -219,6 +219,8 @@ TfrmRecheck::TfrmRecheck(TMainDataModule& dm, TIniConfig& config, Prompter& prom
         m->setEnabled(false);
     }
     ApplyFlag->setVisible(false);
+    setRowKeys(true);
+    for (QAction* a : {ManualFixItem, CalcCrcPopupItem}) a->setEnabled(false);
     Progress->setVisible(false);
     StopBtn->setVisible(false);
 
@@ -335,8 +337,17 @@ bool TfrmRecheck::progressStep(qint64 done, qint64 total) {
     return !stopRequested_;
 }
 
+void TfrmRecheck::setRowKeys(bool missingFiles) {
+    // Both checks use Enter on the list: only the chosen check's actions take keys.
+    for (QAction* a :
+         {ManualFixItem, AutoFixItem, DeleteRecordItem, MakePhantomItem, UndoRecordItem})
+        a->setEnabled(missingFiles);
+    for (QAction* a : {CalcCrcPopupItem, SelectAllItem, DeselectItem}) a->setEnabled(!missingFiles);
+}
+
 void TfrmRecheck::MissingFilesItemClick() {
     if (busy_) return;
+    setRowKeys(true);
     MissingFilesItem->setChecked(true);
     AutoFixAllBtn->setVisible(true);
     AutoFixAllBtn->setEnabled(true);
@@ -357,6 +368,7 @@ void TfrmRecheck::MissingFilesItemClick() {
 
 void TfrmRecheck::UnknownCrcItemClick() {
     if (busy_) return;
+    setRowKeys(false);
     UnknownCrcItem->setChecked(true);
     CalcCrcBtn->setVisible(true);
     CalcCrcBtn->setEnabled(true);

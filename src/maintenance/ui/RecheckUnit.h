@@ -109,6 +109,7 @@ public:
     void SelectRows(const QList<int>& rows);
 
 private:
+    void setRowKeys(bool missingFiles);
     void showState();
     void beginLongWork();
     void endLongWork();
