@@ -1,5 +1,6 @@
 // Timings of the catalogue engine on synthetic catalogues. Usage:
-//   pellmora_bench [records]   (default 100000; the catalogue is cached in bench-data/)
+//   pellmora_bench [records [copy MB]]   (default 100000 and 2048; the catalogue is
+//   cached in bench-data/)
 #include <unistd.h>
 
 #include <QApplication>
@@ -44,6 +45,8 @@ void RunIngestBench(const QString& dir, const QString& clip);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
 void RunRecordsBench(const QString& dir, const QString& master, int records);
+void RunRecheckBench(const QString& dir, int records);
+void RunFileOpsBench(const QString& dir, qint64 copyMb);
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
@@ -55,6 +58,12 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir + "/DefDb");
     QFile::remove(dir + "/DefDb/CDB.pmc.template");
     QFile::copy(PELLMORA_TEMPLATE, dir + "/DefDb/CDB.pmc.template");
+    // PELLMORA_BENCH_ONLY=maintenance runs the recheck and file-operation timings alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "maintenance") {
+        RunRecheckBench(dir, records);
+        RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
+        return 0;
+    }
     const QString master = dir + QString("/catalogue-%1.pmc").arg(records);
     if (!QFile::exists(master)) {
         std::printf("generating %d records...\n", records);
@@ -213,5 +222,7 @@ int main(int argc, char** argv) {
     RunIngestBench(dir, PELLMORA_CLIP);
     RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
     RunRecordsBench(dir, master, records);
+    RunRecheckBench(dir, records);
+    RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -113,19 +112,7 @@ bool FileSizeOf(const QString& path, qint64& size) {
 
 QDateTime FileDateOf(const QString& path) { return fileModifiedTime(path); }
 
-qint64 FreeSpaceOf(const QString& path) {
-    struct statvfs s {};
-    if (path.isEmpty()) return -1;
-    // The path itself may not exist yet (a copy target): ask its nearest folder.
-    QString p = QFileInfo(path).absoluteFilePath();
-    while (!QFileInfo::exists(p)) {
-        const QString up = QFileInfo(p).absolutePath();
-        if (up == p) return -1;
-        p = up;
-    }
-    if (::statvfs(QFile::encodeName(p).constData(), &s) != 0) return -1;
-    return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
-}
+qint64 FreeSpaceOf(const QString& path) { return freeSpaceOf(path); }
 
 QString NewTempFileName(const QString& prefix) {
     QTemporaryFile f(tempFolder() + prefix + "XXXXXX.tmp");

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -46,6 +47,20 @@ QDateTime fileModifiedTime(const QString& path) {
 QString fullPath(const QString& path) {
     if (path.isEmpty()) return path;
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+qint64 freeSpaceOf(const QString& path) {
+    struct statvfs s {};
+    if (path.isEmpty()) return -1;
+    // The path itself may not exist yet (a copy target): ask its nearest folder.
+    QString p = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(p)) {
+        const QString up = QFileInfo(p).absolutePath();
+        if (up == p) return -1;
+        p = up;
+    }
+    if (::statvfs(QFile::encodeName(p).constData(), &s) != 0) return -1;
+    return static_cast<qint64>(s.f_bavail) * static_cast<qint64>(s.f_frsize);
 }
 
 namespace {

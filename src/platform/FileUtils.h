@@ -74,6 +74,10 @@ bool nameRepresentable(const QString& path);
 // shown as \xNN; the name as given when it cannot be found.
 QString escapedFileName(const QString& path);
 
+// Bytes free to the user on the volume that holds path (or would hold it, for a
+// path not made yet); -1 when the system cannot tell.
+qint64 freeSpaceOf(const QString& path);
+
 // Absolute, clean form of a path; symlinks are not resolved.
 QString fullPath(const QString& path);
 

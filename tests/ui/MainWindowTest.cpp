@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QMenu>
 
 #include "app/IniFile.h"
 #include "browser/ui/MainUnit.h"
+#include "fileops/ui/FOListUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -71,6 +73,22 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     EXPECT_EQ(prompter.messages.last().text, "Password cleared.");
     EXPECT_EQ(prompter.messages.last().caption, "Clear password...");
     EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
+}
+
+TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue());
+    app->config.Save();
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
+                app->paths.programDir()});
+    ASSERT_FALSE(w.NoCatalogue());
+    QAction* item = w.findChild<QAction*>("FileOperationsItem");
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction*>("RecheckItem")->isEnabled());
+    item->trigger();
+    TfrmFOList* list = w.findChild<TfrmFOList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(w.FileOperationsWindow(), list);
+    EXPECT_EQ(w.findChildren<TfrmFOList*>().size(), 1);
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {

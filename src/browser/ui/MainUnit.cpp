@@ -35,7 +35,9 @@
 #include "catalogue/DataUnit.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
+#include "fileops/ui/FOListUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
+#include "maintenance/ui/RecheckUnit.h"
 #include "records/ui/RecordActions.h"
 
 namespace pellmora {
@@ -474,6 +476,20 @@ void TfrmMain::ShowSearchPage() {
 
 TMainListModel* TfrmMain::ListModel() const { return dataPanel_->Model(); }
 void TfrmMain::RefreshList() { dataPanel_->RefreshList(); }
+
+void TfrmMain::RecheckItemClick() {
+    {
+        TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this);
+        dlg.exec();
+    }
+    RefreshList();
+}
+
+TfrmFOList* TfrmMain::FileOperationsWindow() {
+    QMdiSubWindow* w = ShowSingleWindow(
+        "FileOperations", [this] { return new TfrmFOList(ctx_.prompter, ctx_.config); });
+    return qobject_cast<TfrmFOList*>(w->widget());
+}
 void TfrmMain::FillInfoColumn() { dataPanel_->FillInfoColumn(); }
 void TfrmMain::UpdateStatus() { dataPanel_->UpdateStatus(); }
 QString TfrmMain::SelectedRecordNumber() const { return dataPanel_->SelectedRecordNumber(); }

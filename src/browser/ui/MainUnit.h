@@ -44,6 +44,8 @@ struct TMainServices {
 
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
 // Its construction runs the start-up sequence; its commands come from MainCommands.
+class TfrmFOList;
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -78,8 +80,12 @@ public:
     QMdiSubWindow* ShowSingleWindow(const QString& kind, const std::function<QWidget*()>& make);
     QMdiSubWindow* ShowNewWindow(const QString& kind, QWidget* content);
 
+    // The one file-operations window, made when it is not open; jobs queue there.
+    TfrmFOList* FileOperationsWindow();
+
     // Command handlers.
     void SelectDBItemClick();
+    void RecheckItemClick();
     void ExitItemClick();
     void TrayExitItemClick();
     void RestoreFromTray();

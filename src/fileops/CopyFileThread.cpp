@@ -1,0 +1,357 @@
+#include "fileops/CopyFileThread.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "ingest/adCRC.h"
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
+#include "platform/Volumes.h"
+
+namespace pellmora {
+
+namespace {
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QByteArray nativeName(const QString& path) { return QFile::encodeName(path); }
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+// A report running on the window's thread; abandoned when the worker is detached.
+struct UiCall {
+    std::function<void()> fn;
+    bool done = false;
+    bool abandoned = false;
+};
+
+}  // namespace
+
+QString AdaptiveCrcCompareText(const QString& file1, const QString& file2) {
+    const TAdaptiveCrc a = ComputeAdaptiveCrc(file1);
+    const TAdaptiveCrc b = ComputeAdaptiveCrc(file2);
+    if (a.size == b.size && a.crc == b.crc)
+        return "Adaptive CRC check passed.\r\nThis files may be identical.";
+    return "Adaptive CRC check failed.\r\nThis files are different.";
+}
+
+qint64 CopyBlockSize(qint64 sourceSize) {
+    if (sourceSize > 52428800) return 10485760;
+    if (sourceSize > 26214400) return 5242880;
+    return 1048576;
+}
+
+int CopyPercent(qint64 position, qint64 size) {
+    if (size <= 0) return 100;
+    const __int128 num = static_cast<__int128>(position) * 100;
+    __int128 q = num / size;
+    const __int128 r = num % size;
+    if (2 * r > size || (2 * r == size && q % 2 == 1)) ++q;
+    return static_cast<int>(q);
+}
+
+TSimpleCopyFileThread::TSimpleCopyFileThread(bool move, const QString& destination,
+                                             const QString& source, int id)
+    : Id(id), Move(move), Source(source), Destination(destination) {
+    StartTime = QDateTime::currentDateTime();
+    FreeSpace = [](const QString& path) { return freeSpaceOf(path); };
+    IsOpticalFolder = [](const QString& folder) {
+        return TVolumes().DriveTypeOf(folder) == DRIVE_CDROM;
+    };
+}
+
+TSimpleCopyFileThread::~TSimpleCopyFileThread() {
+    if (!thread_) return;
+    Detach();
+    thread_->wait();
+    delete thread_;
+}
+
+void TSimpleCopyFileThread::Start() {
+    if (thread_) return;
+    if (UiContext) uiThread_ = UiContext->thread();
+    thread_ = QThread::create([this] {
+        holdWhileSuspended();
+        Run();
+    });
+    thread_->start();
+}
+
+bool TSimpleCopyFileThread::Wait(unsigned long ms) { return !thread_ || thread_->wait(ms); }
+
+void TSimpleCopyFileThread::Resume() {
+    std::lock_guard g(m_);
+    suspended_ = false;
+    cv_.notify_all();
+}
+
+void TSimpleCopyFileThread::Suspend() {
+    std::lock_guard g(m_);
+    suspended_ = true;
+}
+
+bool TSimpleCopyFileThread::Suspended() const {
+    std::lock_guard g(m_);
+    return suspended_;
+}
+
+void TSimpleCopyFileThread::Terminate() {
+    std::lock_guard g(m_);
+    terminated_ = true;
+    cv_.notify_all();
+}
+
+bool TSimpleCopyFileThread::Terminated() const { return terminated_; }
+
+void TSimpleCopyFileThread::Detach() {
+    std::lock_guard g(m_);
+    detached_ = true;
+    terminated_ = true;
+    suspended_ = false;
+    cv_.notify_all();
+}
+
+void TSimpleCopyFileThread::holdWhileSuspended() {
+    std::unique_lock lk(m_);
+    cv_.wait(lk, [this] { return !suspended_ || terminated_; });
+}
+
+bool TSimpleCopyFileThread::callOnUi(const std::function<void()>& fn) {
+    std::unique_lock lk(m_);
+    // Once detached, UiContext may be gone: not even its thread is asked for.
+    if (detached_) return false;
+    if (!UiContext || uiThread_ == QThread::currentThread() ||
+        (!uiThread_ && UiContext->thread() == QThread::currentThread())) {
+        lk.unlock();
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<UiCall>();
+    call->fn = fn;
+    // Detach runs on the window's thread too, so an abandoned call is never half run.
+    QMetaObject::invokeMethod(
+        UiContext,
+        [this, call] {
+            {
+                std::lock_guard g(m_);
+                if (call->abandoned) return;
+            }
+            call->fn();
+            std::lock_guard g(m_);
+            call->done = true;
+            cv_.notify_all();
+        },
+        Qt::QueuedConnection);
+    cv_.wait(lk, [&] { return call->done || detached_; });
+    if (!call->done) call->abandoned = true;
+    return call->done;
+}
+
+Answer TSimpleCopyFileThread::message(const QString& text, const QString& caption, MsgIcon icon,
+                                      MsgButtons buttons) {
+    Answer a = buttons == MsgButtons::YesNo ? Answer::No : Answer::Ok;
+    if (!prompter) {
+        qCWarning(lcFileOps) << "copy job" << Id << "has no prompter for:" << caption;
+        return a;
+    }
+    callOnUi([&] { a = prompter->message(text, caption, icon, buttons); });
+    return a;
+}
+
+bool TSimpleCopyFileThread::prepare(qint64& sourceSize, qint64& destSize, Mode& mode) {
+    if (!FileSizeOf(Source, sourceSize)) {
+        message("File \"" + Source + "\" not found.", "Error...", MsgIcon::Error);
+        return false;
+    }
+    destSize = 0;
+    mode = Mode::NewFile;
+    struct stat dst {};
+    if (::stat(nativeName(Destination).constData(), &dst) == 0) {
+        struct stat src {};
+        const bool sameInode = ::stat(nativeName(Source).constData(), &src) == 0 &&
+                               src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
+        // On a case-sensitive disk the same path in other letters is another
+        // file; the same inode (a link, a second name) is the same file.
+        if (sameInode || fullPath(Source) == fullPath(Destination)) {
+            message("You can't copy file to itself!", "Error...", MsgIcon::Error);
+            return false;
+        }
+        const bool canResume = FileSizeOf(Destination, destSize) && sourceSize > destSize;
+        int answer = 0;
+        if (overwriteAsker) {
+            callOnUi([&] {
+                answer = overwriteAsker->AskOverwrite(Destination, Source, 2, true, canResume);
+            });
+        }
+        if (answer == 0) {
+            Aborted = true;
+            return false;
+        }
+        mode = answer == 2 && canResume ? Mode::Resume : Mode::Overwrite;
+    }
+
+    qint64 free = FreeSpace(QFileInfo(Destination).absolutePath());
+    QString note;
+    // -1 means the system cannot tell: no check at all, also when overwriting.
+    if (mode == Mode::Overwrite && free >= 0) {
+        free += destSize;
+        note = " (including file to delete, size: " + FormatSizeLong(destSize) + ")";
+    }
+    const qint64 required = mode == Mode::Resume ? sourceSize - destSize : sourceSize;
+    if (free >= 0 && free < required) {
+        message("There is no room to copy file \"" + Source + "\"\r\nRequired: " +
+                    FormatSizeLong(required) + "\r\nFree: " + FormatSizeLong(free) + note +
+                    "\r\nInsufficient: " + FormatSizeShort(required - free) + "\r\nTask aborted.",
+                "Error...", MsgIcon::Error);
+        Aborted = true;
+        return false;
+    }
+    return true;
+}
+
+bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDestination) {
+    auto fail = [&](const QString& text) {
+        message(text, QString(), MsgIcon::Error);
+        return false;
+    };
+    Fd out;
+    if (mode == Mode::Resume)
+        out.fd = ::open(nativeName(Destination).constData(), O_RDWR | O_CLOEXEC);
+    else
+        out.fd = ::open(nativeName(Destination).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0)
+        return fail("Cannot create file \"" + Destination + "\". " + systemError(errno));
+    Fd in;
+    in.fd = ::open(nativeName(Source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return fail("Cannot open file \"" + Source + "\". " + systemError(errno));
+    qint64 pos = 0;
+    if (mode == Mode::Resume) {
+        pos = ::lseek(out.fd, 0, SEEK_END);
+        if (pos < 0 || ::lseek(in.fd, pos, SEEK_SET) != pos) return fail(systemError(errno));
+    }
+    ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const qint64 block = CopyBlockSize(sourceSize);
+    std::unique_ptr<char[]> buffer(new char[block]);
+    QElapsedTimer sample;
+    sample.start();
+    qint64 sinceSample = 0;
+    qint64 count = 0;
+    do {
+        holdWhileSuspended();
+        if (terminated_) break;
+        count = std::max<qint64>(0, std::min(block, sourceSize - pos));
+        qint64 got = 0;
+        while (got < count) {
+            const ssize_t r = ::read(in.fd, buffer.get() + got, count - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return fail("Read error on \"" + Source + "\". " + systemError(errno));
+            if (r == 0)
+                return fail("Read error on \"" + Source +
+                            "\". The file became shorter while it was copied.");
+            got += r;
+        }
+        for (qint64 put = 0; put < count;) {
+            const ssize_t w = ::write(out.fd, buffer.get() + put, count - put);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return fail("Write error on \"" + Destination + "\". " + systemError(errno));
+            put += w;
+        }
+        pos += count;
+        if (count > 0) {
+            LastBlockSize = count;
+            ++BlocksCopied;
+        }
+        Percent = CopyPercent(pos, sourceSize);
+        sinceSample += count;
+        const qint64 elapsed = sample.elapsed();
+        const bool sampleDue = elapsed > 1000;
+        if (sampleDue) Speed = (sinceSample / 1024.0) / (elapsed / 1000.0);
+        if (OnProgress && Percent != LastReportedPercent) callOnUi([this] { OnProgress(*this); });
+        LastReportedPercent = Percent;
+        if (sampleDue) {
+            sample.restart();
+            sinceSample = 0;
+        }
+    } while (count != 0);
+
+    if (terminated_) {
+        if (message("Delete file \"" + Destination + "\"?", "Operation aborted...",
+                    MsgIcon::Question, MsgButtons::YesNo) == Answer::Yes)
+            deleteDestination = true;
+    } else {
+        // The destination must be whole and on the disk before a move may
+        // delete its source; a copy gets the same check of its size.
+        struct stat st {};
+        if (Move && ::fsync(out.fd) != 0)
+            return fail("Write error on \"" + Destination + "\". " + systemError(errno));
+        if (::fstat(out.fd, &st) != 0 || st.st_size != sourceSize)
+            return fail("Write error on \"" + Destination + "\". The copy is incomplete.");
+        // A folder removed meanwhile takes the open file with it, writes and all.
+        struct stat byPath {};
+        if (::stat(nativeName(Destination).constData(), &byPath) != 0 ||
+            byPath.st_ino != st.st_ino || byPath.st_dev != st.st_dev)
+            return fail("Write error on \"" + Destination +
+                        "\". The file is no longer in its folder.");
+        struct stat src {};
+        if (::fstat(in.fd, &src) == 0) {
+            mode_t m = src.st_mode & 07777;
+            // Files from a disc come read-only; their copies need not stay so.
+            if (!(m & S_IWUSR) && IsOpticalFolder &&
+                IsOpticalFolder(QFileInfo(Source).absolutePath()))
+                m |= S_IWUSR;
+            ::fchmod(out.fd, m);
+        }
+    }
+    EndTime = QDateTime::currentDateTime();
+    if (terminated_)
+        Aborted = true;
+    else
+        Done = true;
+    return true;
+}
+
+void TSimpleCopyFileThread::Run() {
+    StartTime = EndTime = QDateTime::currentDateTime();
+    Done = Aborted = false;
+    // Cancelled before its first step: nothing is touched.
+    if (terminated_) {
+        Aborted = true;
+        return;
+    }
+    qint64 sourceSize = 0, destSize = 0;
+    Mode mode = Mode::NewFile;
+    if (!prepare(sourceSize, destSize, mode)) {
+        EndTime = QDateTime::currentDateTime();
+        return;
+    }
+    if (mode == Mode::Overwrite && ::unlink(nativeName(Destination).constData()) != 0)
+        qCWarning(lcFileOps) << "could not delete the file to overwrite:" << systemError(errno);
+    bool deleteDestination = false;
+    if (!copy(sourceSize, mode, deleteDestination)) EndTime = QDateTime::currentDateTime();
+    if (deleteDestination) QFile::remove(Destination);
+    if (Done && Move && ::unlink(nativeName(Source).constData()) != 0)
+        qCWarning(lcFileOps) << "moved file's source not deleted:" << systemError(errno);
+}
+
+}  // namespace pellmora

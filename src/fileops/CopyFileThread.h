@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "app/Prompter.h"
+
+class QObject;
+class QThread;
+
+namespace pellmora {
+
+// The overwrite question; 0 for "Cancel", 1 for "&Overwrite", 2 for "Continue".
+// iconKind: 0 none, 1 error, 2 warning, 3 question, 4 information.
+class TOverwriteAsker {
+public:
+    virtual ~TOverwriteAsker() = default;
+    virtual int AskOverwrite(const QString& existingFile, const QString& newFile, int iconKind,
+                             bool showCompareLink, bool showContinue) = 0;
+};
+
+// The two lines the overwrite question's compare link shows for two files.
+QString AdaptiveCrcCompareText(const QString& file1, const QString& file2);
+
+// Bytes copied per step for a source of the given size.
+qint64 CopyBlockSize(qint64 sourceSize);
+// Percent done, rounded to the nearest integer with halves to even; 100 for an empty source.
+int CopyPercent(qint64 position, qint64 size);
+
+// One local copy or move, block by block, on a thread of its own. It starts
+// suspended; every question, message and progress report runs on the thread of
+// UiContext while the worker waits.
+class TSimpleCopyFileThread {
+public:
+    TSimpleCopyFileThread(bool move, const QString& destination, const QString& source, int id);
+    ~TSimpleCopyFileThread();
+    TSimpleCopyFileThread(const TSimpleCopyFileThread&) = delete;
+    TSimpleCopyFileThread& operator=(const TSimpleCopyFileThread&) = delete;
+
+    // Wiring, set before Start.
+    QObject* UiContext = nullptr;  // reports run on this object's thread
+    Prompter* prompter = nullptr;
+    TOverwriteAsker* overwriteAsker = nullptr;
+    std::function<void(TSimpleCopyFileThread&)> OnProgress;
+    std::function<qint64(const QString&)> FreeSpace;  // the platform's by default
+    // Tells whether a folder is on an optical disc (its files come read-only).
+    std::function<bool(const QString&)> IsOpticalFolder;
+
+    // Starts the thread, which waits until resumed. finished() of Thread() is
+    // the end-of-job event.
+    void Start();
+    QThread* Thread() const { return thread_; }
+    // Waits for the thread to end; true when it has.
+    bool Wait(unsigned long ms = ULONG_MAX);
+
+    void Resume();
+    void Suspend();
+    bool Suspended() const;
+    // Asks the worker to stop at its next step; a suspended worker stays held
+    // until it is resumed.
+    void Terminate();
+    bool Terminated() const;
+    // No more reports: every pending and later question gets its default answer.
+    void Detach();
+
+    // The copy itself, on the calling thread.
+    void Run();
+
+    // State read by the window during a report or after the end.
+    const int Id;
+    const bool Move;
+    const QString Source;
+    const QString Destination;
+    int Percent = 0;
+    int LastReportedPercent = 0;
+    double Speed = 0;
+    QDateTime StartTime;
+    QDateTime EndTime;
+    bool Done = false;
+    bool Aborted = false;
+    // Sizes of the blocks of the last run (kept for tests and the log).
+    qint64 LastBlockSize = 0;
+    qint64 BlocksCopied = 0;
+
+private:
+    enum class Mode { NewFile, Overwrite, Resume };
+    bool callOnUi(const std::function<void()>& fn);
+    Answer message(const QString& text, const QString& caption, MsgIcon icon,
+                   MsgButtons buttons = MsgButtons::Ok);
+    void holdWhileSuspended();
+    bool prepare(qint64& sourceSize, qint64& destSize, Mode& mode);
+    bool copy(qint64 sourceSize, Mode mode, bool& deleteDestination);
+
+    QThread* thread_ = nullptr;
+    QThread* uiThread_ = nullptr;  // UiContext's thread, read once on that thread
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    bool suspended_ = true;
+    std::atomic<bool> terminated_{false};
+    bool detached_ = false;
+};
+
+}  // namespace pellmora

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "app/Prompter.h"
+
+namespace pellmora {
+
+class TIniConfig;
+class TMainDataModule;
+
+// The folder list's stored form: folders separated by ";", a folder with a
+// space, ";", double quote or control character between double quotes with
+// inner quotes doubled; one empty folder alone is written as "".
+QString EncodeDirList(const QStringList& folders);
+QStringList DecodeDirList(const QString& text);
+
+// Looks for a lost file's name in each folder in order; on success fixedPath is
+// the first folder holding a file of that name, with the name as the disk spells it.
+bool AutoFixLink(const QString& brokenPath, const QStringList& folders, QString& fixedPath);
+
+// A wildcard pattern that matches only the file name given (space, "*", "?"
+// and "[" cannot stand for themselves in a dialog's filter).
+QString ExactNamePattern(const QString& fileName);
+
+enum class RecheckMode { None, MissingFiles, UnknownCrc };
+
+// Row icons of the missing-files check.
+enum MissingIcon { kMissing = 0, kFixed = 1, kToDelete = 2, kApplied = 3, kToPhantom = 4 };
+// Row icons of the unknown-CRC check.
+enum CrcIcon { kCrcNone = 0, kCrcComputed = 1, kCrcMissing = 2, kCrcApplied = 3 };
+
+struct TRecheckRow {
+    QString name;
+    QString path;        // the broken link, or the file of the unknown-CRC check
+    QString fixedLink;   // missing-files check
+    QString sizeText;    // unknown-CRC check: "File size"
+    QString crcText;     // unknown-CRC check: "adaptive CRC"
+    QString crcDecimal;  // the CRC as signed decimal text
+    QString number;      // the record number N
+    int icon = 0;
+};
+
+// The recheck window's state and work: both checks, the row decisions and
+// "Apply". Long walks report progress; the callback returns false to stop.
+class TRecheckLogic {
+public:
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+    // Loads the folder list from the configuration; the destructor stores it back.
+    TRecheckLogic(TMainDataModule& dm, TIniConfig& config);
+    ~TRecheckLogic();
+    TRecheckLogic(const TRecheckLogic&) = delete;
+    TRecheckLogic& operator=(const TRecheckLogic&) = delete;
+
+    RecheckMode Mode() const { return mode_; }
+    const QVector<TRecheckRow>& Rows() const { return rows_; }
+    QStringList Folders;
+    bool ShowPhantom = false;
+    bool Pending() const { return pending_; }
+    QString Status() const { return status_; }
+    // The last long walk was stopped before its end.
+    bool Stopped() const { return stopped_; }
+
+    int RunMissingFilesCheck(const Progress& progress = {});
+    int RunUnknownCrcCheck(const Progress& progress = {});
+
+    // The file dialog of "Manual link fix" for a row.
+    FileDialogRequest ManualFixRequest(int row) const;
+    // Sets a chosen file as the row's fixed link and adds its folder to the list.
+    void ManualLinkFix(int row, const QString& file);
+    bool AutoFixRow(int row);
+    int AutoFixAll();
+    int BrokenToDelete();
+    int BrokenToPhantom();
+    void DeleteRow(int row);
+    void MakePhantom(int row);
+    void UndoRow(int row);
+
+    // Computes the fingerprints of the given rows, in list order.
+    void CalculateCrc(QList<int> rows, const Progress& progress = {});
+
+    // Writes the decisions of the current check, each row on its own.
+    void Apply(const Progress& progress = {});
+
+private:
+    bool validRow(int row) const { return row >= 0 && row < rows_.size(); }
+    void sortRows();
+    bool applyMissingRow(TRecheckRow& r, int& fixed, int& deleted, int& phantom);
+    bool applyCrcRow(TRecheckRow& r);
+
+    TMainDataModule& dm_;
+    TIniConfig& config_;
+    RecheckMode mode_ = RecheckMode::None;
+    QVector<TRecheckRow> rows_;
+    bool pending_ = false;
+    bool stopped_ = false;
+    QString status_ = "Select option from drop down menu on toolbar";
+};
+
+}  // namespace pellmora

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include "catalogue/DataUnit.h"
+#include "ingest/adCRC.h"
+#include "maintenance/RecheckLogic.h"
+#include "maintenance/ui/DirListUnit.h"
+#include "maintenance/ui/RecheckUnit.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using namespace pellmora::test;
+
+namespace {
+
+TEST(RecheckFolderList, StoredFormRoundTrips) {
+    struct Case {
+        QStringList folders;
+        QString stored;
+    };
+    const Case cases[] = {
+        {{"/films/a", "/films/b/"}, "/films/a;/films/b/"},
+        {{"/media/My Films"}, "\"/media/My Films\""},
+        {{""}, "\"\""},
+        {{"/a\"b"}, "\"/a\"\"b\""},
+        {{"/x;y", "/z"}, "\"/x;y\";/z"},
+        {{"/a", ""}, "/a;"},
+        {{"", "/a"}, ";/a"},
+        {{"/tab\there"}, "\"/tab\there\""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeDirList(c.folders), c.stored) << c.stored.toStdString();
+        EXPECT_EQ(DecodeDirList(c.stored), c.folders) << c.stored.toStdString();
+    }
+}
+
+TEST(RecheckFolderList, ReadingSkipsBlanksAndSplitsUnquotedAtSpaces) {
+    EXPECT_EQ(DecodeDirList("  /a ;  /b  "), QStringList({"/a", "/b"}));
+    EXPECT_EQ(DecodeDirList("/My Films"), QStringList({"/My", "Films"}));
+    EXPECT_EQ(DecodeDirList("\"/open ended"), QStringList({"/open ended"}));
+    EXPECT_EQ(DecodeDirList("\"\"\"q\"\"\""), QStringList({"\"q\""}));
+    EXPECT_EQ(DecodeDirList(";"), QStringList({"", ""}));
+}
+
+TEST(RecheckAutoFix, FirstFolderInListOrderWins) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a"), b = dir.filePath("b"), c = dir.filePath("c");
+    for (const QString& f : {a, b, c}) QDir().mkpath(f);
+    writeFile(b + "/film.avi", "b");
+    QDir().mkpath(c + "/film.avi");  // a folder of that name is no file
+    QString fixed;
+    EXPECT_TRUE(AutoFixLink("/old/place/film.avi", {c, a, b}, fixed));
+    EXPECT_EQ(fixed, b + "/film.avi");
+    writeFile(a + "/film.avi", "a");
+    EXPECT_TRUE(AutoFixLink("/old/place/film.avi", {a + "/", b}, fixed));
+    EXPECT_EQ(fixed, a + "/film.avi");
+    EXPECT_FALSE(AutoFixLink("/old/place/other.avi", {a, b, c}, fixed));
+    EXPECT_FALSE(AutoFixLink("/old/place/film.avi", {}, fixed));
+}
+
+TEST(RecheckAutoFix, DialogPatternMatchesOnlyTheName) {
+    EXPECT_EQ(ExactNamePattern("My Film [1]*.avi"), "My?Film?[[]1][*].avi");
+}
+
+struct RecheckFixture : CatalogueFixture {
+    QTemporaryDir files;
+    QString present, gone1, gone2, gonePhantom;
+
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        const QString cat = newCatalogue();
+        present = files.filePath("present.avi");
+        writeFile(present, QByteArray(5000, 'p'));
+        gone1 = "/nowhere/lost/alpha.avi";
+        gone2 = "/nowhere/lost/beta.avi";
+        gonePhantom = "/nowhere/lost/ghost.avi";
+        patch(cat, {
+                       insert("Present", present, 1, 0, -1, "5000"),
+                       insert("beta", gone2, 1, 0, -1, "77"),
+                       insert("Alpha", gone1, 1, 0, -1, "x"),
+                       insert("Ghost", gonePhantom, 1, 1, -1, "5"),
+                       insert("Disc only", "/nowhere/disc.avi", 0, 0, -1, "5"),
+                   });
+        ASSERT_TRUE(openConfigured(cat));
+    }
+
+    static QString insert(const QString& name, const QString& path, int hdd, int phantom, int crc,
+                          const QString& size) {
+        return QString(
+                   "INSERT INTO MAIN_TABLE (NAME, HDD_FULLNAME, ISON_HDD, PHANTOM, "
+                   "ADAPTIVE_CRC, FILESIZE) VALUES ('%1', '%2', %3, %4, %5, '%6')")
+            .arg(name, path)
+            .arg(hdd)
+            .arg(phantom)
+            .arg(crc)
+            .arg(size);
+    }
+
+    QVariant column(const QString& name, const QString& col) {
+        return conn().ScalarValue("SELECT " + col + " FROM MAIN_TABLE WHERE NAME = ?", {name});
+    }
+};
+
+TEST_F(RecheckFixture, MissingFilesAreListedSortedAndPhantomsOnlyOnRequest) {
+    TRecheckLogic logic(dm(), app->config);
+    EXPECT_EQ(logic.Status(), "Select option from drop down menu on toolbar");
+    EXPECT_EQ(logic.RunMissingFilesCheck(), 2);
+    ASSERT_EQ(logic.Rows().size(), 2);
+    EXPECT_EQ(logic.Rows()[0].name, "Alpha");
+    EXPECT_EQ(logic.Rows()[1].path, gone2);
+    EXPECT_EQ(logic.Status(),
+              "There are 2 missing files. Double click on item to fix broken link or use autofix "
+              "function.");
+    logic.ShowPhantom = true;
+    EXPECT_EQ(logic.RunMissingFilesCheck(), 3);
+    // Stopping ends the walk early.
+    logic.RunMissingFilesCheck([](qint64 done, qint64) { return done < 1; });
+    EXPECT_TRUE(logic.Stopped());
+}
+
+TEST_F(RecheckFixture, DecisionsAreWrittenOnlyByApply) {
+    const QString found = files.filePath("found");
+    QDir().mkpath(found);
+    writeFile(found + "/alpha.avi", "a");
+    {
+        TRecheckLogic logic(dm(), app->config);
+        logic.Folders = {found, "/media/My Films"};
+        logic.RunMissingFilesCheck();
+        // Alpha: auto fixed; beta: manual fix, then undone, then to be deleted by "Broken ->
+        // Delete".
+        EXPECT_EQ(logic.AutoFixAll(), 1);
+        EXPECT_EQ(logic.Status(), "1 items fixed.");
+        logic.ManualLinkFix(1, found + "/alpha.avi");
+        EXPECT_EQ(logic.Folders.size(), 3);
+        EXPECT_EQ(logic.Folders.last(), found + "/");
+        logic.UndoRow(1);
+        EXPECT_EQ(logic.Rows()[1].icon, kMissing);
+        EXPECT_EQ(column("Alpha", "HDD_FULLNAME").toString(), gone1);
+        EXPECT_EQ(logic.BrokenToDelete(), 1);
+        EXPECT_EQ(logic.Status(), "1 items prepared for deletion.");
+        EXPECT_EQ(logic.Rows()[0].icon, kFixed);  // a decided row is left alone
+        EXPECT_TRUE(logic.Pending());
+        logic.Apply();
+        EXPECT_FALSE(logic.Pending());
+        EXPECT_EQ(logic.Status(), "No missing files found. All seems to be Ok.");
+    }
+    EXPECT_EQ(column("Alpha", "HDD_FULLNAME").toString(), found + "/alpha.avi");
+    EXPECT_FALSE(column("beta", "N").isValid());
+    EXPECT_TRUE(column("Ghost", "N").isValid());
+    // The folder list goes back into the configuration in its stored form.
+    EXPECT_EQ(app->config.Recheck_BrokenLinksDirs, found + ";\"/media/My Films\";" + found + "/");
+    TRecheckLogic again(dm(), app->config);
+    EXPECT_EQ(again.Folders.size(), 3);
+    EXPECT_EQ(again.Folders[1], "/media/My Films");
+}
+
+TEST_F(RecheckFixture, PhantomDecisionsAndSingleRowFix) {
+    TRecheckLogic logic(dm(), app->config);
+    logic.RunMissingFilesCheck();
+    EXPECT_FALSE(logic.AutoFixRow(0));
+    EXPECT_EQ(logic.Status(), "Autofix failed. Try to add more directories in link and try again.");
+    logic.MakePhantom(0);
+    EXPECT_EQ(logic.BrokenToPhantom(), 1);
+    EXPECT_EQ(logic.Status(), "1 items prepared to be made PHANTOM.");
+    logic.Apply();
+    EXPECT_EQ(column("Alpha", "PHANTOM").toInt(), 1);
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 1);
+    EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
+}
+
+TEST_F(RecheckFixture, StoppedApplyKeepsTheRowsNotWritten) {
+    TRecheckLogic logic(dm(), app->config);
+    logic.RunMissingFilesCheck();
+    EXPECT_EQ(logic.BrokenToPhantom(), 2);
+    logic.Apply([](qint64 done, qint64) { return done < 1; });
+    EXPECT_TRUE(logic.Stopped());
+    EXPECT_EQ(logic.Status(), "Processed 0 items. Deleted 0 items, PHANTOM - 1");
+    EXPECT_EQ(logic.Rows()[0].icon, kApplied);
+    EXPECT_EQ(logic.Rows()[1].icon, kToPhantom);
+    EXPECT_TRUE(logic.Pending());
+    EXPECT_EQ(column("Alpha", "PHANTOM").toInt(), 1);
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 0);
+    logic.Apply();
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 1);
+    EXPECT_FALSE(logic.Pending());
+}
+
+TEST_F(RecheckFixture, UnknownCrcCheckComputesAndPendingFollowsUnappliedRows) {
+    TRecheckLogic logic(dm(), app->config);
+    EXPECT_EQ(logic.RunUnknownCrcCheck(), 3);  // no phantom, no disc-only record
+    ASSERT_EQ(logic.Rows().size(), 3);
+    EXPECT_EQ(logic.Rows()[0].name, "Alpha");
+    EXPECT_EQ(logic.Rows()[0].sizeText, "Unknown");
+    EXPECT_EQ(logic.Rows()[0].icon, kCrcMissing);
+    EXPECT_EQ(logic.Rows()[1].sizeText, "77");
+    EXPECT_EQ(logic.Rows()[2].name, "Present");
+    logic.CalculateCrc({2});
+    EXPECT_TRUE(logic.Pending());
+    EXPECT_EQ(logic.Status(), "1 adaptive CRCs calculated.");
+    const TAdaptiveCrc fp = ComputeAdaptiveCrc(present);
+    EXPECT_EQ(logic.Rows()[2].crcText, AdaptiveCrcText(static_cast<qint32>(fp.crc)));
+    // A later run over missing files alone must not hide the computed row.
+    logic.CalculateCrc({0, 1});
+    EXPECT_EQ(logic.Status(),
+              "0 adaptive CRCs calculated, but 2 missing files found. Use <Recheck missing files> "
+              "option first.");
+    EXPECT_TRUE(logic.Pending());
+    logic.Apply();
+    EXPECT_EQ(column("Present", "ADAPTIVE_CRC").toLongLong(), static_cast<qint32>(fp.crc));
+    EXPECT_EQ(column("Present", "FILESIZE").toString(), "5000");
+    EXPECT_EQ(column("beta", "ADAPTIVE_CRC").toInt(), -1);
+    EXPECT_EQ(logic.RunUnknownCrcCheck(), 2);
+}
+
+TEST_F(RecheckFixture, WindowAsksBeforeDroppingChanges) {
+    TfrmRecheck w(dm(), app->config, prompter);
+    QAbstractItemModelTester tester(w.ReListView->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(w.CalcCrcBtn->isVisible());
+    EXPECT_FALSE(w.OperationsMenu->isEnabled());
+    w.MissingFilesItemClick();
+    EXPECT_TRUE(w.MissingFilesItem->isChecked());
+    EXPECT_TRUE(w.OperationsMenu->isEnabled());
+    ASSERT_EQ(w.ReListView->model()->rowCount(), 2);
+    EXPECT_EQ(w.ReListView->model()->headerData(1, Qt::Horizontal).toString(), "Broken link");
+    w.RecordMenuPopup();
+    EXPECT_FALSE(w.ManualFixItem->isEnabled());
+    w.SelectRows({1});
+    w.RecordMenuPopup();
+    EXPECT_TRUE(w.ManualFixItem->isEnabled());
+    prompter.fileDialogAnswers.push_back({present});
+    // Enter on the list is the manual fix here.
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.ReListView->setFocus();
+    QTest::keyClick(w.ReListView, Qt::Key_Return);
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_EQ(prompter.fileDialogs[0].caption, "Select existing file...");
+    EXPECT_EQ(prompter.fileDialogs[0].fileName, "beta.avi");
+    EXPECT_EQ(w.ReListView->model()->index(1, 2).data().toString(), present);
+    EXPECT_FALSE(w.ApplyFlag->isHidden());
+
+    prompter.answers.push_back(Answer::Cancel);
+    EXPECT_FALSE(w.CloseQuery());
+    EXPECT_EQ(prompter.messages.last().text,
+              "Modifications not applyed. Do you wont to apply modifications now?");
+    EXPECT_EQ(prompter.messages.last().caption, "Question...");
+    EXPECT_EQ(w.Logic().Rows()[1].icon, kFixed);
+    prompter.answers.push_back(Answer::Yes);
+    EXPECT_TRUE(w.CloseQuery());
+    EXPECT_EQ(column("beta", "HDD_FULLNAME").toString(), present);
+
+    w.UnknownCrcItemClick();
+    EXPECT_FALSE(w.OperationsMenu->isEnabled());
+    EXPECT_TRUE(w.CalcCrcBtn->isVisible() || !w.isVisible());
+    EXPECT_EQ(w.ReListView->model()->columnCount(), 4);
+    EXPECT_FALSE(w.CalcCrcBtn->isEnabled());
+    w.SelectRows({0, 1});
+    EXPECT_TRUE(w.CalcCrcBtn->isEnabled());
+    w.CalcCrcClick();
+    EXPECT_FALSE(w.ApplyFlag->isHidden());
+}
+
+TEST(RecheckDirList, ToolbarEditsTheList) {
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    TfrmDirList dlg({"/one", dir.path()}, prompter);
+    EXPECT_EQ(dlg.windowTitle(), "Edit directory list for autofix broken links...");
+    prompter.fileDialogAnswers.push_back({"/end"});
+    dlg.AddBtnClick();
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Select directory...");
+    EXPECT_EQ(dlg.Lines(), QStringList({"/one", dir.path(), "/end"}));
+    dlg.DirList->setCurrentRow(1);
+    prompter.fileDialogAnswers.push_back({"/before"});
+    dlg.AddBtnClick();
+    EXPECT_EQ(dlg.Lines(), QStringList({"/one", "/before", dir.path(), "/end"}));
+    EXPECT_EQ(dlg.DirList->currentRow(), 1);
+    dlg.MoveBtnClick(-1);
+    dlg.MoveBtnClick(-1);  // already at the top
+    EXPECT_EQ(dlg.Lines(), QStringList({"/before", "/one", dir.path(), "/end"}));
+    dlg.DirList->setCurrentRow(3);
+    dlg.RemoveBtnClick();
+    EXPECT_EQ(dlg.DirList->currentRow(), 2);
+
+    const QString saved = dir.filePath("list");
+    prompter.fileDialogAnswers.push_back({saved});
+    dlg.SaveBtnClick();
+    EXPECT_EQ(readFile(saved + ".txt"), "/before\r\n/one\r\n" + dir.path().toUtf8() + "\r\n");
+    dlg.RemoveUnexistingClick();
+    EXPECT_EQ(dlg.Lines(), QStringList({dir.path()}));
+    prompter.fileDialogAnswers.push_back({saved + ".txt"});
+    dlg.LoadBtnClick();
+    EXPECT_EQ(dlg.Lines(), QStringList({"/before", "/one", dir.path()}));
+    dlg.ClearItem->trigger();
+    EXPECT_TRUE(dlg.Lines().isEmpty());
+}
+
+}  // namespace
