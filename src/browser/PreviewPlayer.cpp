@@ -35,6 +35,26 @@ std::optional<qint64> SeekTargetOf(qint64 stop, qint64 barPosition, qint64 barMa
     return stop * barPosition / barMaximum;
 }
 
+QString PreviewOpenFilter(const QString& defMediaTypes) {
+    return "Default media (" + defMediaTypes + ")|" + defMediaTypes + "|" +
+           "All video files|*.mpg;*.mpeg;*.mpe;*.avi;*.wm;*.qt;*.mov;*.dat;*.vob;*.ifo;*.asx;*.asf;"
+           "*.divx;*.ogm;*.xvid;*.bik;*.smk;*.rm;*.rmv|AVI and MPEG|*.mpg;*.mpeg;*.mpe;*.avi|AVI "
+           "files only|*.avi|All files (*.*)|*.*";
+}
+
+QString DialogFilterOf(const QString& pairs) {
+    const QStringList parts = pairs.split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        // "*.*" names every file; on Linux many have no dot.
+        if (patterns == QStringList{"*.*"}) patterns = {"*"};
+        filters << parts[i] + " (" + patterns.join(' ') + ")";
+    }
+    return filters.join(";;");
+}
+
 TMpvOptions TPreviewPlayer::DefaultOptions() {
     return {
         {"vo", "libmpv"},
@@ -257,6 +277,10 @@ void TPreviewPlayer::SetOutputReady(bool ready) {
         loadWhenReady_ = false;
         LoadPending();
     }
+}
+
+void TPreviewPlayer::ReloadVideo() {
+    if (hasMedia_) command({"video-reload"});
 }
 
 void TPreviewPlayer::StopPreview() {

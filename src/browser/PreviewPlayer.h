@@ -27,6 +27,11 @@ QString PreviewCaption(const QString& label, int state, bool canSeek, qint64 cur
 // without a range (maximum 0, left by a file that failed to render) seeks nothing.
 std::optional<qint64> SeekTargetOf(qint64 stop, qint64 barPosition, qint64 barMaximum);
 
+// The "Open..." prompt's filter, built around the configured default media types.
+QString PreviewOpenFilter(const QString& defMediaTypes);
+// A filter of "text|patterns|..." pairs in the form file dialogs take.
+QString DialogFilterOf(const QString& pairs);
+
 using TMpvOptions = QList<QPair<QByteArray, QByteArray>>;
 
 // The player's logic over one mpv instance: the pending file and its start
@@ -80,6 +85,8 @@ public:
 
     // Video output is ready (a window has set up rendering); loading waits for it.
     void SetOutputReady(bool ready);
+    // Video comes back after the window's rendering was set up anew.
+    void ReloadVideo();
     bool OutputReady() const { return outputReady_; }
 
 Q_SIGNALS:
