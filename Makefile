@@ -61,6 +61,7 @@ test: build
 
 bench: build bench-deps
 	cd $(BUILD) && ./pellmora_bench
+	cd $(BUILD) && sh ../tests/support/run_under_xvfb.sh ./pellmora_preview_bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

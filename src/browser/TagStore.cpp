@@ -1,5 +1,7 @@
 #include "browser/TagStore.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
 #include "catalogue/DataUnit.h"
@@ -20,17 +22,23 @@ int indexOfName(const QStringList& lines, const QString& name) {
     return -1;
 }
 
+// The tag lines with the name attached or removed; false when nothing changes.
+bool changedLines(QStringList& lines, const QString& name, bool attach) {
+    const int at = indexOfName(lines, name);
+    if (attach == (at >= 0)) return false;
+    if (attach)
+        lines.append(name);
+    else
+        lines.removeAt(at);
+    return true;
+}
+
 // Changes the tag lines of the record MainTable was moved to; a failed post is ignored.
 void changeTags(TMainDataModule& dm, const QString& number, const QString& name, bool attach) {
     TDbTable& t = dm.MainTable;
     if (!t.Locate("N", number)) return;
     QStringList lines = TagLinesOf(t.FieldByName("TAGS").AsString());
-    const int at = indexOfName(lines, name);
-    if (attach == (at >= 0)) return;
-    if (attach)
-        lines.append(name);
-    else
-        lines.removeAt(at);
+    if (!changedLines(lines, name, attach)) return;
     try {
         t.Edit();
         t.FieldByName("TAGS").SetAsString(TagTextOf(lines));
@@ -44,19 +52,52 @@ void changeTags(TMainDataModule& dm, const QString& number, const QString& name,
 void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString& name,
                   bool attach) {
     if (!dm.ReopenCatalogueTables()) return;
+    if (numbers.size() == 1) {
+        if (!numbers.first().isEmpty()) changeTags(dm, numbers.first(), name, attach);
+        return;
+    }
+    // Many records: one commit, and a row is written only when its tags change. The
+    // stamp is the one every post of a record sets.
     TDbConnection& c = dm.MainADOConnection;
-    // One commit for the whole selection; each record stands alone inside it.
-    const bool grouped = numbers.size() > 1;
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     try {
-        if (grouped) c.BeginTransaction();
+        c.BeginTransaction();
+        QList<qint64> wanted;
         for (const QString& n : numbers) {
-            if (!n.isEmpty()) changeTags(dm, n, name, attach);
+            bool ok = false;
+            const qint64 number = n.toLongLong(&ok);
+            if (ok) wanted << number;
         }
-        if (grouped) c.Commit();
+        // Read in chunks that stay below the engine's limit of bound values.
+        constexpr int kChunk = 500;
+        for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
+            const QList<qint64> part = wanted.mid(from, kChunk);
+            QVariantList params;
+            for (qint64 n : part) params << n;
+            QStringList marks(part.size(), "?");
+            QHash<qint64, QString> tagsOf;
+            TDbCursor rows(c, "SELECT N, TAGS FROM MAIN_TABLE WHERE N IN (" + marks.join(',') + ")",
+                           params);
+            while (rows.Next()) tagsOf.insert(rows.Int(0), rows.Text(1));
+            for (qint64 number : part) {
+                const auto found = tagsOf.constFind(number);
+                if (found == tagsOf.cend()) continue;  // no such record
+                QStringList lines = TagLinesOf(*found);
+                if (!changedLines(lines, name, attach)) continue;
+                try {
+                    c.ExecuteCached("UPDATE MAIN_TABLE SET TAGS = ?, LU_DATE = ? WHERE N = ?",
+                                    {TagTextOf(lines), now, number});
+                } catch (const EDbError& e) {
+                    qCWarning(lcBrowser) << "Tags of record" << number << "not stored:" << e.text();
+                }
+            }
+        }
+        c.Commit();
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag change stopped:" << e.text();
-        if (grouped) c.Rollback();
+        c.Rollback();
     }
+    dm.MainTable.First();
 }
 
 }  // namespace
@@ -80,15 +121,12 @@ QList<TTagItem> LoadTagList(TMainDataModule& dm) {
     TDbTable& t = dm.TagsTable;
     try {
         reopen(t);
-        for (t.First(); !t.Eof(); t.Next()) {
-            TTagItem item;
-            item.Name = t.FieldByName("TAG_NAME").AsString();
-            item.Description = t.FieldByName("TAG_DESCRIPTION").AsString();
-            item.ImageIndex = t.FieldByName("IMAGE_INDEX").IsNull()
-                                  ? 0
-                                  : t.FieldByName("IMAGE_INDEX").AsInteger();
-            items.append(item);
-        }
+        // One statement in table order: walking the table row by row asks per column.
+        TDbCursor rows(dm.MainADOConnection,
+                       "SELECT TAG_NAME, TAG_DESCRIPTION, IMAGE_INDEX FROM TAGS_TABLE ORDER BY "
+                       "rowid");
+        while (rows.Next())
+            items.append({rows.Text(0), rows.Text(1), static_cast<int>(rows.Int(2))});
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag list not read:" << e.text();
     }

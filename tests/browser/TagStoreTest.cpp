@@ -129,7 +129,8 @@ TEST_F(TagStore, ReadRecordTagsGivesLines) {
 TEST_F(TagStore, ManyRecordsAtOnce) {
     QStringList numbers;
     for (int i = 0; i < 50; ++i) numbers << add(QString("F%1").arg(i), i % 2 ? "Tag\r\n" : "");
-    AttachTagToRecords(dm(), numbers, "tag");
+    AttachTagToRecords(dm(), numbers + QStringList{"", "999999", "x"}, "tag");
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LU_DATE IS NOT NULL"), 25);
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE TAGS = ?", {"Tag\r\n"}),
               25);
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE TAGS = ?", {"tag\r\n"}),
