@@ -8,7 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/IniUnit.h"
 #include "browser/PreviewPlayer.h"
+#include "browser/PreviewSelection.h"
+#include "support/CatalogueFixture.h"
 
 using namespace pellmora;
 
@@ -213,6 +216,69 @@ TEST_F(Player, EndsPromptlyWhilePlayingAFileThatIsDeleted) {
     QCoreApplication::processEvents();
     player.reset();  // no hang, no crash
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+struct PreviewOfRecords : pellmora::test::CatalogueFixture {
+    std::unique_ptr<TPreviewPlayer> player = std::make_unique<TPreviewPlayer>(nullOutputs());
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        ASSERT_TRUE(openConfigured(newCatalogue()));
+    }
+    QString add(bool hdd, const QString& hddPath, bool net, const QString& netPath,
+                bool cd = false) {
+        conn().Execute(
+            "INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME, ISON_LOCALNET, LOCALNET_URL, "
+            "ISON_CD, CD_FILENAME) VALUES ('F', ?, ?, ?, ?, ?, '/cd/x.avi')",
+            {hdd ? 1 : 0, hddPath, net ? 1 : 0, netPath, cd ? 1 : 0});
+        return conn().ScalarValue("SELECT max(N) FROM MAIN_TABLE").toString();
+    }
+};
+
+TEST_F(PreviewOfRecords, PathsOfRecords) {
+    EXPECT_EQ(PreviewPathOf(dm(), add(true, "/a.avi", true, "//srv/a.avi")), "/a.avi");
+    EXPECT_EQ(PreviewPathOf(dm(), add(false, "/a.avi", true, "//srv/a.avi")), "//srv/a.avi");
+    EXPECT_EQ(PreviewPathOf(dm(), add(false, "/a.avi", false, "", true)), "");
+    EXPECT_EQ(PreviewPathOf(dm(), "4711"), "");
+}
+
+TEST_F(PreviewOfRecords, SelectionFollowsTheSettings) {
+    TIniConfig& config = app->config;
+    const QString clip = add(true, kClip, false, "");
+    const QString discOnly = add(false, "", false, "", true);
+
+    config.PreviewAutoOpen = true;
+    config.PreviewDelay = 1500;
+    PreviewSelectedRecord(dm(), *player, config, clip);
+    EXPECT_EQ(player->PendingFile(), kClip);
+    EXPECT_TRUE(player->StartTimer().isActive());
+    EXPECT_EQ(player->StartTimer().interval(), 1500);
+
+    // A record only on disc stops the preview.
+    player->LoadPending();
+    EXPECT_NE(player->GraphState(), gsNoMedia);
+    PreviewSelectedRecord(dm(), *player, config, discOnly);
+    EXPECT_EQ(player->GraphState(), gsNoMedia);
+
+    // Without auto-open the file only waits for Play.
+    config.PreviewAutoOpen = false;
+    player->SetPendingFile(QString());
+    PreviewSelectedRecord(dm(), *player, config, clip);
+    EXPECT_EQ(player->PendingFile(), kClip);
+    EXPECT_EQ(player->GraphState(), gsNoMedia);
+    player->Play();
+    EXPECT_EQ(player->GraphState(), gsRunning);
+
+    // The command loads at once, playing as configured.
+    config.PreviewAutoPlay = false;
+    player->StopPreview();
+    EXPECT_TRUE(PreviewRecord(dm(), *player, config, clip));
+    EXPECT_EQ(player->GraphState(), gsStopped);
+    EXPECT_FALSE(PreviewRecord(dm(), *player, config, discOnly));
+    EXPECT_EQ(player->GraphState(), gsNoMedia);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "browser/ui/DescriptionTree.h"
 #include "browser/ui/TagEditUnit.h"
+#include "browser/ui/TagMenus.h"
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/TagPictures.h"
 #include "support/CatalogueFixture.h"
@@ -195,6 +196,67 @@ TEST_F(TagPanel, DescriptionTreeNestsByTabs) {
     tree.ShowDescription("77");
     EXPECT_EQ(tree.topLevelItem(0)->text(0), "Errors");
     EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), "Record not found!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TagPanel, ListPopupSubmenusAndDrops) {
+    SaveTag(dm(), "Drama", "", 1);
+    SaveTag(dm(), "Action", "", 2);
+    panel->Reload();  // Action, Drama
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, TAGS) VALUES ('A', ?), ('B', ?), ('C', NULL)",
+                   {"drama\r\n", "Action\r\n"});
+    TTagMenus menus(dm(), *panel->View());
+    QStringList selected{"1"};
+    menus.SelectedNumbers = [&] { return selected; };
+    QMenu tagsMenu("Tags"), attachMenu("Attach tag"), removeMenu("Remove tag");
+    menus.Attach(&tagsMenu, &attachMenu, &removeMenu);
+    QSignalSpy refreshed(&menus, &TTagMenus::refreshRequested);
+    auto tagsOf = [&](int n) {
+        return conn().ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = ?", {n}).toString();
+    };
+
+    menus.UpdateVisibility(1);
+    EXPECT_TRUE(tagsMenu.menuAction()->isVisible());
+    EXPECT_FALSE(attachMenu.menuAction()->isVisible());
+    Q_EMIT tagsMenu.aboutToShow();  // rebuilt when it opens
+    QList<QAction*> items = tagsMenu.actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "Action");
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());  // drama, without regard to case
+    EXPECT_TRUE(items[1]->isEnabled());
+    items[1]->trigger();  // checked: removes
+    EXPECT_EQ(tagsOf(1), "");
+    items[0]->trigger();  // unchecked: attaches
+    EXPECT_EQ(tagsOf(1), "Action\r\n");
+    EXPECT_EQ(refreshed.size(), 2);
+
+    menus.FillTagsMenu(&tagsMenu, "999");  // record gone: items disabled
+    EXPECT_FALSE(tagsMenu.actions()[0]->isEnabled());
+
+    selected = {"1", "2", "3"};
+    menus.UpdateVisibility(3);
+    EXPECT_FALSE(tagsMenu.menuAction()->isVisible());
+    EXPECT_TRUE(removeMenu.menuAction()->isVisible());
+    Q_EMIT attachMenu.aboutToShow();
+    ASSERT_EQ(attachMenu.actions().size(), 2);
+    attachMenu.actions()[1]->trigger();  // Drama to all three
+    EXPECT_EQ(tagsOf(1), "Action\r\nDrama\r\n");
+    EXPECT_EQ(tagsOf(3), "Drama\r\n");
+    Q_EMIT removeMenu.aboutToShow();
+    removeMenu.actions()[0]->trigger();  // Action from all three
+    EXPECT_EQ(tagsOf(1), "Drama\r\n");
+    EXPECT_EQ(tagsOf(2), "Drama\r\n");
+
+    // Drops attach the panel's selected tag to the row under the pointer.
+    EXPECT_FALSE(menus.DropSelectedTag("2"));  // no tag selected
+    panel->View()->SelectRow(0);
+    EXPECT_FALSE(menus.DropSelectedTag(QString()));  // no row
+    EXPECT_TRUE(menus.DropSelectedTag("2"));
+    EXPECT_EQ(tagsOf(2), "Drama\r\nAction\r\n");
 }
 
 }  // namespace
