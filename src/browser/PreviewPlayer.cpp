@@ -353,7 +353,7 @@ qint64 TPreviewPlayer::StopPosition() const {
 void TPreviewPlayer::SetCurrentPosition(qint64 units) {
     if (!hasMedia_) return;
     const QByteArray seconds = QByteArray::number(double(units) / kUnitsPerSecond, 'f', 3);
-    command({"seek", seconds, "absolute"});
+    command({"seek", seconds, "absolute+exact"});
     stopped_ = false;
     endReached_ = false;
     Q_EMIT changed();

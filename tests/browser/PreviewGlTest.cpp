@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -129,6 +130,49 @@ TEST_F(PreviewGl, KeepsPlayingWhenTheViewFloatsAndGoesFullScreen) {
     ASSERT_TRUE(waitFor([&] { return ended; }));
     layout->removeWidget(view);
     view->setParent(window.get());
+}
+
+TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
+    config.DefMediaTypes = "*.avi;*.mkv";
+    config.PreviewAutoPlay = false;
+    prompter.fileDialogAnswers.push_back({kClip});
+    bool showAsked = false;
+    QObject::connect(view, &TPreviewView::showRequested, view, [&] { showAsked = true; });
+    view->OpenAction()->trigger();
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_TRUE(prompter.fileDialogs[0].filter.startsWith(
+        "Default media (*.avi;*.mkv) (*.avi *.mkv);;All video files (*.mpg *.mpeg"));
+    EXPECT_TRUE(prompter.fileDialogs[0].filter.endsWith(";;All files (*.*) (*)"));
+    EXPECT_TRUE(showAsked);
+    EXPECT_EQ(player->GraphState(), gsStopped);
+    ASSERT_TRUE(waitFor([&] { return view->PositionBar()->maximum() > 0; }));
+
+    // Releasing a key on the bar seeks to where it stands.
+    QSlider* bar = view->PositionBar();
+    bar->setFocus();
+    bar->setValue(bar->maximum() / 2);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+    const qint64 half = player->StopPosition() / 2;
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(player->CurrentPosition() - half) < kUnitsPerSecond / 5;
+    })) << player->CurrentPosition()
+        << " " << half;
+
+    // Ctrl+Right moves the bar a step and seeks there.
+    const int before = bar->value();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    QApplication::sendEvent(bar, &right);
+    EXPECT_EQ(bar->value(), before + 1);
+    const qint64 step = player->StopPosition() * (before + 1) / bar->maximum();
+    EXPECT_TRUE(waitFor([&] {
+        return std::abs(player->CurrentPosition() - step) < kUnitsPerSecond / 20;
+    })) << player->CurrentPosition()
+        << " " << step;
+
+    // Cancelling the prompt changes nothing.
+    view->OpenAction()->trigger();
+    EXPECT_EQ(player->Hint(), kClip);
 }
 
 TEST_F(PreviewGl, MonitorMenuHasOneItemPerScreen) {

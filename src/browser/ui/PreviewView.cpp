@@ -115,8 +115,7 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
     connect(bar_, &QSlider::sliderReleased, this, &TPreviewView::SeekFromBar);
     connect(bar_, &QSlider::actionTriggered, this, [this](int action) {
         // Page steps and clicks: the bar has moved once the action is done.
-        if (action != QAbstractSlider::SliderMove)
-            QTimer::singleShot(0, this, &TPreviewView::SeekFromBar);
+        if (action != QAbstractSlider::SliderMove) seekSoon();
     });
 }
 
@@ -131,7 +130,7 @@ void TPreviewView::refresh() {
     const qint64 stop = player_.StopPosition();
     const int maximum = player_.GraphState() == gsNoMedia ? 0 : int(stop / kUnitsPerStep);
     if (bar_->maximum() != maximum) bar_->setRange(0, maximum);
-    if (!bar_->isSliderDown()) {
+    if (!bar_->isSliderDown() && !seekPending_) {
         const QSignalBlocker block(bar_);
         bar_->setValue(int(player_.CurrentPosition() / kUnitsPerStep));
     }
@@ -142,17 +141,26 @@ void TPreviewView::refresh() {
     }
 }
 
-void TPreviewView::SeekFromBar() { player_.SeekFromBar(bar_->sliderPosition(), bar_->maximum()); }
+void TPreviewView::SeekFromBar() {
+    seekPending_ = false;
+    player_.SeekFromBar(bar_->sliderPosition(), bar_->maximum());
+}
+
+void TPreviewView::seekSoon() {
+    // The bar moves once the key or click is handled; until then it keeps its place.
+    seekPending_ = true;
+    QTimer::singleShot(0, this, &TPreviewView::SeekFromBar);
+}
 
 bool TPreviewView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bar_) {
         if (event->type() == QEvent::KeyRelease) {
-            QTimer::singleShot(0, this, &TPreviewView::SeekFromBar);
+            SeekFromBar();
         } else if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if ((k->modifiers() & Qt::ControlModifier) &&
                 (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right))
-                QTimer::singleShot(0, this, &TPreviewView::SeekFromBar);
+                seekSoon();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -68,6 +68,7 @@ protected:
 
 private:
     void refresh();
+    void seekSoon();
     void runKey(int key);
     void enterOwnWindow(Mode mode);
     void checkModes();
@@ -92,6 +93,7 @@ private:
     Mode mode_ = Docked;
     int monitorIndex_ = -1;  // -1: the monitor that holds the main window
     QString lastCaption_;
+    bool seekPending_ = false;
 };
 
 }  // namespace pellmora
