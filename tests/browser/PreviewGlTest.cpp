@@ -17,6 +17,7 @@
 #include "app/IniUnit.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/PreviewView.h"
+#include "browser/ui/ScreenSaverGuard.h"
 #include "browser/ui/VideoArea.h"
 #include "platform/AppPaths.h"
 #include "support/ScriptedPrompter.h"
@@ -84,8 +85,11 @@ TEST_F(PreviewGl, PlaysAClipToItsEndInTheDockedView) {
     QStringList captions;
     QObject::connect(view, &TPreviewView::captionChanged, view,
                      [&](const QString& c) { captions << c; });
+    player->SetRate(0.5);
     player->PreviewFile(kClip, 0, true);
+    EXPECT_TRUE(waitFor([&] { return view->ScreenSaver()->Held(); }));  // while it plays
     ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_TRUE(waitFor([&] { return !view->ScreenSaver()->Held(); }));
     EXPECT_GT(view->VideoArea()->FramesDrawn(), 0);
     EXPECT_TRUE(view->PositionBar()->isVisible());
     EXPECT_GT(view->PositionBar()->maximum(), 0);

@@ -14,6 +14,7 @@
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "browser/PreviewPlayer.h"
+#include "browser/ui/ScreenSaverGuard.h"
 #include "browser/ui/VideoArea.h"
 
 namespace pellmora {
@@ -38,7 +39,8 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
       operations_(new QMenu("Operations", this)),
       rate_(new QMenu("Rate", this)),
       monitor_(new QMenu("Monitor", this)),
-      monitors_(new QActionGroup(this)) {
+      monitors_(new QActionGroup(this)),
+      screenSaver_(new TScreenSaverGuard(this)) {
     setObjectName("PreviewView");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +129,7 @@ TPreviewView::~TPreviewView() {
 QString TPreviewView::Caption() const { return player_.Caption(Label); }
 
 void TPreviewView::refresh() {
+    screenSaver_->SetHeld(player_.GraphState() == gsRunning);
     const qint64 stop = player_.StopPosition();
     const int maximum = player_.GraphState() == gsNoMedia ? 0 : int(stop / kUnitsPerStep);
     if (bar_->maximum() != maximum) bar_->setRange(0, maximum);

@@ -14,6 +14,7 @@ namespace pellmora {
 class Prompter;
 class TIniConfig;
 class TPreviewPlayer;
+class TScreenSaverGuard;
 class TVideoArea;
 
 // The Preview panel's contents: toolbar, video area and position bar around
@@ -33,6 +34,7 @@ public:
     QMenu* OperationsMenu() const { return operations_; }
     QMenu* RateMenu() const { return rate_; }
     QMenu* MonitorMenu() const { return monitor_; }
+    TScreenSaverGuard* ScreenSaver() const { return screenSaver_; }
     QAction* PlayAction() const { return play_; }
     QAction* PauseAction() const { return pause_; }
     QAction* StopAction() const { return stop_; }
@@ -84,6 +86,7 @@ private:
     QMenu* rate_;
     QMenu* monitor_;
     QActionGroup* monitors_;
+    TScreenSaverGuard* screenSaver_;
     QAction* play_;
     QAction* pause_;
     QAction* stop_;
