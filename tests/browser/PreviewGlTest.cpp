@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDockWidget>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -177,6 +179,39 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     // Cancelling the prompt changes nothing.
     view->OpenAction()->trigger();
     EXPECT_EQ(player->Hint(), kClip);
+}
+
+TEST(PreviewGlDock, PlaysInADockedAndAFloatingPanel) {
+    test::ScriptedPrompter prompter;
+    QTemporaryDir dir;
+    TIniConfig config{dir.filePath("p.ini"), AppPaths::portable(dir.path())};
+    TPreviewPlayer player(glOptions());
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    auto* dock = new QDockWidget("Preview", &window);
+    auto* view = new TPreviewView(player, config, prompter);
+    dock->setWidget(view);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    QObject::connect(view, &TPreviewView::captionChanged, dock, &QDockWidget::setWindowTitle);
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    auto framesGrow = [&] {
+        player.SetCurrentPosition(0);
+        player.Play();
+        const qint64 before = view->VideoArea()->FramesDrawn();
+        return waitFor([&] { return view->VideoArea()->FramesDrawn() > before + 2; });
+    };
+    player.SetRate(0.5);
+    player.PreviewFile(kClip, 0, true);
+    EXPECT_TRUE(framesGrow());
+    EXPECT_TRUE(waitFor([&] { return dock->windowTitle().startsWith("Preview [00:0"); }));
+    dock->setFloating(true);
+    EXPECT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    EXPECT_TRUE(framesGrow());
+    dock->setFloating(false);
+    EXPECT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    EXPECT_TRUE(framesGrow());
 }
 
 TEST_F(PreviewGl, MonitorMenuHasOneItemPerScreen) {
