@@ -1,6 +1,7 @@
 #include "browser/ui/TagListView.h"
 
 #include <QCollator>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QListView>
@@ -171,6 +172,12 @@ void TTagListView::setupHotTracking(QAbstractItemView* view) {
         model_->SetHotRow(-1);
         view->viewport()->unsetCursor();
     });
+    view->viewport()->installEventFilter(this);
+}
+
+bool TTagListView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Leave) model_->SetHotRow(-1);
+    return QWidget::eventFilter(watched, event);
 }
 
 int TTagListView::SelectedRow() const {

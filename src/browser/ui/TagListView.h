@@ -79,6 +79,9 @@ Q_SIGNALS:
     void selectionChanged();
     void contextMenuRequested(const QPoint& globalPos);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupHotTracking(QAbstractItemView* view);
 
