@@ -7,7 +7,7 @@ DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev zlib1g-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
-        libqt6opengl6-dev libmpv-dev xvfb xauth \
+        libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg.
 BENCH_DEPS := ffmpeg

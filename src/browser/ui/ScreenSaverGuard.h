@@ -5,7 +5,9 @@
 namespace pellmora {
 
 // Keeps the desktop's screen saver away while held, through the freedesktop
-// screen-saver service. Without a session bus or the service it does nothing.
+// screen-saver service. Without a session bus or the service it does nothing; a
+// request still unanswered when the program ends is dropped by the service with
+// our connection.
 class TScreenSaverGuard : public QObject {
     Q_OBJECT
 public:
@@ -14,6 +16,8 @@ public:
 
     void SetHeld(bool held);
     bool Held() const { return held_; }
+    // The service has answered and the screen saver is held off.
+    bool Holding() const { return cookieValid_; }
 
 private:
     void release();
