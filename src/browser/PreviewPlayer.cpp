@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 
+#include "ingest/FileImport.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -35,11 +36,11 @@ std::optional<qint64> SeekTargetOf(qint64 stop, qint64 barPosition, qint64 barMa
     return stop * barPosition / barMaximum;
 }
 
-QString PreviewOpenFilter(const QString& defMediaTypes) {
-    return "Default media (" + defMediaTypes + ")|" + defMediaTypes + "|" +
-           "All video files|*.mpg;*.mpeg;*.mpe;*.avi;*.wm;*.qt;*.mov;*.dat;*.vob;*.ifo;*.asx;*.asf;"
-           "*.divx;*.ogm;*.xvid;*.bik;*.smk;*.rm;*.rmv|AVI and MPEG|*.mpg;*.mpeg;*.mpe;*.avi|AVI "
-           "files only|*.avi|All files (*.*)|*.*";
+QString PreviewOpenFilter(const TIniConfig& config) {
+    // The import prompt's list: the configured types, then every video type known today.
+    QStringList parts;
+    for (const auto& [text, patterns] : ImportFileFilters(config)) parts << text << patterns;
+    return parts.join('|');
 }
 
 QString DialogFilterOf(const QString& pairs) {

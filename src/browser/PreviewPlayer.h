@@ -27,8 +27,11 @@ QString PreviewCaption(const QString& label, int state, bool canSeek, qint64 cur
 // without a range (maximum 0, left by a file that failed to render) seeks nothing.
 std::optional<qint64> SeekTargetOf(qint64 stop, qint64 barPosition, qint64 barMaximum);
 
-// The "Open..." prompt's filter, built around the configured default media types.
-QString PreviewOpenFilter(const QString& defMediaTypes);
+class TIniConfig;
+
+// The "Open..." prompt's filter as "text|patterns|..." pairs: the configured
+// default media types first.
+QString PreviewOpenFilter(const TIniConfig& config);
 // A filter of "text|patterns|..." pairs in the form file dialogs take.
 QString DialogFilterOf(const QString& pairs);
 

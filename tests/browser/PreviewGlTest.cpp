@@ -148,6 +148,7 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     ASSERT_EQ(prompter.fileDialogs.size(), 1);
     EXPECT_TRUE(prompter.fileDialogs[0].filter.startsWith(
         "Default media (*.avi;*.mkv) (*.avi *.mkv);;All video files (*.mpg *.mpeg"));
+    EXPECT_TRUE(prompter.fileDialogs[0].filter.contains(" *.mkv *.webm"));  // today's types too
     EXPECT_TRUE(prompter.fileDialogs[0].filter.endsWith(";;All files (*.*) (*)"));
     EXPECT_TRUE(showAsked);
     EXPECT_EQ(player->GraphState(), gsStopped);

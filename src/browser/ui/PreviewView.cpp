@@ -273,7 +273,7 @@ void TPreviewView::checkModes() {
 void TPreviewView::OpenFile() {
     FileDialogRequest r;
     r.mode = FileDialogRequest::OpenFile;
-    r.filter = DialogFilterOf(PreviewOpenFilter(config_.DefMediaTypes));
+    r.filter = DialogFilterOf(PreviewOpenFilter(config_));
     const QStringList files = prompter_.askFiles(r);
     if (files.isEmpty()) return;
     Q_EMIT showRequested();
