@@ -46,6 +46,7 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
+void RunTagsBench(TMainDataModule& dm, int records);
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
             model.HeaderClick(0);
             report("header click re-sort (Title)", t.nsecsElapsed() / 1e6, "<= 200 ms");
         }
+        RunTagsBench(dm, records);
         const int rounds = 1000;
         t.restart();
         for (int i = 0; i < rounds; ++i) {
