@@ -7,6 +7,7 @@ DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev zlib1g-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
+        libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg.
 BENCH_DEPS := ffmpeg
@@ -60,6 +61,7 @@ test: build
 
 bench: build bench-deps
 	cd $(BUILD) && ./pellmora_bench
+	cd $(BUILD) && sh ../tests/support/run_under_xvfb.sh ./pellmora_preview_bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

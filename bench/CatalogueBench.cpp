@@ -47,6 +47,7 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
 void RunRecordsBench(const QString& dir, const QString& master, int records);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
+void RunTagsBench(TMainDataModule& dm, int records);
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
             model.HeaderClick(0);
             report("header click re-sort (Title)", t.nsecsElapsed() / 1e6, "<= 200 ms");
         }
+        RunTagsBench(dm, records);
         const int rounds = 1000;
         t.restart();
         for (int i = 0; i < rounds; ++i) {

@@ -1,0 +1,72 @@
+#include "browser/RecordDescription.h"
+
+#include "catalogue/DataUnit.h"
+#include "ingest/MediaInfoDll6.h"
+#include "ingest/adCRC.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+namespace {
+
+QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+    TDbTable& t = dm.MainTable;
+    if (!t.Active()) dm.ReopenCatalogueTables();
+    if (!t.Locate("N", number)) return "Errors\r\tRecord not found!";
+    auto text = [&](const char* column) { return t.FieldByName(column).AsString(); };
+
+    QString s = t.FieldByName("PHANTOM").AsBoolean() ? "General (PHANTOM)\r" : "General\r";
+    s += "\tName: <" + text("NAME") + ">\r";
+    const QString original = text("ORIGINAL_NAME");
+    if (!original.isEmpty()) s += "\tTitle: <" + original + ">\r";
+    bool ok = false;
+    qint64 size = text("FILESIZE").toLongLong(&ok);
+    if (!ok) size = -1;
+    if (size >= 0)
+        s += "\tFile size: " + FormatSizeLong(size) + " (" + QString::number(size) + " B)\r";
+    const QString info = text("INFO");
+    const QString duration = InfoValueOf("PlayTime_String1", info);
+    if (!duration.isEmpty()) s += "\tDuration: " + duration + "\r";
+    const QString width = InfoValueOf("V0_Width", info);
+    const QString height = InfoValueOf("V0_Height", info);
+    if (!width.isEmpty() && !height.isEmpty()) s += "\tVideo Size: " + width + "x" + height + "\r";
+    const QString channels = InfoValueOf("A0_Channels", info);
+    if (!channels.isEmpty()) s += "\tAudio chanels: " + channels + "\r";
+    const QString category = text("CATEGORY");
+    s += "\tCategory: " + (category.isEmpty() ? uncategorised : category) + "\r";
+    const QVariant genre = dm.MainADOConnection.ScalarValue(
+        "SELECT GENRE_STR FROM GENRE_TABLE WHERE N_GENRE = ?", {t.FieldByName("GENRE_ID").Value()});
+    if (genre.isValid()) s += "\tGenre: <" + genre.toString() + ">\r";
+    s += "\tRating: (" + QString::number(t.FieldByName("RATING").AsInteger()) + ")\r";
+    QString tags = text("TAGS");
+    if (!tags.isEmpty() && tags != "\r\n") {
+        // Older catalogues end the lines with LF alone.
+        tags.replace("\r\n", ", ").replace('\n', ", ");
+        if (tags.endsWith(", ")) tags.chop(2);
+        s += "\tTags: <" + tags + ">\r";
+    } else {
+        s += "\tTags: None\r";
+    }
+    static const char* const flags[4] = {"ISON_HDD", "ISON_CD", "ISON_LOCALNET", "ISON_FTP"};
+    static const char* const places[4] = {"HDD_FULLNAME", "CD_FILENAME", "LOCALNET_URL", "FTP_URL"};
+    QString where;
+    for (int i = 0; i < 4; ++i)
+        if (t.FieldByName(flags[i]).AsBoolean()) where += "\t" + text(places[i]) + "\r";
+    if (!where.isEmpty()) s += "Location\r" + where;
+    return s;
+}
+
+}  // namespace
+
+QString DescriptionText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+    QString s;
+    try {
+        s = buildText(dm, number, uncategorised);
+    } catch (const EDbError& e) {
+        qCWarning(lcBrowser) << "Description not read:" << e.text();
+        s = "Errors\r\tCan't retrieve info!";
+    }
+    return s.left(kDescriptionMaxChars);
+}
+
+}  // namespace pellmora

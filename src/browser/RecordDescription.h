@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace pellmora {
+
+class TMainDataModule;
+
+// The description text keeps at most this many characters.
+constexpr int kDescriptionMaxChars = 65534;
+
+// The description of a record as lines ended by CR; leading tabs give a line's depth.
+// uncategorised: the label shown for a record without a category.
+QString DescriptionText(TMainDataModule& dm, const QString& number,
+                        const QString& uncategorised = QStringLiteral("<uncategorised>"));
+
+}  // namespace pellmora

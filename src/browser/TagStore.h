@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace pellmora {
+
+class TMainDataModule;
+
+// One row of TAGS_TABLE.
+struct TTagItem {
+    QString Name;
+    QString Description;
+    int ImageIndex = 0;
+};
+
+// The lines of a TAGS text; CR LF, LF and CR all end a line.
+QStringList TagLinesOf(const QString& tags);
+// Each line followed by CR LF, as TAGS keeps it.
+QString TagTextOf(const QStringList& lines);
+
+// Every tag in table order.
+QList<TTagItem> LoadTagList(TMainDataModule& dm);
+// Replaces the tag of exactly that name, or adds it; false when the post failed.
+bool SaveTag(TMainDataModule& dm, const QString& name, const QString& description, int image);
+// Records that carry the name keep it.
+bool DeleteTag(TMainDataModule& dm, const QString& name);
+// The tag lines of a record; false when there is no such record.
+bool ReadRecordTags(TMainDataModule& dm, const QString& number, QStringList& list);
+
+// Names compare without regard to case. An empty number stands for no row.
+void AttachTag(TMainDataModule& dm, const QString& number, const QString& name);
+void RemoveTag(TMainDataModule& dm, const QString& number, const QString& name);
+// The same over many records, in one transaction.
+void AttachTagToRecords(TMainDataModule& dm, const QStringList& numbers, const QString& name);
+void RemoveTagFromRecords(TMainDataModule& dm, const QStringList& numbers, const QString& name);
+
+}  // namespace pellmora
