@@ -52,6 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool InfoEdgeDrag(QEvent* event);
     void CreateToolbar();
     void CreateNavigator();
     void CreateFilterBar();
@@ -83,6 +84,8 @@ private:
     QMenu* InfoMenu = nullptr;
     QActionGroup* InfoGroup = nullptr;
     bool updating_ = false;
+    int infoDragStartX_ = -1;  // a drag of the Info column's left edge is running
+    int infoDragStartWidth_ = 0;
     int infoWidths_[8] = {};
 };
 
