@@ -55,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool InfoEdgeDrag(QEvent* event);
     void CreateToolbar();
     void CreateNavigator();
     void CreateFilterBar();
@@ -86,6 +87,8 @@ private:
     QMenu* InfoMenu = nullptr;
     QActionGroup* InfoGroup = nullptr;
     bool updating_ = false;
+    int infoDragStartX_ = -1;  // a drag of the Info column's left edge is running
+    int infoDragStartWidth_ = 0;
     int infoWidths_[8] = {};
 };
 

@@ -25,6 +25,10 @@ struct TCommandPlace {
     int order = 0;
 };
 
+// The icon theme used where the desktop's own theme lacks an icon (its PNG set needs no SVG
+// support).
+inline constexpr const char* kIconFallbackTheme = "Adwaita";
+
 // One row of the main window's command table. Menus, toolbars, action-panel links
 // and keys are all built from these rows.
 struct TCommand {

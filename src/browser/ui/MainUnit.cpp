@@ -170,6 +170,8 @@ void TfrmMain::CreateToolbars() {
     const auto bar = [this](const char* name, const QString& title, Qt::ToolBarArea area) {
         auto* t = new QToolBar(title, this);
         t->setObjectName(name);
+        // Icons join the captions; they never replace them.
+        t->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         addToolBar(area, t);
         return t;
     };
@@ -279,7 +281,7 @@ void TfrmMain::FinishToolbars() {
 void TfrmMain::CreateTrayIcon() {
     // Only where the desktop has a tray.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    TrayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveCDIcon), this);
+    TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     TrayIcon->setToolTip(kAppTitle);
     TrayIcon->setContextMenu(TrayMenu);
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
