@@ -44,6 +44,7 @@ void report(const char* what, double ms, const char* goal) {
 void RunIngestBench(const QString& dir, const QString& clip);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
+void RunRecordsBench(const QString& dir, const QString& master, int records);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         ctx.config.Save();
-        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
+        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
+                    ctx.paths.programDir()});
         w.show();
         QApplication::processEvents();
         report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
     }
     RunIngestBench(dir, PELLMORA_CLIP);
     RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
+    RunRecordsBench(dir, master, records);
     RunRecheckBench(dir, records);
     RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
     return 0;

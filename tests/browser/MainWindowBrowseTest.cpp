@@ -40,8 +40,9 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(
-            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter});
+        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
+                                                     app->session, app->prompter, app->volumes,
+                                                     app->paths.programDir()});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }
@@ -67,21 +68,21 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
         bool enabled;
     } commands[] = {
         {"SelectDBItem", "Select Database...", "", true},
-        {"ImportFileItem", "&Import file...", "Ctrl+I", false},
-        {"ImportFolderItem", "Import &folder content...", "Ctrl+F", false},
+        {"ImportFileItem", "&Import file...", "Ctrl+I", true},
+        {"ImportFolderItem", "Import &folder content...", "Ctrl+F", true},
         {"ImportCDItem", "Import Compact &Disk...", "Ctrl+Shift+I", true},
-        {"OpenItem", "Open in default player", "Ctrl+O", false},
+        {"OpenItem", "Open in default player", "Ctrl+O", true},
         {"ExitItem", "E&xit", "Alt+X", true},
         {"SearchInDBItem", "Search in database", "F3", true},
-        {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", false},
+        {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", true},
         {"RefreshItem", "&Refresh", "Ctrl+R", true},
         {"NewPlayListItem", "New &PlayList", "F6", false},
         {"NewBrowserItem", "New &Browser", "F7", false},
         {"NewFtpClientItem", "New &FTP Client", "F8", false},
         {"PreferencesItem", "&Preferences", "Ctrl+P", false},
         {"CycleItem", "Cycle &windows", "Ctrl+End", true},
-        {"PopupRenameItem", "Rename", "F2", false},
-        {"PopupEditItem", "Edit record(s)...", "F4", false},
+        {"PopupRenameItem", "Rename", "F2", true},
+        {"PopupEditItem", "Edit record(s)...", "F4", true},
         {"PopupRefreshItem", "Refresh", "F5", true},
         {"PopupSelectAllItem", "Select All", "Ctrl+A", true},
     };
@@ -96,7 +97,8 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
     for (QAction* a : child<QMenuBar>("MainMenu")->actions()) menus << a->text();
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config",
                                   "&Window", "?"}));
-    EXPECT_FALSE(child<QMenu>("OperationsMenu")->menuAction()->isEnabled());
+    // The first row is selected: the record commands are on.
+    EXPECT_TRUE(child<QMenu>("OperationsMenu")->menuAction()->isEnabled());
     EXPECT_TRUE(child<QDockWidget>("DockableViewPanel")->isHidden());
     EXPECT_FALSE(action("CustomizeItem")->isVisible());
     for (const char* dock :

@@ -79,8 +79,10 @@ void TDataBasePanel::CreateToolbar() {
     info->setMenu(InfoMenu);
     // A drop-down cannot go into the toolbar's overflow; the plain buttons after it can.
     DataBaseToolbar->addWidget(info);
-    for (const char* c : {"Add...", "Edit...", "Delete"})
-        DataBaseToolbar->addAction(c)->setEnabled(false);
+    // The record commands' buttons come from the main window's command table.
+    QAction* place = DataBaseToolbar->addSeparator();
+    place->setObjectName("CommandPlace");
+    place->setVisible(false);
     ListRefreshItem = DataBaseToolbar->addAction("Refresh");
 
     connect(BackItem, &QAction::triggered, this, [this] { BackClick(); });
@@ -185,6 +187,8 @@ void TDataBasePanel::CreateList() {
     connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateStatus(); });
 }
+
+QAbstractItemView* TDataBasePanel::ListView() const { return MainListView; }
 
 void TDataBasePanel::SelectAllRows() { MainListView->selectAll(); }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -28,6 +29,8 @@ public:
                    Prompter& prompter, QWidget* parent = nullptr);
 
     TMainListModel* Model() const { return model_; }
+    // The list, for the commands that act on its selection and take drops on it.
+    QAbstractItemView* ListView() const;
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();

@@ -13,6 +13,7 @@
 #include "browser/BrowserState.h"
 #include "browser/ui/ActionPanel.h"
 #include "browser/ui/MainUnit.h"
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
@@ -22,7 +23,11 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
     const auto sub = [](const char* name, const char* menu, const char* caption) {
         return C{.kind = C::Submenu, .name = name, .menu = menu, .caption = caption};
     };
-    const auto never = [] { return false; };
+    const auto selected = [&w] { return w.HasSelectedRows(); };
+    const auto records = [&w](void (TRecordActions::*handler)()) {
+        return [&w, handler] { (w.Records().*handler)(); };
+    };
+    using R = TRecordActions;
     const auto phantom = [&w](PhantomMode m) { return [&w, m] { w.SetPhantom(m); }; };
     return {
         sub("FileMenu", "MainMenu", "&File"),
@@ -37,14 +42,16 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "&Import file...",
          .keys = "Ctrl+I",
          .icon = "list-add",
-         .link = {"Import", "Add file to database", 0}},
+         .link = {"Import", "Add file to database", 0},
+         .handler = records(&R::ImportFileClick)},
         {.name = "ImportFolderItem",
          .menu = "FileMenu",
          .caption = "Import &folder content...",
          .keys = "Ctrl+F",
          .icon = "folder",
          .toolbar = {"StdToolbar", "Import folder", 3},
-         .link = {"Import", "Import folder content", 1}},
+         .link = {"Import", "Import folder content", 1},
+         .handler = [&w] { w.ImportFolderItemClick(); }},
         {.name = "ImportCDItem",
          .menu = "FileMenu",
          .caption = "Import Compact &Disk...",
@@ -59,18 +66,20 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .keys = "Ctrl+O",
          .icon = "media-playback-start",
          .toolbar = {"StdToolbar", "Execute", 1},
-         .link = {"Actions", "Open in associated player", 1}},
-        // Its commands come with the file operations.
+         .link = {"Actions", "Open in associated player", 1},
+         .handler = records(&R::OpenClick)},
+        // Filled by the record commands.
         {.kind = C::Submenu,
          .name = "OperationsMenu",
          .menu = "FileMenu",
          .caption = "&Operations",
-         .enabled = never},
+         .enabled = selected},
         {.name = "GSpotItem",
          .menu = "FileMenu",
          .caption = "GSpot Codec Information",
          .icon = "dialog-information",
-         .link = {"Actions", "GSpot Codec Information", 0}},
+         .link = {"Actions", "GSpot Codec Information", 0},
+         .handler = records(&R::CodecInfoClick)},
         sep("FileMenu"),
         {.name = "DevCenterItem",
          .menu = "FileMenu",
@@ -109,7 +118,8 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .keys = "Ctrl+Shift+A",
          .icon = "tools-check-spelling",
          .toolbar = {"StdToolbar", "Check Aliases", 4},
-         .link = {"Import", "Check aliases", 3}},
+         .link = {"Import", "Check aliases", 3},
+         .handler = [&w] { w.CheckAliasesItemClick(); }},
         {.name = "ImportDBItem",
          .menu = "DataMenu",
          .caption = "&Import DataBase...",
@@ -293,24 +303,43 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.name = "PopupOpenItem",
          .menu = "ListPopup",
          .caption = "Open",
-         .icon = "media-playback-start"},
+         .icon = "media-playback-start",
+         .enabled = selected,
+         .handler = records(&R::OpenClick)},
         {.name = "PopupPreviewItem", .menu = "ListPopup", .caption = "Preview"},
-        {.name = "PopupRenameItem", .menu = "ListPopup", .caption = "Rename", .keys = "F2"},
+        {.name = "PopupRenameItem",
+         .menu = "ListPopup",
+         .caption = "Rename",
+         .keys = "F2",
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::RenameClick)},
         {.name = "PopupEditItem",
          .menu = "ListPopup",
          .caption = "Edit record(s)...",
          .keys = "F4",
-         .icon = "document-properties"},
+         .icon = "document-properties",
+         .toolbar = {"DataBaseToolbar", "Edit...", 1},
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::EditClick)},
         {.name = "PopupDeleteItem",
          .menu = "ListPopup",
          .caption = "Delete record(s)",
          .keys = "Del",
-         .icon = "edit-delete"},
+         .icon = "edit-delete",
+         .toolbar = {"DataBaseToolbar", "Delete", 2},
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::DeleteClick)},
         {.name = "PopupCopyItem",
          .menu = "ListPopup",
          .caption = "Copy titles",
          .keys = "Ctrl+C",
-         .icon = "edit-copy"},
+         .icon = "edit-copy",
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::CopyTitlesClick)},
         {.name = "PopupRefreshItem",
          .menu = "ListPopup",
          .caption = "Refresh",
@@ -324,15 +353,33 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .keys = "Ctrl+A",
          .icon = "edit-select-all",
          .keysOn = "MainListView",
-         .handler = [&w] { w.SelectAllRows(); }},
+         .handler = records(&R::SelectAllClick)},
         {.name = "PopupInvertItem",
          .menu = "ListPopup",
          .caption = "Invert selection",
-         .handler = [&w] { w.InvertSelection(); }},
-        {.menu = "ListPopup", .caption = "Set rating"},
-        {.menu = "ListPopup", .caption = "Set genre"},
-        {.menu = "ListPopup", .caption = "Set category"},
-        {.menu = "ListPopup", .caption = "Operations"},
+         .handler = records(&R::InvertClick)},
+        {.kind = C::Separator, .name = "PopupRatingSeparator", .menu = "ListPopup"},
+        {.kind = C::Submenu,
+         .name = "PopupRatingItem",
+         .menu = "ListPopup",
+         .caption = "Set rating",
+         .submenu = [&w] { return w.Records().RatingMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupGenreItem",
+         .menu = "ListPopup",
+         .caption = "Set genre",
+         .submenu = [&w] { return w.Records().GenreMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupCategoryItem",
+         .menu = "ListPopup",
+         .caption = "Set category",
+         .submenu = [&w] { return w.Records().CategoryMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupOperationsItem",
+         .menu = "ListPopup",
+         .caption = "Operations",
+         .submenu = [&w] { return w.findChild<QMenu*>("OperationsMenu"); },
+         .enabled = selected},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
         {.menu = "ListPopup", .caption = "Selected -> HTML list"},
         {.menu = "ListPopup", .caption = "Tags"},
@@ -340,6 +387,10 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.menu = "ListPopup", .caption = "Remove tag"},
 
         // Toolbar buttons of their own.
+        {.name = "AddItem",
+         .hint = "Add blank/file/folder",
+         .toolbar = {"DataBaseToolbar", "Add...", 0},
+         .handler = records(&R::AddClick)},
         {.toolbar = {"StdToolbar", "Export", 6}},
         {.toolbar = {"ToolsToolbar", "Augments", 0}},
         {.toolbar = {"WindowListToolbar", "Attach", 0}},
@@ -388,6 +439,12 @@ void TMainCommands::BuildMenus(QMainWindow& window) {
         const TCommand& c = rows_[i];
         if (!*c.menu) continue;
         QMenu* menu = window.findChild<QMenu*>(c.menu);
+        if (c.kind == TCommand::Submenu && c.submenu) {
+            QAction* a = menu->addMenu(c.submenu());
+            if (*c.name) a->setObjectName(c.name);
+            built_[i].actions << a;
+            continue;
+        }
         if (c.kind == TCommand::Submenu) {
             QMenu* sub =
                 QString(c.menu) == "MainMenu" ? bar->addMenu(c.caption) : menu->addMenu(c.caption);
@@ -397,7 +454,8 @@ void TMainCommands::BuildMenus(QMainWindow& window) {
         }
         Q_ASSERT_X(menu, c.menu, "a command's menu must exist before the commands are built");
         if (c.kind == TCommand::Separator) {
-            menu->addSeparator();
+            QAction* s = menu->addSeparator();
+            if (*c.name) s->setObjectName(c.name);
             continue;
         }
         QAction* a = menu->addAction(c.caption);
@@ -428,7 +486,12 @@ void TMainCommands::BuildToolbars(QMainWindow& window) {
         const TCommand& c = rows_[i];
         auto* bar = window.findChild<QToolBar*>(c.toolbar.where);
         Q_ASSERT_X(bar, c.toolbar.where, "a command's toolbar must exist before the build");
-        QAction* a = bar->addAction(c.toolbar.caption);
+        // A toolbar that holds buttons of its own marks where the table's buttons go.
+        QAction* place = nullptr;
+        for (QAction* x : bar->actions())
+            if (x->objectName() == "CommandPlace") place = x;
+        auto* a = new QAction(c.toolbar.caption, bar);
+        bar->insertAction(place, a);
         // The menu item, when there is one, carries the command's name.
         if (!*c.menu) a->setObjectName(c.name);
         if (*c.hint) a->setToolTip(c.hint);

@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QObject;
 
 namespace pellmora {
@@ -43,6 +44,8 @@ struct TCommand {
     TCommandPlace link{};     // an action-panel link
     const char* keysOn = "";  // objectName of the widget the keys work in; empty: the window
     bool checkable = false;
+    // A submenu made elsewhere, shown in place of a new one.
+    std::function<QMenu*()> submenu{};
     // A command without a handler is not built yet: it shows, disabled, everywhere.
     // Otherwise it is enabled when it has no rule or its rule says so.
     std::function<bool()> enabled{};

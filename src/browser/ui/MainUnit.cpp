@@ -1,11 +1,13 @@
 #include "browser/ui/MainUnit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -34,7 +36,9 @@
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
 #include "fileops/ui/FOListUnit.h"
+#include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
@@ -54,6 +58,8 @@ TfrmMain::TfrmMain(const TMainServices& services, QWidget* parent)
 TfrmMain::~TfrmMain() {
     // Shutdown: the configuration is written last, after the window's own state.
     if (TrayIcon) TrayIcon->hide();
+    // Child windows go before the services they were given.
+    for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;
     ctx_.config.Save();
 }
 
@@ -73,10 +79,12 @@ void TfrmMain::FormCreate() {
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName("TrayMenu");
     CreateToolbars();
+    CreateRecordCommands();
     commands_ = std::make_unique<TMainCommands>(MainCommandTable(*this));
     commands_->Build(*this, *actionPanel_);
     FinishMenus();
     FinishToolbars();
+    FinishList();
 
     ctx_.config.Load();
     setWindowTitle(kAppTitle);
@@ -113,6 +121,50 @@ void TfrmMain::CreateDocks() {
     DockableViewPanel->hide();
     resizeDocks({DockableDataPanel, DockableActionPanel}, {320, 180}, Qt::Horizontal);
 }
+
+void TfrmMain::CreateRecordCommands() {
+    scans_ = std::make_unique<TFolderScanCommands>(
+        *MDIClient, ctx_.dm, ctx_.config, ctx_.prompter, ctx_.volumes,
+        [this] { ShowLastImported(); }, this);
+    records_ = new TRecordActions({ctx_.dm, ctx_.prompter, ctx_.volumes, ctx_.programDir},
+                                  dataPanel_->ListView(), dataPanel_->Model(), this);
+    records_->RefreshList = [this] { RefreshList(); };
+    records_->ShowLastImported = [this] { ShowLastImported(); };
+    records_->Categories = [this] { return browser_.AllCategories; };
+    // Dropped folders and the "Import..." dialog's folder and alias choices.
+    records_->OpenFolderScan = [this](const QString& folder) {
+        return scans_->ImportFolderContent(folder) != nullptr;
+    };
+    records_->CheckAliases = [this] { scans_->CheckAliases(); };
+    // A folder import in progress holds its records in an open group; nothing
+    // else may write while it is open.
+    records_->Commands.BeforeWrite = [this] { scans_->CommitPendingImports(); };
+}
+
+// The list's pop-up follows the selection; files and folders dropped on the list are imported.
+void TfrmMain::FinishList() {
+    records_->FillOperationsMenu(findChild<QMenu*>("OperationsMenu"));
+    QAbstractItemView* list = dataPanel_->ListView();
+    auto* popup = findChild<QMenu*>("ListPopup");
+    const auto follow = [this, popup] {
+        UpdateListPopup(popup, HasSelectedRows());
+        commands_->UpdateEnabled();
+    };
+    connect(popup, &QMenu::aboutToShow, this, follow);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, follow);
+    follow();
+    list->setDragDropMode(QAbstractItemView::DragDrop);
+    records_->AcceptFileDrops(list->viewport());
+}
+
+bool TfrmMain::HasSelectedRows() const {
+    const QItemSelectionModel* sel = dataPanel_->ListView()->selectionModel();
+    return sel && sel->hasSelection();
+}
+
+void TfrmMain::ImportFolderItemClick() { scans_->ImportFolderContent(); }
+
+void TfrmMain::CheckAliasesItemClick() { scans_->CheckAliases(); }
 
 void TfrmMain::CreateToolbars() {
     const auto bar = [this](const char* name, const QString& title, Qt::ToolBarArea area) {

@@ -24,9 +24,12 @@ class TMainDataModule;
 struct CatalogueSession;
 class TDataBasePanel;
 class TDescriptionPanel;
+class TFolderScanCommands;
 class TMainCommands;
 class TMainListModel;
 class TPreviewPanel;
+class TRecordActions;
+class TVolumes;
 
 // What the main window works with.
 struct TMainServices {
@@ -35,6 +38,8 @@ struct TMainServices {
     TCatalogueLifecycle& lifecycle;
     CatalogueSession& session;
     Prompter& prompter;
+    const TVolumes& volumes;
+    QString programDir;  // where the tools beside the program live
 };
 
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
@@ -63,6 +68,11 @@ public:
     void NavigatorCaptionUpdate();
     void ShowLastImported();
     bool HasCataloguePassword() const;
+    bool HasSelectedRows() const;
+
+    // The commands on the list's records, and the folder-scan windows.
+    TRecordActions& Records() const { return *records_; }
+    TFolderScanCommands& FolderScans() const { return *scans_; }
 
     // Child windows: a single-window kind is brought to the front when open;
     // a new-window kind opens again on every use. Both open maximised when
@@ -97,6 +107,8 @@ public:
     void SelectAllRows();
     void InvertSelection();
     void NotImplementedYet();
+    void ImportFolderItemClick();
+    void CheckAliasesItemClick();
     void CustomizeClick();
     void CycleWindows();
     void CascadeWindows();
@@ -119,6 +131,8 @@ private:
     void FinishMenus();
     void FinishToolbars();
     void CreateTrayIcon();
+    void CreateRecordCommands();
+    void FinishList();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
 
@@ -126,6 +140,8 @@ private:
     bool noCatalogue_ = false;
     TBrowserState browser_;
     std::unique_ptr<TMainCommands> commands_;
+    std::unique_ptr<TFolderScanCommands> scans_;
+    TRecordActions* records_ = nullptr;
     QString langFilePath_;
     bool exiting_ = false;
     bool firstShow_ = true;
