@@ -49,6 +49,10 @@ public:
     QString LastImportFolder;
     // Run before any write; commits the open group of an import in progress.
     std::function<void()> BeforeWrite;
+    // Brings the file-operations list to the front, making it when there is none.
+    std::function<void()> ShowFileOperations;
+    // Queues a copy (move false) or move job on the file-operations list.
+    std::function<void(bool move, const QString& source, const QString& destination)> QueueFileJob;
 
     ListUpdate ImportFile();
     ListUpdate Add();
@@ -75,6 +79,11 @@ public:
     static QString TitlesText(const QStringList& captions);
     void CopyTitles(const QStringList& captions);
 
+    // "Copy files to...": a copy job per reachable file into a chosen folder.
+    ListUpdate CopyFilesTo(const QStringList& numbers);
+    // "Move files on hard disk to...": on the same volume the file moves at
+    // once; onto another volume a move job is queued. The record follows.
+    ListUpdate MoveFilesTo(const QStringList& numbers);
     ListUpdate RenameFilesOnDisk(const QStringList& numbers);
     ListUpdate DeleteFilesAndRecords(const QStringList& numbers);
     ListUpdate DeleteFilesKeepPhantom(const QStringList& numbers);

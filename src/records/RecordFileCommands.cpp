@@ -7,8 +7,10 @@
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/FileImport.h"
+#include "ingest/MediaLocations.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
+#include "platform/Volumes.h"
 #include "records/RecordCommands.h"
 
 namespace pellmora {
@@ -81,6 +83,93 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
             cancelQuietly(dm_.MainTable);
             if (!QFile::rename(newPath, oldPath))
                 qCWarning(lcRecords) << "the renamed file cannot be put back";
+        }
+    }
+    return ListUpdate::Refresh;
+}
+
+namespace {
+
+// The destination folder of a copy or move, with its separator; empty when none was chosen.
+QString askDestinationFolder(Prompter& prompter) {
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::Folder;
+    r.caption = "Select destination folder...";
+    const QStringList chosen = prompter.askFiles(r);
+    if (chosen.isEmpty() || !QFileInfo(chosen.first()).isDir()) return QString();
+    QString folder = chosen.first();
+    if (!folder.endsWith('/')) folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+ListUpdate TRecordCommands::CopyFilesTo(const QStringList& numbers) {
+    const QString folder = askDestinationFolder(prompter_);
+    if (folder.isEmpty()) return ListUpdate::None;
+    if (!ShowFileOperations || !QueueFileJob) {
+        qCWarning(lcRecords) << "copying files needs the file-operations list";
+        return ListUpdate::None;
+    }
+    ShowFileOperations();
+    const int mask =
+        kLocationMaskBit[LocHdd] | kLocationMaskBit[LocCd] | kLocationMaskBit[LocLocalNet];
+    for (const QString& n : numbers) {
+        QString path;
+        try {
+            dm_.ReopenCatalogueTables();
+            if (!dm_.MainTable.Locate("N", n)) continue;
+            if (!ResolveRecordFile(dm_.MainTable, mask, path, prompter_, volumes_)) continue;
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "a record to copy cannot be read:" << e.text();
+            continue;
+        }
+        QueueFileJob(false, path, folder + QFileInfo(path).fileName());
+    }
+    return ListUpdate::None;
+}
+
+ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
+    const QString folder = askDestinationFolder(prompter_);
+    if (folder.isEmpty()) return ListUpdate::None;
+    if (!ShowFileOperations || !QueueFileJob) {
+        qCWarning(lcRecords) << "moving files needs the file-operations list";
+        return ListUpdate::None;
+    }
+    const auto volumeOf = [this](const QString& path) {
+        const MountEntry* m = volumes_.VolumeOf(path);
+        return m ? m->mountPoint : QString();
+    };
+    for (const QString& n : numbers) {
+        QString oldPath;
+        try {
+            dm_.ReopenCatalogueTables();
+            if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
+                continue;
+            oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "a record to move cannot be read:" << e.text();
+            continue;
+        }
+        const QString newPath = folder + QFileInfo(oldPath).fileName();
+        if (newPath == oldPath) continue;
+        if (volumeOf(oldPath) != volumeOf(newPath)) {
+            QueueFileJob(true, oldPath, newPath);
+        } else if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
+            // Never over another file; a move that fails leaves the record as it was.
+            qCWarning(lcRecords) << "a file cannot be moved within its volume";
+            continue;
+        }
+        beforeWrite();
+        try {
+            dm_.ReopenCatalogueTables();
+            if (!dm_.MainTable.Locate("N", n)) continue;
+            dm_.MainTable.Edit();
+            dm_.MainTable.FieldByName("HDD_FULLNAME").SetAsString(newPath);
+            dm_.MainTable.Post();
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "the moved file's record cannot be written:" << e.text();
+            cancelQuietly(dm_.MainTable);
         }
     }
     return ListUpdate::Refresh;

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <tuple>
 
 #include "records/RecordsFixture.h"
 
@@ -55,6 +57,44 @@ TEST_F(RecordFiles, RenamingNeverOverwritesAnotherFile) {
     commands->RenameFilesOnDisk({a});
     EXPECT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(col(a, "HDD_FULLNAME").toString(), files.filePath("a.avi"));
+}
+
+TEST_F(RecordFiles, CopyingQueuesAJobPerFileAndMovingWithinTheVolumeIsAtOnce) {
+    const QString a = addWithFile("A", "a.avi");
+    const QString b = addWithFile("B", "b.avi");
+    ASSERT_TRUE(QDir(files.path()).mkpath("dest"));
+    const QString dest = files.filePath("dest");
+    QList<std::tuple<bool, QString, QString>> jobs;
+    int shown = 0;
+    commands->ShowFileOperations = [&] { ++shown; };
+    commands->QueueFileJob = [&](bool move, const QString& from, const QString& to) {
+        jobs.append({move, from, to});
+    };
+
+    // A cancelled folder prompt does nothing.
+    EXPECT_EQ(commands->CopyFilesTo({a, b}), ListUpdate::None);
+    EXPECT_TRUE(jobs.isEmpty());
+    EXPECT_EQ(prompter.fileDialogs.last().caption, "Select destination folder...");
+
+    prompter.fileDialogAnswers = {{dest}};
+    commands->CopyFilesTo({a, b});
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_EQ(jobs[0], std::make_tuple(false, files.filePath("a.avi"), dest + "/a.avi"));
+    EXPECT_EQ(jobs[1], std::make_tuple(false, files.filePath("b.avi"), dest + "/b.avi"));
+
+    // The same volume: the file moves at once and the record follows; never over another file.
+    jobs.clear();
+    test::writeFile(dest + "/b.avi", "someone else's film");
+    prompter.fileDialogAnswers = {{dest}};
+    EXPECT_EQ(commands->MoveFilesTo({a, b}), ListUpdate::Refresh);
+    EXPECT_TRUE(jobs.isEmpty());
+    EXPECT_EQ(test::readFile(dest + "/a.avi"), "video bytes");
+    EXPECT_FALSE(QFile::exists(files.filePath("a.avi")));
+    EXPECT_EQ(col(a, "HDD_FULLNAME").toString(), dest + "/a.avi");
+    EXPECT_EQ(test::readFile(dest + "/b.avi"), "someone else's film");
+    EXPECT_EQ(test::readFile(files.filePath("b.avi")), "video bytes");
+    EXPECT_EQ(col(b, "HDD_FULLNAME").toString(), files.filePath("b.avi"));
 }
 
 TEST_F(RecordFiles, DeletingFilesAndRecordsRemovesOnlyRecordsWhoseFileIsGone) {

@@ -139,6 +139,11 @@ void TfrmMain::CreateRecordCommands() {
     // A folder import in progress holds its records in an open group; nothing
     // else may write while it is open.
     records_->Commands.BeforeWrite = [this] { scans_->CommitPendingImports(); };
+    records_->Commands.ShowFileOperations = [this] { FileOperationsWindow(); };
+    records_->Commands.QueueFileJob = [this](bool move, const QString& from, const QString& to) {
+        TfrmFOList* list = FileOperationsWindow();
+        move ? list->QueueMove(from, to) : list->QueueCopy(from, to);
+    };
 }
 
 // The list's pop-up follows the selection; files and folders dropped on the list are imported.

@@ -72,9 +72,10 @@ TRecordActions::TRecordActions(const TRecordServices& services, QAbstractItemVie
     DeleteFilesPhantomItem =
         item("DeleteFilesPhantomItem", "Delete file(s) on hard disk && make records PHANTOM",
              "Ctrl+Del");
-    // Copying and moving queue jobs on the file-operations list, which this build lacks.
-    CopyFilesItem->setEnabled(false);
-    MoveFilesItem->setEnabled(false);
+    connect(CopyFilesItem, &QAction::triggered, this,
+            [this] { apply(Commands.CopyFilesTo(SelectedNumbers())); });
+    connect(MoveFilesItem, &QAction::triggered, this,
+            [this] { apply(Commands.MoveFilesTo(SelectedNumbers())); });
     connect(RenameFileItem, &QAction::triggered, this, [this] { RenameFileClick(); });
     connect(DeleteFilesRecordsItem, &QAction::triggered, this,
             [this] { DeleteFilesAndRecordsClick(); });
