@@ -133,10 +133,10 @@ TEST_F(MainWindowRecords, PopupFollowsTheSelection) {
              {"PopupRatingItem", "PopupGenreItem", "PopupCategoryItem", "PopupRatingSeparator"})
             EXPECT_EQ(action(name)->isVisible(), selected) << name;
         EXPECT_EQ(w->findChild<QMenu*>("OperationsMenu")->menuAction()->isEnabled(), selected);
-        // Preview has no player yet; copying and moving wait for the file-operations list.
+        // Preview has no player yet; copying and moving sit in the Operations menu gated above.
         EXPECT_FALSE(action("PopupPreviewItem")->isEnabled());
-        EXPECT_FALSE(action("CopyFilesItem")->isEnabled());
-        EXPECT_FALSE(action("MoveFilesItem")->isEnabled());
+        EXPECT_TRUE(action("CopyFilesItem")->isEnabled());
+        EXPECT_TRUE(action("MoveFilesItem")->isEnabled());
     };
     check(true);
     list()->selectionModel()->clearSelection();

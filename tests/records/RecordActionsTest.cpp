@@ -164,9 +164,9 @@ TEST_F(RecordActions, PopupEnablingFollowsTheSelection) {
     UpdateListPopup(&popup, true);
     for (QAction* a : popup.actions())
         EXPECT_TRUE(a->isEnabled() && a->isVisible()) << a->objectName().toStdString();
-    // Copying and moving wait for the file-operations list.
-    EXPECT_FALSE(actions->CopyFilesItem->isEnabled());
-    EXPECT_FALSE(actions->MoveFilesItem->isEnabled());
+    // Copying and moving queue their jobs on the file-operations list.
+    EXPECT_TRUE(actions->CopyFilesItem->isEnabled());
+    EXPECT_TRUE(actions->MoveFilesItem->isEnabled());
 }
 
 TEST(AddDialog, NextWaitsForAChoice) {
