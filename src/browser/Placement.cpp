@@ -4,6 +4,10 @@
 
 namespace pellmora {
 
+namespace {
+constexpr int kReachable = 100;
+}  // namespace
+
 int TransparencyAlpha(int percent) {
     // Exact integer arithmetic: percent * 255 / 100 with banker's rounding.
     const int num = percent * 255;
@@ -63,6 +67,13 @@ QRect PlaceFrameWindow(const QRect& rect, const QSize& minimum, const QList<QRec
     const QRect wa = WorkAreaFor(r, workAreas, primary);
     r.setWidth(std::min(r.width(), std::max(wa.width(), minimum.width())));
     r.setHeight(std::min(r.height(), std::max(wa.height(), minimum.height())));
+    // A window partly over an edge stays where the user put it while its top edge
+    // and a good part of it can still be reached.
+    const QRect seen = wa.intersected(r);
+    const bool shrunk = r.size() != rect.size().expandedTo(minimum);
+    if (!shrunk && r.y() >= wa.y() && seen.width() >= std::min(r.width(), kReachable) &&
+        seen.height() >= std::min(r.height(), kReachable))
+        return r;
     const int right = wa.x() + wa.width();
     const int bottom = wa.y() + wa.height();
     int x = r.x();

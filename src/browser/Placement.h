@@ -30,7 +30,9 @@ QRect WorkAreaFor(const QRect& rect, const QList<QRect>& workAreas, const QRect&
 QPoint PlaceSmallWindow(const QRect& rect, const QList<QRect>& workAreas, const QRect& primary);
 
 // The main window (or a floating panel) from a stored rectangle: no larger than its
-// work area and no smaller than minimum, moved wholly inside it.
+// work area and no smaller than minimum. It stays where it was while its top edge is
+// inside the work area and at least 100 pixels of it each way are; otherwise it is
+// moved wholly inside.
 QRect PlaceFrameWindow(const QRect& rect, const QSize& minimum, const QList<QRect>& workAreas,
                        const QRect& primary);
 

@@ -75,6 +75,9 @@ TEST(MainWindowPlacement, BadStoredRectanglesComeBackOnScreen) {
         {QRect(-3000, -200, 800, 600), QRect(0, 0, 800, 600)},
         {QRect(100, 100, -20, -40), QRect(100, 100, 620, 460)},
         {QRect(50, 50, 4000, 3000), QRect(0, 0, 1920, 1040)},
+        {QRect(1500, 100, 800, 600), QRect(1500, 100, 800, 600)},  // partly over the edge
+        {QRect(1850, 100, 800, 600), QRect(1120, 100, 800, 600)},  // too little left
+        {QRect(300, -10, 800, 600), QRect(300, 0, 800, 600)},      // title bar above
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaceFrameWindow(c.stored, min, {wa}, wa), c.expected) << c.stored.x();
