@@ -5,6 +5,8 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 #include "app/IniFile.h"
 #include "app/IniUnit.h"
 #include "browser/ui/MainAppearance.h"
+#include "browser/ui/WindowList.h"
 #include "support/ScriptedPrompter.h"
 
 using namespace pellmora;
@@ -248,6 +251,47 @@ TEST_F(MainAppearanceTest, ToggleAllHidesAndRestoresThePanelsItHid) {
     EXPECT_FALSE(f.dock("DockableDataPanel")->isHidden());
     EXPECT_FALSE(f.dock("DockableActionPanel")->isHidden());
     EXPECT_TRUE(f.dock("DockableViewPanel")->isHidden());
+}
+
+TEST_F(MainAppearanceTest, WindowListInItsToolbarOrAttachedToTheMenuBar) {
+    Frame f(config, prompter);
+    auto* mdi = new QMdiArea;
+    f.window.setCentralWidget(mdi);
+    TWindowList list(*mdi, *f.bar("WindowListToolbar"), *f.bar("MenuBar"));
+    f.appearance->SetWindowList(&list);
+    f.window.show();
+    list.InitialShow();
+    EXPECT_TRUE(list.Shown());
+    mdi->addSubWindow(new QLabel("one"))->setWindowTitle("One");
+    mdi->addSubWindow(new QLabel("two"))->setWindowTitle("Two");
+    settle();
+    EXPECT_EQ(list.ButtonCount(), 2);
+    EXPECT_EQ(list.AttachItem()->toolTip(), "Attach to menu");
+    EXPECT_EQ(list.DetachItem()->toolTip(), "Detach from menu");
+
+    list.AttachItem()->trigger();
+    EXPECT_TRUE(list.Attached());
+    EXPECT_TRUE(f.bar("WindowListToolbar")->isHidden());
+    EXPECT_TRUE(list.DetachItem()->isVisible());
+    EXPECT_EQ(list.ButtonCount(), 2);
+    EXPECT_TRUE(list.ShowItem()->isChecked());
+
+    // Hidden and shown again: still in the menu bar.
+    list.ShowItem()->trigger();
+    EXPECT_FALSE(list.Shown());
+    EXPECT_FALSE(list.DetachItem()->isVisible());
+    list.ShowItem()->trigger();
+    EXPECT_TRUE(list.DetachItem()->isVisible());
+
+    // The place is part of the appearance.
+    IniFile ini;
+    f.appearance->WriteAppearance(ini);
+    EXPECT_EQ(ini.value("Params_frmMain", "AttachedWndList"), "1");
+    list.DetachItem()->trigger();
+    EXPECT_FALSE(f.bar("WindowListToolbar")->isHidden());
+    EXPECT_FALSE(list.DetachItem()->isVisible());
+    f.appearance->ReadAppearance(ini);
+    EXPECT_TRUE(list.Attached());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/IniFile.h"
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "browser/ui/WindowList.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -58,7 +59,7 @@ TAppearance TMainAppearance::Current() const {
     a.XPStyles = xpStyles_;
     a.MenuStyle = menuStyle_;
     a.TabShow = tabShow_;
-    a.AttachedWndList = attachedWndList_;
+    a.AttachedWndList = windowList_ ? windowList_->Attached() : attachedWndList_;
     if (hooks_.capture) hooks_.capture(a);
     return a;
 }
@@ -71,10 +72,10 @@ void TMainAppearance::ReadAppearance(const IniFile& ini) {
     menuStyle_ = a.MenuStyle;
     tabShow_ = a.TabShow;
     attachedWndList_ = a.AttachedWndList;
+    if (windowList_) windowList_->SetAttached(attachedWndList_);
     applyStyle();
     syncStyleControls();
     if (hooks_.apply) hooks_.apply(a);
-    Q_EMIT attachedWndListRead(attachedWndList_);
 }
 
 void TMainAppearance::WriteAppearance(IniFile& ini) const {

@@ -21,6 +21,7 @@ namespace pellmora {
 class IniFile;
 class Prompter;
 class TIniConfig;
+class TWindowList;
 
 // What the main window keeps of the appearance itself: the list's view state, the
 // action and tag panels' views and the filter state. capture fills those fields of
@@ -81,12 +82,8 @@ public:
     // "Toogle all": hides the four panels, or shows again those it hid.
     void ToggleAll();
     bool TabShow() const { return tabShow_; }
-    bool AttachedWndList() const { return attachedWndList_; }
-    void SetAttachedWndList(bool on) { attachedWndList_ = on; }
-
-Q_SIGNALS:
-    // The stored window-list place changed (read from a file).
-    void attachedWndListRead(bool attached);
+    // Where the window list lives is read and written through it.
+    void SetWindowList(TWindowList* list) { windowList_ = list; }
 
 private:
     void applyStyle();
@@ -105,6 +102,7 @@ private:
     int menuStyle_ = fmsAuto;
     bool tabShow_ = false;
     bool attachedWndList_ = false;
+    TWindowList* windowList_ = nullptr;
     QSet<QString> hiddenByToggle_;
     QComboBox* combo_ = nullptr;
     QMenu* workspaceMenu_ = nullptr;
