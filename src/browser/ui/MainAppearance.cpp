@@ -101,20 +101,24 @@ void TMainAppearance::SaveAppearance() {
 
 // ---- workspaces
 
-void TMainAppearance::BuildWorkSpaceToolbar(QToolBar* toolbar) {
+void TMainAppearance::BuildWorkSpaceToolbar(QToolBar* toolbar, QAction* save) {
     combo_ = new QComboBox(toolbar);
     combo_->setObjectName("WorkSpaces");
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setMinimumContentsLength(14);
     combo_->setToolTip("Select workspace layout");
-    toolbar->addWidget(combo_);
-    QAction* save = toolbar->addAction("Save");
-    save->setObjectName("SaveWorkspaceBtn");
-    save->setToolTip("Save current workspace layout");
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { WorkspaceChosen(combo_->itemText(index)); });
-    connect(save, &QAction::triggered, this, [this] { SaveWorkspaceClick(); });
+    if (save) {
+        toolbar->insertWidget(save, combo_);
+    } else {
+        toolbar->addWidget(combo_);
+        save = toolbar->addAction("Save");
+        save->setObjectName("SaveWorkspaceBtn");
+        connect(save, &QAction::triggered, this, [this] { SaveWorkspaceClick(); });
+    }
+    save->setToolTip("Save current workspace layout");
 }
 
 void TMainAppearance::showName(const QString& name) {
@@ -223,9 +227,13 @@ void TMainAppearance::SetMenuStyle(int style) {
     syncStyleControls();
 }
 
-void TMainAppearance::BuildStyleToolbar(QToolBar* toolbar) {
-    xpAction_ = toolbar->addAction("XP Style");
-    xpAction_->setObjectName("XPStyleBtn");
+void TMainAppearance::BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle) {
+    xpAction_ = xpStyle;
+    if (!xpAction_) {
+        xpAction_ = toolbar->addAction("XP Style");
+        xpAction_->setObjectName("XPStyleBtn");
+        connect(xpAction_, &QAction::triggered, this, [this](bool on) { SetXPStyles(on); });
+    }
     xpAction_->setCheckable(true);
     xpAction_->setToolTip("Toggle Windows XP styles");
     toolbar->addSeparator();
@@ -239,7 +247,6 @@ void TMainAppearance::BuildStyleToolbar(QToolBar* toolbar) {
     styleCombo_->setObjectName("StyleCombo");
     styleCombo_->addItems(QStyleFactory::keys());
     toolbar->addWidget(styleCombo_);
-    connect(xpAction_, &QAction::triggered, this, [this](bool on) { SetXPStyles(on); });
     connect(menuStyleCombo_, &QComboBox::activated, this, [this](int i) { SetMenuStyle(i); });
     connect(styleCombo_, &QComboBox::activated, this,
             [this](int i) { SetTheme(styleCombo_->itemText(i)); });

@@ -56,8 +56,9 @@ public:
     TWindowLayout& Layout() { return *layout_; }
     TWorkspaceStore& Workspaces() { return store_; }
 
-    // WorkSpace toolbar: the "WorkSpaces" combo box and "Save".
-    void BuildWorkSpaceToolbar(QToolBar* toolbar);
+    // WorkSpace toolbar: the "WorkSpaces" combo box and "Save". A given save action
+    // (a command of the window) is placed after the combo box and left to its owner.
+    void BuildWorkSpaceToolbar(QToolBar* toolbar, QAction* save = nullptr);
     QComboBox* WorkSpacesCombo() const { return combo_; }
     // Refills the combo box (and the Config menu's "WorkSpace" submenu) from the folder.
     void FillWorkspaceList();
@@ -68,8 +69,9 @@ public:
     void DeleteWorkspaceClick();
     void SaveWorkspace(const QString& name);
 
-    // Style toolbar: "XP Style", the menu style and the theme.
-    void BuildStyleToolbar(QToolBar* toolbar);
+    // Style toolbar: "XP Style", the menu style and the theme. A given "XP Style"
+    // action is made checkable and kept in step; its owner calls SetXPStyles.
+    void BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle = nullptr);
     void SetTheme(const QString& name);
     void SetXPStyles(bool on);
     void SetMenuStyle(int style);

@@ -25,22 +25,25 @@ TWindowList::TWindowList(QMdiArea& mdi, QToolBar& listToolbar, QToolBar& menuBar
     showItem_->setChecked(true);
     connect(showItem_, &QAction::triggered, this, [this](bool on) { SetShown(on); });
 
-    if (!attach_) attach_ = listToolbar_.addAction("Attach");
+    if (!attach_) {
+        attach_ = listToolbar_.addAction("Attach");
+        attach_->setObjectName("AttachItem");
+        connect(attach_, &QAction::triggered, this, [this] { SetAttached(true); });
+    }
     attach_->setToolTip("Attach to menu");
-    attach_->setEnabled(true);
-    connect(attach_, &QAction::triggered, this, [this] { SetAttached(true); });
     toolbarStrip_ = makeStrip();
     listToolbar_.addWidget(toolbarStrip_);
 
     detachSep1_ = menuBar_.addSeparator();
-    if (detach_)
-        menuBar_.addAction(detach_);  // after its separator
-    else
+    if (detach_) {
+        menuBar_.addAction(detach_);  // moved behind its separator
+    } else {
         detach_ = menuBar_.addAction("Detach");
+        detach_->setObjectName("DetachItem");
+        connect(detach_, &QAction::triggered, this, [this] { SetAttached(false); });
+    }
     detach_->setToolTip("Detach from menu");
-    detach_->setEnabled(true);
     detachSep2_ = menuBar_.addSeparator();
-    connect(detach_, &QAction::triggered, this, [this] { SetAttached(false); });
     menuStrip_ = makeStrip();
     menuStripAction_ = menuBar_.addWidget(menuStrip_);
     for (QAction* a : {detachSep1_, detach_, detachSep2_, menuStripAction_}) a->setVisible(false);

@@ -16,8 +16,8 @@ namespace pellmora {
 class TWindowList : public QObject {
     Q_OBJECT
 public:
-    // attach and detach: the toolbar's "Attach" and the menu bar's "Detach" buttons;
-    // made here when not given.
+    // attach and detach: the toolbar's "Attach" and the menu bar's "Detach" buttons.
+    // Given ones belong to their owner, who calls SetAttached; else they are made here.
     TWindowList(QMdiArea& mdi, QToolBar& listToolbar, QToolBar& menuBar, QAction* attach = nullptr,
                 QAction* detach = nullptr);
 
