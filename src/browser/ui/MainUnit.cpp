@@ -63,6 +63,7 @@ TfrmMain::~TfrmMain() {
     // configuration last. A window never shown has no layout worth keeping.
     if (!firstShow_ && ctx_.config.AutoSaveAppearance) appearance_->SaveAppearance();
     floatBar_.reset();
+    windowList_->Shutdown();
     if (TrayIcon) TrayIcon->hide();
     // Child windows go before the services they were given.
     for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;

@@ -94,6 +94,8 @@ void applySizes(QMainWindow& window, QList<SizeOp> ops) {
 }
 
 // Dock sizes are relative to a laid-out window: before its first showing they wait.
+// The window manager may still maximise or place the window just after it shows,
+// so the sizes are given again after each size change of the first second.
 class PendingSizes : public QObject {
 public:
     PendingSizes(QMainWindow& window, QList<SizeOp> ops)
@@ -102,19 +104,34 @@ public:
         window.installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Show) {
-            window_.removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                applySizes(window_, ops_);
+        if (watched != &window_) return false;
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            queueApply();
+            QTimer::singleShot(1000, this, [this] {
+                window_.removeEventFilter(this);
                 deleteLater();
             });
+        } else if (event->type() == QEvent::Resize && shown_) {
+            queueApply();
         }
         return false;
     }
 
 private:
+    void queueApply() {
+        if (queued_) return;
+        queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            queued_ = false;
+            applySizes(window_, ops_);
+        });
+    }
+
     QMainWindow& window_;
     QList<SizeOp> ops_;
+    bool shown_ = false;
+    bool queued_ = false;
 };
 
 }  // namespace

@@ -89,6 +89,11 @@ void TWindowList::Rebuild() {
     fill(menuStrip_);
 }
 
+void TWindowList::Shutdown() {
+    mdi_.viewport()->removeEventFilter(this);
+    disconnect(&mdi_, nullptr, this, nullptr);
+}
+
 int TWindowList::ButtonCount() const {
     return (attached_ ? menuStrip_ : toolbarStrip_)->layout()->count();
 }

@@ -36,6 +36,8 @@ public:
     // The buttons follow the child windows; rebuilt when windows come and go.
     void Rebuild();
     int ButtonCount() const;
+    // Stops following the child windows; the frame is being destroyed.
+    void Shutdown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
