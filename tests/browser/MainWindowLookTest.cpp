@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -172,6 +173,38 @@ TEST_F(Look, ToggleAllWindowListAndFloatBar) {
     start();
     EXPECT_TRUE(w->WindowList()->Attached());
     EXPECT_EQ(app->config.FloatBarTransparency, 128);
+}
+
+TEST_F(Look, AHandEditedConfigurationNeverPutsTheWindowOrAPanelOffScreen) {
+    IniFile ini(program.path("pellmora.ini"));
+    ini.setValue("Shell_Appearance", "frmMain_Left", "-5000");
+    ini.setValue("Shell_Appearance", "frmMain_Top", "99999");
+    ini.setValue("Shell_Appearance", "frmMain_ClientWidth", "-3");
+    ini.setValue("Shell_Appearance", "frmMain_ClientHeight", "tall");
+    ini.setValue("Shell_Appearance", "frmMain_WindowState", "sideways");
+    const char* panel = "DefWorkSpace_DockableActionPanel";
+    ini.setValue(panel, "Rev", "2000");
+    ini.setValue(panel, "Visible", "1");
+    ini.setValue(panel, "DockedTo", "+");
+    ini.setValue(panel, "LastDock", "NoSuchDock");
+    ini.setValue(panel, "FloatLeft", "-9000");
+    ini.setValue(panel, "FloatTop", "-9000");
+    ini.setValue(panel, "DPFloatingWidth", "-50");
+    ini.setValue("DefWorkSpace_DockableDataPanel", "Rev", "1999");
+    ini.setValue("DefWorkSpace_DockableDataPanel", "Visible", "0");
+    ini.setValue("Float_Bar", "frmFloatBar_Left", "-777");
+    ASSERT_TRUE(ini.save());
+
+    start();
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_TRUE(screen.contains(w->geometry().center()));
+    EXPECT_GE(w->width(), 620);
+    auto* actions = w->findChild<QDockWidget*>("DockableActionPanel");
+    EXPECT_TRUE(actions->isFloating());
+    EXPECT_TRUE(screen.contains(actions->geometry())) << actions->geometry().x();
+    EXPECT_FALSE(w->findChild<QDockWidget*>("DockableDataPanel")->isHidden());
+    EXPECT_EQ(w->FloatBar()->x(), screen.x() + 20);
 }
 
 }  // namespace
