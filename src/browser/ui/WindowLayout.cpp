@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -344,15 +345,26 @@ void TWindowLayout::Load(const IniFile& ini, const QString& prefix) {
         if (const auto l = ReadDockLayout(ini, prefix, name, current.value(name)))
             panels.insert(name, *l);
     }
-    // Items without a readable section keep their place among the others of their side.
+    // Items without a readable section keep their place among the others of their side;
+    // a side with nothing read is left alone, and so are their sizes.
+    QSet<DockSide> toolbarSides, panelSides;
+    for (const TDockLayout& l : toolbars) toolbarSides.insert(l.Side());
+    for (const TDockLayout& l : panels) panelSides.insert(l.Side());
+    const auto keep = [&](const QString& name) {
+        TDockLayout l = current.value(name);
+        l.DPDockedWidth = l.DPDockedHeight = l.DPSplitWidth = l.DPSplitHeight = 0;
+        return l;
+    };
     for (const QString& name : toolbars_) {
         QToolBar* t = toolbar(name);
-        if (t && isWindowToolbar(t) && !toolbars.contains(name) && !t->isFloating())
-            toolbars.insert(name, current.value(name));
+        if (t && isWindowToolbar(t) && !toolbars.contains(name) && !t->isFloating() &&
+            toolbarSides.contains(current.value(name).Side()))
+            toolbars.insert(name, keep(name));
     }
     for (const QString& name : panels_)
-        if (panel(name) && !panels.contains(name) && !panel(name)->isFloating())
-            panels.insert(name, current.value(name));
+        if (panel(name) && !panels.contains(name) && !panel(name)->isFloating() &&
+            panelSides.contains(current.value(name).Side()))
+            panels.insert(name, keep(name));
     loadToolbars(toolbars);
     loadPanels(panels);
 }
@@ -405,7 +417,11 @@ void TWindowLayout::loadPanels(const QHash<QString, TDockLayout>& read) {
     QList<SizeOp> ops;
     for (DockSide side : kSides) {
         if (!bySide.contains(side)) continue;
-        const QVector<TDockRowPlan> plan = PlanDockSide(bySide[side]);
+        // Hidden panels stay out of the splits (Qt sizes a split with a hidden part
+        // wrongly); they wait at the end of their side, keeping their stored place.
+        QVector<TDockPlanEntry> shown, hidden;
+        for (const TDockPlanEntry& e : bySide[side]) (e.layout.Visible ? shown : hidden) << e;
+        const QVector<TDockRowPlan> plan = PlanDockSide(shown);
         for (const TDockPlanEntry& e : bySide[side]) {
             QDockWidget* d = panel(e.name);
             d->setFloating(false);
@@ -448,6 +464,13 @@ void TWindowLayout::loadPanels(const QHash<QString, TDockLayout>& read) {
                                        QSize(e.layout.DPFloatingWidth, e.layout.DPFloatingHeight));
                     if (e.layout.Floating()) floating.append({d, e.layout});
                 }
+        }
+        for (const TDockPlanEntry& e : hidden) {
+            QDockWidget* d = panel(e.name);
+            window_.addDockWidget(DockAreaOf(side), d);
+            d->hide();
+            remember(d, e.layout.DockRow, e.layout.DockPos);
+            if (e.layout.Floating()) floating.append({d, e.layout});
         }
         // Tabs last: a split next to a tabbed place would only add another tab.
         for (const TDockRowPlan& row : plan)
