@@ -114,6 +114,19 @@ void TActionPanel::ShowPage(int page) {
     if (page == SearchPage) SearchEdit->setFocus();
 }
 
+int TActionPanel::CurrentPage() const {
+    QAction* checked = PageGroup->checkedAction();
+    return checked ? checked->data().toInt() : 0;
+}
+
+int TActionPanel::TagListStyle() const {
+    return TagListView->viewMode() == QListView::ListMode ? 0 : 1;
+}
+
+void TActionPanel::SetTagListStyle(int style) {
+    TagListView->setViewMode(style != 0 ? QListView::IconMode : QListView::ListMode);
+}
+
 QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
     QWidget* page = ActionPages->widget(static_cast<int>(kPageNames.indexOf(pageName)));
     Q_ASSERT_X(page, "AddLink", "no such action page");

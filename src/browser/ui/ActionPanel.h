@@ -27,6 +27,11 @@ public:
 
     // Shows a page and checks its button.
     void ShowPage(int page);
+    // The checked page button, 0 when none is checked.
+    int CurrentPage() const;
+    // The tag list's view: 1 for icons, 0 for a list.
+    int TagListStyle() const;
+    void SetTagListStyle(int style);
     // A link at the end of the named page ("Actions", "Import", "Export").
     QLabel* AddLink(const QString& pageName, const QString& caption);
 

@@ -17,6 +17,7 @@
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "browser/Appearance.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
 #include "catalogue/DataUnit.h"
@@ -347,6 +348,36 @@ void TDataBasePanel::SetInfoMode(int mode) {
     for (QAction* a : InfoGroup->actions())
         if (a->data().toInt() == mode) a->setChecked(true);
     MainListView->setColumnWidth(1, infoWidths_[mode] > 0 ? infoWidths_[mode] : 50);
+    FillInfoColumn();
+    ResizeColumns();
+}
+
+void TDataBasePanel::CaptureViewState(TAppearance& a) const {
+    a.InfoColumnId = model_->InfoColumnId();
+    for (int i = 0; i < 8; ++i) a.InfoColWidths[i] = infoWidths_[i];
+    // The width in use counts as the stored width of its mode.
+    a.InfoColWidths[a.InfoColumnId] = MainListView->columnWidth(1);
+    a.SortAsc = model_->SortAsc;
+    a.OldColumnToSort = model_->OldColumnToSort;
+    a.ColumnToSort = model_->ColumnToSort;
+    a.AllCategoriesShowAll = browser_.AllCategoriesShowAll;
+}
+
+void TDataBasePanel::ApplyViewState(const TAppearance& a) {
+    for (int i = 0; i < 8; ++i) infoWidths_[i] = a.InfoColWidths[i];
+    browser_.AllCategoriesShowAll = a.AllCategoriesShowAll;
+    ShowAllBtn->setToolTip(a.AllCategoriesShowAll ? ShowAllAllItem->text()
+                                                  : ShowAllCurrentItem->text());
+    model_->SortAsc = a.SortAsc;
+    model_->OldColumnToSort = a.OldColumnToSort;
+    model_->ColumnToSort = a.ColumnToSort;
+    model_->Resort();
+    MainListView->header()->setSortIndicator(
+        model_->ColumnToSort, model_->SortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+    for (QAction* act : InfoGroup->actions())
+        if (act->data().toInt() == a.InfoColumnId) act->setChecked(true);
+    MainListView->setColumnWidth(
+        1, infoWidths_[a.InfoColumnId] > 0 ? infoWidths_[a.InfoColumnId] : 50);
     FillInfoColumn();
     ResizeColumns();
 }

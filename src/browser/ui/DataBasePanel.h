@@ -19,6 +19,7 @@ class TBrowserState;
 class TIniConfig;
 class TMainDataModule;
 class TMainListModel;
+struct TAppearance;
 
 // The DataBase panel: the list's toolbar, the category navigator, the filter bar,
 // the list itself with its popup menu, and the status line.
@@ -42,6 +43,9 @@ public:
     void ApplySettings();
     void ResizeColumns();
     void SelectFirstRow();
+    // The list's stored view state: Info mode and widths, sort, show-all scope.
+    void CaptureViewState(TAppearance& a) const;
+    void ApplyViewState(const TAppearance& a);
     void SelectAllRows();
     void InvertSelection();
 

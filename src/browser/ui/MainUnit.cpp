@@ -28,8 +28,11 @@
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionPanel.h"
 #include "browser/ui/FDateUnit.h"
+#include "browser/ui/FloatUnit.h"
+#include "browser/ui/MainAppearance.h"
 #include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
+#include "browser/ui/WindowList.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
@@ -56,7 +59,11 @@ TfrmMain::TfrmMain(const TMainServices& services, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    // Shutdown: the configuration is written last, after the window's own state.
+    // Shutdown: the appearance, then the float bar (it saves its place), the
+    // configuration last. A window never shown has no layout worth keeping.
+    if (!firstShow_ && ctx_.config.AutoSaveAppearance) appearance_->SaveAppearance();
+    floatBar_.reset();
+    windowList_->Shutdown();
     if (TrayIcon) TrayIcon->hide();
     // Child windows go before the services they were given.
     for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;
@@ -83,15 +90,18 @@ void TfrmMain::FormCreate() {
     commands_ = std::make_unique<TMainCommands>(MainCommandTable(*this));
     commands_->Build(*this, *actionPanel_);
     FinishMenus();
+    CreateAppearance();
     FinishToolbars();
     FinishList();
 
     ctx_.config.Load();
     setWindowTitle(kAppTitle);
     CreateTrayIcon();
+    CreateFloatBar();
     // Its texts are applied once language files are supported.
     langFilePath_ = ResolveLangFilePath(ctx_.config.LangFile, ctx_.config.LanguagesFolder);
     findChild<QAction*>("DebugItem")->setVisible(false);
+    appearance_->LoadAppearanceAtStart();
 
     if (!ctx_.lifecycle.OpenCatalogue(0)) noCatalogue_ = true;
 }
@@ -273,9 +283,7 @@ void TfrmMain::FinishToolbars() {
         toolbars->insertAction(customize, a);
         addAction(a);  // the shortcut works while the menu bar is hidden
     }
-    QAction* windowList = WindowListToolbar->toggleViewAction();
-    windowList->setText("Window list");
-    toolbars->insertAction(customize, windowList);
+    toolbars->insertAction(customize, windowList_->ShowItem());
     customize->setVisible(false);
     for (QToolBar* t : {StdToolbar, ToolsToolbar, WindowListToolbar})
         t->setContextMenuPolicy(Qt::CustomContextMenu),
@@ -287,8 +295,9 @@ void TfrmMain::CreateTrayIcon() {
     // Only where the desktop has a tray.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
-    TrayIcon->setToolTip(kAppTitle);
+    TrayIcon->setToolTip(QString(kAppTitle).left(127));
     TrayIcon->setContextMenu(TrayMenu);
+    TrayMenu->setDefaultAction(findChild<QAction*>("TrayRestoreItem"));
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) {
                 if (r == QSystemTrayIcon::Trigger) RestoreFromTray();
@@ -348,6 +357,7 @@ void TfrmMain::UpdateSecurityMenu() { commands_->UpdateEnabled(); }
 void TfrmMain::ApplySettings() {
     dataPanel_->ApplySettings();
     if (TrayIcon) TrayIcon->setVisible(ctx_.config.UseTray);
+    if (floatBar_) floatBar_->setVisible(ctx_.config.ShowFloatBar);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -365,6 +375,8 @@ void TfrmMain::FormShow() {
         RefreshList();
     }
     ApplySettings();
+    appearance_->FillWorkspaceList();
+    windowList_->InitialShow();
     dataPanel_->SelectFirstRow();
     ctx_.prompter.releaseSplash();
     UpdateSecurityMenu();
@@ -397,7 +409,9 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::RestoreFromTray() {
-    showNormal();
+    // Out of the minimised state only: a maximised window stays maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

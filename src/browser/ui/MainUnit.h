@@ -30,6 +30,10 @@ class TMainListModel;
 class TPreviewPanel;
 class TRecordActions;
 class TVolumes;
+class TMainAppearance;
+class TWindowList;
+class TfrmFloatBar;
+struct TAppearance;
 
 // What the main window works with.
 struct TMainServices {
@@ -116,6 +120,21 @@ public:
     void TileVertically();
     void ArrangeWindows();
     void MinimizeAllWindows();
+    void ToggleAllClick();
+    void SaveAsNewWorkspaceClick();
+    void DeleteWorkspaceClick();
+    void SaveWorkspaceClick();
+    void SaveAppearanceClick();
+    void AttachWindowList(bool attached);
+    void XPStyleClick();
+
+    // The stored look; the float bar and the window list.
+    TMainAppearance& Appearance() const { return *appearance_; }
+    TfrmFloatBar* FloatBar() const { return floatBar_.get(); }
+    TWindowList* WindowList() const { return windowList_; }
+    // What the window keeps of the appearance itself.
+    void CaptureViewState(TAppearance& a) const;
+    void ApplyViewState(const TAppearance& a);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,6 +154,8 @@ private:
     void FinishList();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
+    void CreateAppearance();
+    void CreateFloatBar();
 
     TMainServices ctx_;
     bool noCatalogue_ = false;
@@ -145,6 +166,9 @@ private:
     QString langFilePath_;
     bool exiting_ = false;
     bool firstShow_ = true;
+    std::unique_ptr<TMainAppearance> appearance_;
+    std::unique_ptr<TfrmFloatBar> floatBar_;  // a window of its own on the desktop
+    TWindowList* windowList_ = nullptr;
 
     QMdiArea* MDIClient = nullptr;
     QDockWidget* DockableDataPanel = nullptr;

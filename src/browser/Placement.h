@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace pellmora {
+
+// The float bar's alpha value for a percentage: percent times 2.55, rounded to the
+// nearest integer with halves going to the even neighbour (30 % gives 76, 50 % 128).
+int TransparencyAlpha(int percent);
+// The percentage item that shows an alpha value as checked, or 0 for none.
+int TransparencyPercentOf(int alpha);
+
+// Where the float bar stands before its saved place is read: an eighth of the work
+// area in from its right and bottom edges.
+QPoint FloatBarDefaultPos(const QRect& workArea, const QSize& size);
+
+// The float bar's rule for staying visible: an edge beyond the work area brings the
+// window back, 20 pixels inside that edge.
+QPoint KeepInsideWorkArea(const QRect& rect, const QRect& workArea);
+
+// The work area a window belongs to: the one holding the centre of its rectangle,
+// else the one it overlaps most, else the primary one (a screen that has gone).
+QRect WorkAreaFor(const QRect& rect, const QList<QRect>& workAreas, const QRect& primary);
+
+// A small window placed from a stored position: kept inside its work area by the
+// float bar's rule.
+QPoint PlaceSmallWindow(const QRect& rect, const QList<QRect>& workAreas, const QRect& primary);
+
+// The main window (or a floating panel) from a stored rectangle: no larger than its
+// work area and no smaller than minimum. It stays where it was while its top edge is
+// inside the work area and at least 100 pixels of it each way are; otherwise it is
+// moved wholly inside.
+QRect PlaceFrameWindow(const QRect& rect, const QSize& minimum, const QList<QRect>& workAreas,
+                       const QRect& primary);
+
+}  // namespace pellmora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "browser/Appearance.h"
+#include "browser/DockLayout.h"
+
+class QDockWidget;
+class QMainWindow;
+class QToolBar;
+
+namespace pellmora {
+
+class IniFile;
+
+// Maps the stored layout keys onto a main window's toolbars and dock widgets:
+// a dock side and an order for DockedTo, DockRow and DockPos, floating geometry
+// for the Float keys, dock sizes for the DP keys. Items are found by object name.
+class TWindowLayout {
+public:
+    TWindowLayout(QMainWindow& window, QStringList toolbars, QStringList panels);
+
+    // The item as the window shows it now.
+    TDockLayout Capture(const QString& name) const;
+    // Every toolbar and panel, sections prefix + name. An item found only inside a
+    // panel (a panel's own toolbar) is written but never moved.
+    void Save(IniFile& ini, const QString& prefix) const;
+    // Puts every item that has a readable section back where it was stored;
+    // floating items are kept on screen.
+    void Load(const IniFile& ini, const QString& prefix);
+
+    // The window's placement; a maximised or minimised window gives its normal size.
+    TWindowPlacement CapturePlacement() const;
+    // Normal state first, then the stored size and place kept on screen, then the state.
+    void ApplyPlacement(const TWindowPlacement& p);
+
+    static Qt::DockWidgetArea DockAreaOf(DockSide side);
+    static Qt::ToolBarArea ToolBarAreaOf(DockSide side);
+    static DockSide SideOfDockArea(Qt::DockWidgetArea area);
+    static DockSide SideOfToolBarArea(Qt::ToolBarArea area);
+
+private:
+    QToolBar* toolbar(const QString& name) const;
+    QDockWidget* panel(const QString& name) const;
+    bool isWindowToolbar(QToolBar* t) const;
+    QHash<QString, TDockLayout> captureAll() const;
+    void loadToolbars(const QHash<QString, TDockLayout>& read);
+    void loadPanels(const QHash<QString, TDockLayout>& read);
+
+    QMainWindow& window_;
+    QStringList toolbars_;
+    QStringList panels_;
+};
+
+}  // namespace pellmora
