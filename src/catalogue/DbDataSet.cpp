@@ -110,7 +110,8 @@ void TDbTable::Open() {
     if (!conn_.Connected()) throw EDbError("Operation is not allowed when the object is closed.");
     columns_.clear();
     defaults_.clear();
-    sqlite3_stmt* info = conn_.Cached("PRAGMA table_info(" + quoted(table_) + ")");
+    sqlite3_stmt* info =
+        TDbConnectionInternals::Cached(conn_, "PRAGMA table_info(" + quoted(table_) + ")");
     while (sqlite3_step(info) == SQLITE_ROW) {
         columns_ << ColumnValue(info, 1).toString();
         defaults_ << ColumnValue(info, 4).toString();
@@ -133,11 +134,12 @@ void TDbTable::Close() {
 std::optional<qint64> TDbTable::rowAfter(std::optional<qint64> rowid) {
     sqlite3_stmt* s;
     if (rowid) {
-        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) +
-                         " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        s = TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) +
+                                                      " WHERE rowid > ? ORDER BY rowid LIMIT 1");
         sqlite3_bind_int64(s, 1, *rowid);
     } else {
-        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
+        s = TDbConnectionInternals::Cached(
+            conn_, "SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
     }
     const int rc = sqlite3_step(s);
     std::optional<qint64> out;
@@ -176,8 +178,9 @@ void TDbTable::Next() {
 bool TDbTable::Locate(const QString& column, const QString& text) {
     requireBrowse("Locate");
     if (FieldIndex(column) < 0) throw EDbError(QString("Field '%1' not found").arg(column));
-    sqlite3_stmt* s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " WHERE " +
-                                   quoted(column) + " = ? ORDER BY rowid LIMIT 1");
+    sqlite3_stmt* s =
+        TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) + " WHERE " +
+                                                  quoted(column) + " = ? ORDER BY rowid LIMIT 1");
     BindValues(s, {text});
     const int rc = sqlite3_step(s);
     std::optional<qint64> found;
@@ -199,8 +202,9 @@ QVariant TDbTable::value(int index) {
     }
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
     if (!cached_[index]) {
-        sqlite3_stmt* s = conn_.Cached("SELECT " + quoted(columns_[index]) + " FROM " +
-                                       quoted(table_) + " WHERE rowid = ?");
+        sqlite3_stmt* s =
+            TDbConnectionInternals::Cached(conn_, "SELECT " + quoted(columns_[index]) + " FROM " +
+                                                      quoted(table_) + " WHERE rowid = ?");
         sqlite3_bind_int64(s, 1, rowid_);
         const int rc = sqlite3_step(s);
         cache_[index] = rc == SQLITE_ROW ? ColumnValue(s, 0) : QVariant();
@@ -254,8 +258,8 @@ void TDbTable::Post() {
             for (int i = 0; i < cols.size(); ++i) marks << "?";
             sql += " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")";
         }
-        conn_.ExecuteCached(sql, vals);
-        const qint64 id = sqlite3_last_insert_rowid(conn_.Handle());
+        TDbConnectionInternals::ExecuteCached(conn_, sql, vals);
+        const qint64 id = sqlite3_last_insert_rowid(TDbConnectionInternals::Handle(conn_));
         state_ = DataSetState::Browse;
         changes_.clear();
         moveTo(id);
@@ -265,9 +269,10 @@ void TDbTable::Post() {
         QStringList sets;
         for (const QString& c : cols) sets << c + " = ?";
         vals << rowid_;
-        conn_.ExecuteCached(
-            "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?", vals);
-        if (sqlite3_changes(conn_.Handle()) == 0)
+        TDbConnectionInternals::ExecuteCached(
+            conn_, "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?",
+            vals);
+        if (sqlite3_changes(TDbConnectionInternals::Handle(conn_)) == 0)
             throw EDbError(
                 "Row cannot be located for updating. Some values may have been changed "
                 "since it was last read.");
@@ -307,7 +312,7 @@ TDbQuery::~TDbQuery() = default;
 
 void TDbQuery::Open() {
     if (Active()) return;
-    sqlite3_stmt* stmt = conn_.Prepare(SQL, Params);
+    sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(conn_, SQL, Params);
     const int n = sqlite3_column_count(stmt);
     columns_.clear();
     for (int i = 0; i < n; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt, i));
@@ -355,38 +360,46 @@ QVariant TDbQuery::value(int index) {
 
 // ---------------------------------------------------------------- cursor
 
+namespace {
+
+// The cursor's opaque statement is the engine's own.
+sqlite3_stmt* raw(TDbCursor::Statement* s) { return reinterpret_cast<sqlite3_stmt*>(s); }
+
+}  // namespace
+
 TDbCursor::TDbCursor(TDbConnection& conn, const QString& sql, const QVariantList& params)
-    : conn_(conn), stmt_(conn.Prepare(sql, params)) {}
+    : conn_(conn),
+      stmt_(reinterpret_cast<Statement*>(TDbConnectionInternals::Prepare(conn, sql, params))) {}
 
 TDbCursor::~TDbCursor() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (stmt_) sqlite3_finalize(raw(stmt_));
 }
 
 bool TDbCursor::Next() {
     if (!stmt_) return false;
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(raw(stmt_));
     if (rc == SQLITE_ROW) return true;
-    sqlite3_finalize(stmt_);
+    sqlite3_finalize(raw(stmt_));
     stmt_ = nullptr;
     if (rc != SQLITE_DONE) conn_.Fail(QString());
     return false;
 }
 
-int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(raw(stmt_)) : 0; }
 
 QString TDbCursor::ColumnName(int i) const {
-    return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, i)) : QString();
+    return stmt_ ? QString::fromUtf8(sqlite3_column_name(raw(stmt_), i)) : QString();
 }
 
-bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(raw(stmt_), i) == SQLITE_NULL; }
 
-qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(raw(stmt_), i); }
 
 QString TDbCursor::Text(int i) const {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                             sqlite3_column_bytes(stmt_, i));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw(stmt_), i)),
+                             sqlite3_column_bytes(raw(stmt_), i));
 }
 
-QVariant TDbCursor::Value(int i) const { return ColumnValue(stmt_, i); }
+QVariant TDbCursor::Value(int i) const { return ColumnValue(raw(stmt_), i); }
 
 }  // namespace pellmora
