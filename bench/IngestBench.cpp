@@ -52,8 +52,9 @@ QStringList makeCrcFiles(const QString& dir, int count) {
             ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) continue;
         if (::ftruncate(fd, size) != 0) std::fprintf(stderr, "cannot size %s\n", qPrintable(path));
+        QRandomGenerator bytes{quint32(i)};  // the sizes' sequence stays the same when files exist
         for (auto [pos, len] : samplesOf(size)) {
-            for (qint64 k = 0; k < len; ++k) block[size_t(k)] = char(rng.generate());
+            for (qint64 k = 0; k < len; ++k) block[size_t(k)] = char(bytes.generate());
             if (::pwrite(fd, block.data(), size_t(len), pos) != len) break;
         }
         ::close(fd);
