@@ -154,9 +154,11 @@ qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
 void TMainListModel::sortRows() {
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
-    // Texts kept from earlier lists would only grow: start again when they outnumber it.
-    if (keys_.Count() > 3 * rows_.size() + 4096) keys_.Forget();
     const int n = static_cast<int>(rows_.size());
+    // An emptied list keeps the keys for the rows that come back at the next refresh.
+    if (n == 0) return;
+    // Texts kept from earlier lists would only grow: start again when they outnumber it.
+    if (keys_.Count() > 3 * n + 4096) keys_.Forget();
     std::vector<uint32_t> titleIds(static_cast<size_t>(n)), textIds;
     for (int i = 0; i < n; ++i) titleIds[static_cast<size_t>(i)] = keys_.IdOf(rows_[i].Caption);
     if (byText) {
