@@ -74,12 +74,24 @@ uint32_t TCollationKeys::IdOf(const QString& text) {
     const uint64_t offset = arena_.size();
     append(text);
     slots_.push_back({offset, static_cast<uint32_t>(arena_.size() - offset)});
+    texts_.push_back(text);
     ids_.insert(text, id);
+    return id;
+}
+
+uint32_t TCollationKeys::IdOf(const QString& text, qint64 hint) {
+    if (const auto it = hints_.constFind(hint);
+        it != hints_.constEnd() && texts_[it.value()] == text)
+        return it.value();
+    const uint32_t id = IdOf(text);
+    hints_.insert(hint, id);
     return id;
 }
 
 void TCollationKeys::Forget() {
     ids_.clear();
+    texts_.clear();
+    hints_.clear();
     slots_.clear();
     arena_.clear();
 }

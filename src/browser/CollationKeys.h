@@ -27,6 +27,10 @@ public:
 
     // The id of a text's key, made on first sight.
     uint32_t IdOf(const QString& text);
+    // The same, first trying the id last given for the same hint (a record
+    // number): a refresh brings mostly the same titles again, and a number is
+    // found faster than a text.
+    uint32_t IdOf(const QString& text, qint64 hint);
     // Valid until the next IdOf or Forget.
     Key KeyOf(uint32_t id) const {
         const Slot& s = slots_[id];
@@ -58,6 +62,8 @@ private:
     std::string arena_;
     std::vector<Slot> slots_;
     QHash<QString, uint32_t> ids_;
+    std::vector<QString> texts_;
+    QHash<qint64, uint32_t> hints_;
 };
 
 }  // namespace pellmora

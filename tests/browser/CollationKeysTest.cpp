@@ -118,6 +118,11 @@ TEST_P(CollationKeysLocale, OrderEqualsQCollatorKeys) {
         EXPECT_EQ(sign(TCollationKeys::Compare(keys.KeyOf(a), keys.KeyOf(b))), r.sign)
             << r.locale << ": " << r.a << " vs " << r.b;
     }
+    // A hint finds its text again, and a changed text under the same hint gets its own key.
+    EXPECT_EQ(keys.IdOf("a", 7), ids[2]);
+    EXPECT_EQ(keys.IdOf("a", 7), ids[2]);
+    EXPECT_EQ(keys.IdOf("Zz", 7), ids[kTricky.indexOf("Zz")]);
+    EXPECT_EQ(keys.IdOf("a", 7), ids[2]);
     // The same text gives the same id, and a kept key survives later additions.
     EXPECT_EQ(keys.IdOf("a"), ids[2]);
     EXPECT_EQ(
@@ -156,6 +161,23 @@ TEST_P(CollationKeysLocale, ListOrderEqualsCollatorOrder) {
                       .compare(collator.sortKey(expected[i].toCaseFolded())),
                   0)
             << GetParam() << " at " << i;
+}
+
+// A refresh after an edit sorts a record by its new title, not by the key kept for its number.
+TEST(CollationKeysRefresh, ChangedTitleSortsByTheNewText) {
+    const auto row = [](qint64 n, const char* title) {
+        TListRow r;
+        r.Info.N = n;
+        r.Caption = title;
+        return r;
+    };
+    TMainListModel model;
+    model.SetRows({row(1, "beta"), row(2, "alpha"), row(3, "gamma")});
+    model.Clear();
+    model.SetRows({row(1, "zeta"), row(2, "alpha"), row(3, "gamma")});
+    QStringList got;
+    for (int i = 0; i < model.rowCount(); ++i) got << model.Row(i).Caption;
+    EXPECT_EQ(got, QStringList({"alpha", "gamma", "zeta"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CollationKeysLocale,
