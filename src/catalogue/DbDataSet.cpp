@@ -2,6 +2,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
@@ -118,6 +119,9 @@ void TDbTable::Open() {
     }
     sqlite3_reset(info);
     if (columns_.isEmpty()) throw EDbError(QString("The table '%1' does not exist.").arg(table_));
+    quotedColumns_.clear();
+    for (const QString& c : std::as_const(columns_)) quotedColumns_ << quoted(c);
+    statements_.clear();
     state_ = DataSetState::Browse;
     changes_.clear();
     First();
@@ -243,35 +247,45 @@ void TDbTable::Post() {
     requireActive();
     if (state_ == DataSetState::Browse) return;
     if (BeforePost) BeforePost(*this);
-    QStringList cols;
+    // Changed columns in the table's order; the last item tells inserts from updates.
+    QList<int> key = changes_.keys();
+    std::sort(key.begin(), key.end());
     QVariantList vals;
-    for (auto it = changes_.cbegin(); it != changes_.cend(); ++it) {
-        cols << quoted(columns_[it.key()]);
-        vals << it.value();
-    }
-    if (state_ == DataSetState::Insert) {
-        QString sql = "INSERT INTO " + quoted(table_);
-        if (cols.isEmpty()) {
-            sql += " DEFAULT VALUES";
-        } else {
+    vals.reserve(key.size() + 1);
+    for (int c : std::as_const(key)) vals << changes_.value(c);
+    const bool insert = state_ == DataSetState::Insert;
+    key << (insert ? -1 : -2);
+    auto sql = statements_.constFind(key);
+    if (sql == statements_.constEnd()) {
+        if (statements_.size() > 64) statements_.clear();
+        QStringList cols;
+        for (int i = 0; i + 1 < key.size(); ++i) cols << quotedColumns_[key[i]];
+        QString text;
+        if (insert && cols.isEmpty()) {
+            text = "INSERT INTO " + quoted(table_) + " DEFAULT VALUES";
+        } else if (insert) {
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i) marks << "?";
-            sql += " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+            text = "INSERT INTO " + quoted(table_) + " (" + cols.join(", ") + ") VALUES (" +
+                   marks.join(", ") + ")";
+        } else if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : cols) sets << c + " = ?";
+            text = "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?";
         }
-        TDbConnectionInternals::ExecuteCached(conn_, sql, vals);
+        sql = statements_.insert(key, text);
+    }
+    if (insert) {
+        TDbConnectionInternals::ExecuteCached(conn_, *sql, vals);
         const qint64 id = sqlite3_last_insert_rowid(TDbConnectionInternals::Handle(conn_));
         state_ = DataSetState::Browse;
         changes_.clear();
         moveTo(id);
         return;
     }
-    if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const QString& c : cols) sets << c + " = ?";
+    if (!sql->isEmpty()) {
         vals << rowid_;
-        TDbConnectionInternals::ExecuteCached(
-            conn_, "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?",
-            vals);
+        TDbConnectionInternals::ExecuteCached(conn_, *sql, vals);
         if (sqlite3_changes(TDbConnectionInternals::Handle(conn_)) == 0)
             throw EDbError(
                 "Row cannot be located for updating. Some values may have been changed "

@@ -254,6 +254,9 @@ private:
     QVector<bool> cached_;
     QHash<int, QVariant> changes_;
     QStringList defaults_;  // default expressions by column, empty for none
+    QStringList quotedColumns_;
+    // Insert and update texts by the changed columns: rows of an import change the same ones.
+    QHash<QList<int>, QString> statements_;
 };
 
 // A statement run on the connection. Open reads the whole result, like a static
