@@ -325,10 +325,6 @@ int main(int argc, char** argv) {
     }
 
     RunIngestBench(dir, f);
-    RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);
-    RunRecordsBench(dir, master, o.records);
-    RunRecheckBench(dir, o.records);
-    RunFileOpsBench(dir, o.copyMb);
 
     if (!o.json.isEmpty()) {
         QFile out(o.json);
@@ -338,5 +334,10 @@ int main(int argc, char** argv) {
         }
         out.write(QJsonDocument(f.Json()).toJson());
     }
+    // These print their own figures.
+    RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);
+    RunRecordsBench(dir, master, o.records);
+    RunRecheckBench(dir, o.records);
+    RunFileOpsBench(dir, o.copyMb);
     return 0;
 }
