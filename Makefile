@@ -6,7 +6,7 @@ GENERATOR := Ninja
 # (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-        libsqlcipher-dev zlib1g-dev libcurl4-gnutls-dev libmediainfo-dev \
+        libsqlcipher-dev zlib1g-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git \
@@ -62,7 +62,7 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
 bench: build bench-deps
-	cd $(BUILD) && ./pellmora_bench
+	cd $(BUILD) && ./pellmora_bench --json bench-results.json
 	cd $(BUILD) && sh ../tests/support/run_under_xvfb.sh ./pellmora_preview_bench
 
 install: build

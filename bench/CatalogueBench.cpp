@@ -1,47 +1,29 @@
-// Timings of the catalogue engine on synthetic catalogues. Usage:
-//   pellmora_bench [records [copy MB]]   (default 100000 and 2048; the catalogue is
-//   cached in bench-data/)
+// Timings of what users wait for, on a generated catalogue. Run with --help.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTreeView>
-#include <algorithm>
+#include <QJsonDocument>
+#include <QProcess>
 #include <cstdio>
+#include <cstring>
 
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
+#include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
-#include "browser/MainListModel.h"
-#include "browser/RecordQuery.h"
-#include "browser/ui/MainUnit.h"
-#include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
 #include "platform/FileUtils.h"
 #include "shell/AppCore.h"
 
 using namespace pellmora;
+using bench::TFigures;
 
-namespace {
-
-long peakRssKb() {
-    QFile f("/proc/self/status");
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
-
-void report(const char* what, double ms, const char* goal) {
-    std::printf("%-52s %10.3f ms   (goal %s)\n", what, ms, goal);
-    std::fflush(stdout);
-}
-
-}  // namespace
-
-void RunIngestBench(const QString& dir, const QString& clip);
+int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
+                   bool lean);
+void RunIngestBench(const QString& dir, TFigures& figures);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
 void RunRecordsBench(const QString& dir, const QString& master, int records);
@@ -49,182 +31,313 @@ void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
 
+namespace {
+
+const char kUsage[] =
+    "Usage: pellmora_bench [--records N] [--json FILE]\n"
+    "Times what users of Pellmora wait for on a generated catalogue of N records\n"
+    "(default 100000; kept in bench-data/ of the current folder for later runs).\n"
+    "Every figure is the median of 3 runs; \"first\" figures come from a fresh process.\n"
+    "  --records N   catalogue size\n"
+    "  --json FILE   also write the figures as one JSON object to FILE\n"
+    "  --copy-mb N   size of the file the file-operation timings copy (default 2048)\n"
+    "  --help        this text\n";
+
+struct Options {
+    int records = 100000;
+    QString json;
+    QString childHome, childCatalogue;  // the window measurements, in a child process
+    bool childLean = false;
+    qint64 copyMb = 2048;
+};
+
+// false with a message for anything unknown; nothing is created before this.
+bool parse(int argc, char** argv, Options& o, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            help = true;
+        } else if (a == "--records" && hasValue) {
+            bool ok = false;
+            o.records = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+            if (!ok || o.records < 10) {
+                std::fprintf(stderr, "pellmora_bench: --records needs a number of at least 10\n");
+                return false;
+            }
+        } else if (a == "--copy-mb" && hasValue) {
+            bool ok = false;
+            o.copyMb = QString::fromLocal8Bit(argv[++i]).toLongLong(&ok);
+            if (!ok || o.copyMb < 1) {
+                std::fprintf(stderr, "pellmora_bench: --copy-mb needs a number of at least 1\n");
+                return false;
+            }
+        } else if (a == "--json" && hasValue) {
+            o.json = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--child-window" && i + 2 < argc) {
+            o.childHome = QString::fromLocal8Bit(argv[++i]);
+            o.childCatalogue = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--lean") {
+            o.childLean = true;
+        } else {
+            std::fprintf(stderr, "pellmora_bench: unknown or incomplete argument '%s'\n%s", argv[i],
+                         kUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+void prepareHome(const QString& home) {
+    QDir().mkpath(home + "/DefDb");
+    QFile::remove(home + "/DefDb/CDB.pmc.template");
+    QFile::copy(PELLMORA_TEMPLATE, home + "/DefDb/CDB.pmc.template");
+}
+
+QString freshCopy(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile::remove(to + "-journal");
+    QFile::copy(from, to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    return to;
+}
+
+// The window figures of one fresh child process, by key.
+QMap<QString, double> windowChild(const QString& home, const QString& catalogue, bool lean,
+                                  const QString& password = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!password.isEmpty()) env.insert("PELLMORA_BENCH_PASSWORD", password);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args = {"--child-window", home, catalogue};
+    if (lean) args << "--lean";
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(-1);
+    QMap<QString, double> values;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const int eq = line.indexOf('=');
+        if (eq > 0) values.insert(QString::fromLatin1(line.left(eq)), line.mid(eq + 1).toDouble());
+    }
+    if (p.exitCode() != 0) std::fprintf(stderr, "a window measurement failed\n");
+    return values;
+}
+
+// Medians over three fresh children.
+QMap<QString, double> windowMedians(const QString& home, const QString& catalogue, bool lean,
+                                    const QString& password = {}) {
+    QMap<QString, std::vector<double>> runs;
+    for (int i = 0; i < 3; ++i) {
+        const auto values = windowChild(home, catalogue, lean, password);
+        for (auto it = values.begin(); it != values.end(); ++it) runs[it.key()].push_back(*it);
+    }
+    QMap<QString, double> medians;
+    for (auto it = runs.begin(); it != runs.end(); ++it)
+        medians.insert(it.key(), bench::Median(*it));
+    return medians;
+}
+
+// The engine stepping the list's columns over every row: the floor for a refresh.
+double rawScan(const QString& catalogue) {
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    const double s = bench::MedianSeconds(3, [&] {
+        TDbCursor rows(c,
+                       "SELECT N, NAME, ISON_HDD, ISON_CD, ISON_LOCALNET, ISON_FTP, FILESIZE, "
+                       "GENRE_ID, RATING, CREATE_DATE, CATEGORY, YEAR, COUNTRY, TAGS, "
+                       "LAST_IMPORTED, ALTNAMES, KEYWORDS, NOTES FROM MAIN_TABLE "
+                       "WHERE PHANTOM = 0");
+        qint64 sum = 0;
+        while (rows.Next()) {
+            for (int i : {0, 2, 3, 4, 5, 7, 8, 11, 14}) sum += rows.Int(i);
+            for (int i : {1, 6, 9, 10, 12, 13, 15, 16, 17}) sum += rows.Text(i).size();
+        }
+        if (sum == 42) std::printf(" ");
+    });
+    c.Close();
+    return s;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    Options o;
+    bool help = false;
+    if (!parse(argc, argv, o, help)) return 2;
+    if (help) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
     ensureUtf8CType();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QElapsedTimer sinceApp;
+    sinceApp.start();
+    if (!o.childHome.isEmpty())
+        return RunWindowChild(sinceApp, o.childHome, o.childCatalogue, o.childLean);
 
     const QString dir = QDir::currentPath() + "/bench-data";
-    QDir().mkpath(dir + "/DefDb");
-    QFile::remove(dir + "/DefDb/CDB.pmc.template");
-    QFile::copy(PELLMORA_TEMPLATE, dir + "/DefDb/CDB.pmc.template");
+    const QString tag = bench::SizeTag(o.records);
+    const bool huge = o.records >= 1000000;
     // PELLMORA_BENCH_ONLY=maintenance runs the recheck and file-operation timings alone.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "maintenance") {
-        RunRecheckBench(dir, records);
-        RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
+        prepareHome(dir);
+        RunRecheckBench(dir, o.records);
+        RunFileOpsBench(dir, o.copyMb);
         return 0;
     }
-    const QString master = dir + QString("/catalogue-%1.pmc").arg(records);
+    TFigures f;
+    f.Note("records", o.records, "rows");
+
+    // The catalogue is generated once per size and generator version, then reused.
+    QDir().mkpath(dir);
+    const QString master = dir + QString("/catalogue-g2-%1.pmc").arg(o.records);
     if (!QFile::exists(master)) {
-        std::printf("generating %d records...\n", records);
+        std::printf("generating %d records...\n", o.records);
+        std::fflush(stdout);
         QElapsedTimer t;
         t.start();
-        const QString tmp = master + ".tmp";
-        QFile::remove(tmp);
-        QFile::copy(PELLMORA_TEMPLATE, tmp);
-        QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner);
-        bench::GenerateCatalogue(tmp, records);
+        const QString tmp = freshCopy(PELLMORA_TEMPLATE, master + ".tmp");
+        bench::GenerateCatalogue(tmp, o.records);
         QFile::rename(tmp, master);
-        std::printf("generated in %.1f s, %.0f MB\n", t.elapsed() / 1000.0,
-                    QFileInfo(master).size() / 1e6);
+        std::printf("generated in %.1f s\n", t.elapsed() / 1000.0);
     }
+    const qint64 fileSize = QFileInfo(master).size() + QFileInfo(master + "-journal").size();
+    f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000);
+
+    const double raw = rawScan(master);
+    f.Note("raw_scan_" + tag + "_s", raw, "s");
+
+    const QString home = dir + "/window";
+    prepareHome(home);
+    const auto w = windowMedians(home, master, huge);
+    if (w.value("rows") != o.records)
+        std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
+    if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
+    f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25, raw);
+    f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18, raw);
+    f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
+    f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+    if (huge) {
+        if (!o.json.isEmpty()) {
+            QFile out(o.json);
+            if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(f.Json()).toJson());
+        }
+        return 0;  // a large catalogue is for the list figures only
+    }
+    f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
+    f.Note("search_rows", w.value("search_rows"), "rows");
+    f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
+    f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
 
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
-    AppPaths paths = AppPaths::portable(dir, "bench");
-    {
+    const AppPaths paths = AppPaths::portable(dir, "bench");
+    prepareHome(dir);
+
+    // The same catalogue with a password, refreshed in fresh children too.
+    const QString encrypted = dir + QString("/catalogue-g2-%1-pw.pmc").arg(o.records);
+    const QString password = "bench-password";
+    if (!QFile::exists(encrypted)) {
+        const QString tmp = freshCopy(master, encrypted + ".tmp");
         TAppContext ctx(paths, prompter, editor);
-        ctx.config.ConnStr = BuildJetConnectionString(master);
-        QElapsedTimer t;
-        t.start();
-        ctx.config.Save();
-        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
-                    ctx.paths.programDir()});
-        w.show();
-        QApplication::processEvents();
-        report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");
-        if (w.NoCatalogue()) {
-            std::printf("the catalogue did not open\n");
+        ctx.config.ConnStr = BuildJetConnectionString(tmp);
+        ctx.lifecycle.OpenCatalogue(0);
+        const int r = ctx.lifecycle.SetCataloguePassword(password);
+        ctx.dm.MainADOConnection.Close();
+        if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
+    }
+    if (QFile::exists(encrypted)) {
+        const auto we = windowMedians(home, encrypted, true, password);
+        f.Note("refresh_" + tag + "_encrypted_repeat_s", we.value("refresh_repeat_s"), "s");
+        f.Add("encrypted_vs_plain_refresh_ratio",
+              we.value("refresh_repeat_s") / w.value("refresh_repeat_s"), "ratio", 1.3);
+    }
+
+    {
+        // Every row marked, as after a catalogue import.
+        const QString scratch = freshCopy(master, dir + "/clear-scratch.pmc");
+        TAppContext ctx(paths, prompter, editor);
+        ctx.config.ConnStr = BuildJetConnectionString(scratch);
+        ctx.lifecycle.OpenCatalogue(0);
+        TDbConnection& c = ctx.dm.MainADOConnection;
+        std::vector<double> runs, rawRuns;
+        for (int i = 0; i < 3; ++i) {
+            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            QElapsedTimer t;
+            t.start();
+            ctx.dm.ClearLastImported();
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            t.restart();
+            c.Execute(
+                "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? "
+                "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                {QString("2026-01-01 00:00:00")});
+            rawRuns.push_back(t.nsecsElapsed() / 1e9);
+        }
+        f.Add("clear_last_imported_all_" + tag + "_s", bench::Median(runs), "s", 0.5,
+              bench::Median(rawRuns));
+        RunTagsBench(ctx.dm, o.records);
+        c.Close();
+        QFile::remove(scratch);
+    }
+
+    {
+        // The catalogue import into an empty catalogue, and the engine copying the same rows.
+        std::vector<double> runs, rawRuns;
+        int imported = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
+            TAppContext ctx(paths, prompter, editor);
+            ctx.config.ConnStr = BuildJetConnectionString(empty);
+            ctx.lifecycle.OpenCatalogue(0);
+            TCatalogueImporter importer(ctx.dm, prompter);
+            importer.SourcePath = master;
+            QElapsedTimer t;
+            t.start();
+            importer.Start();
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            imported = importer.RecordsImported();
+            ctx.dm.MainADOConnection.Close();
+
+            freshCopy(PELLMORA_TEMPLATE, empty);
+            TDbConnection c;
+            c.SetConnectionString("Data Source=" + empty);
+            c.Open();
+            t.restart();
+            c.Execute("ATTACH DATABASE ? AS src KEY ''", {master});
+            c.Execute("BEGIN");
+            c.Execute("INSERT INTO MAIN_TABLE SELECT * FROM src.MAIN_TABLE");
+            c.Execute("COMMIT");
+            rawRuns.push_back(t.nsecsElapsed() / 1e9);
+            c.Execute("DETACH DATABASE src");
+            c.Close();
+            QFile::remove(empty);
+        }
+        if (imported != o.records)
+            std::printf("warning: the import took %d of %d records\n", imported, o.records);
+        f.Add("catalogue_import_" + tag + "_s", bench::Median(runs), "s", 4.0 * o.records / 100000,
+              bench::Median(rawRuns));
+        f.Note("catalogue_import_raw_s", bench::Median(rawRuns), "s");
+    }
+
+    RunIngestBench(dir, f);
+
+    if (!o.json.isEmpty()) {
+        QFile out(o.json);
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "pellmora_bench: cannot write %s\n", qPrintable(o.json));
             return 1;
         }
-
-        TMainDataModule& dm = ctx.dm;
-        {
-            w.ShowAllClick();
-            QElapsedTimer sel;
-            double worst = 0;
-            for (int i = 0; i < 50; ++i) {
-                sel.restart();
-                w.findChild<QTreeView*>("MainListView")
-                    ->setCurrentIndex(
-                        w.ListModel()->index((i * 1777) % w.ListModel()->rowCount(), 0));
-                QApplication::processEvents();
-                worst = std::max(worst, sel.nsecsElapsed() / 1e6);
-            }
-            std::printf("%-52s %10.3f ms   (goal < 16 ms; %d rows)\n",
-                        "selection change in the main list, worst of 50", worst,
-                        w.ListModel()->rowCount());
-        }
-        {
-            TFilterState state;
-            TSearchInfo search;
-            state.CatList = AllCategoriesOf(dm);
-            state.CatList << "";
-            TMainListModel model;
-            t.restart();
-            TQueryResult r = RunRecordQuery(dm, state, search, {}, false);
-            const double queryMs = t.nsecsElapsed() / 1e6;
-            model.SetRows(std::move(r.Rows));
-            report("record query + list rows, no filter", t.nsecsElapsed() / 1e6, "<= 300 ms");
-            std::printf("%-52s %10.3f ms\n", "  of which the query and filters", queryMs);
-            t.restart();
-            r = RunRecordQuery(dm, state, search, {}, false);
-            model.SetRows(std::move(r.Rows));
-            report("the same refresh again", t.nsecsElapsed() / 1e6, "<= 300 ms");
-            search.IsActive = true;
-            search.Text = "storm";
-            search.CheckNames = search.CheckAltNames = search.CheckKeywords = search.CheckNotes =
-                true;
-            t.restart();
-            r = RunRecordQuery(dm, state, search, {}, false);
-            const int found = static_cast<int>(r.Rows.size());
-            model.SetRows(std::move(r.Rows));
-            std::printf("%-52s %10.3f ms   (goal <= 600 ms; %d rows)\n",
-                        "record query + list rows, search in 4 columns", t.nsecsElapsed() / 1e6,
-                        found);
-            search = TSearchInfo();
-            r = RunRecordQuery(dm, state, search, {}, false);
-            model.SetRows(std::move(r.Rows));
-            model.SetInfoMode(imCountry);
-            t.restart();
-            model.HeaderClick(1);
-            report("header click re-sort (Country)", t.nsecsElapsed() / 1e6, "<= 200 ms");
-            t.restart();
-            model.HeaderClick(0);
-            report("header click re-sort (Title)", t.nsecsElapsed() / 1e6, "<= 200 ms");
-        }
-        RunTagsBench(dm, records);
-        const int rounds = 1000;
-        t.restart();
-        for (int i = 0; i < rounds; ++i) {
-            dm.ReopenCatalogueTables();
-            dm.MainTable.Locate("N", QString::number(1 + (i * 7919) % records));
-            dm.MainTable.FieldByName("NAME").AsString();
-        }
-        report("ReopenCatalogueTables + locate by N (each)", t.nsecsElapsed() / 1e6 / rounds,
-               "<= 1 ms");
-
-        t.restart();
-        dm.ClearLastImported();
-        report("ClearLastImported (100 marked rows)", t.nsecsElapsed() / 1e6, "<= 500 ms");
-        t.restart();
-        dm.ClearLastImported();
-        report("ClearLastImported (no marked rows)", t.nsecsElapsed() / 1e6, "<= 500 ms");
-        if (records > 200000) {
-            std::printf("%-52s %10ld MB\n", "peak memory", peakRssKb() / 1024);
-            return 0;  // a large catalogue is for the list figures only
-        }
-        // Leave the cached catalogue as it was generated.
-        dm.MainADOConnection.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1 WHERE N > ?",
-                                     {records - 100});
-
-        prompter.answers = {Answer::Yes};
-        ctx.config.DBBackupFolder = dir + "/DBBackup/";
-        QFile::remove(ctx.config.DBBackupFolder + QFileInfo(master).fileName());
-        t.restart();
-        BackupDatabase(ctx.config, dm, prompter);
-        const double backupMs = t.nsecsElapsed() / 1e6;
-        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "backup of the catalogue", backupMs,
-                    QFileInfo(master).size() / 1e3 / backupMs);
-        t.restart();
-        QFile::remove(dir + "/plain-copy.pmc");
-        QFile::copy(master, dir + "/plain-copy.pmc");
-        {
-            QFile copy(dir + "/plain-copy.pmc");
-            copy.open(QIODevice::ReadWrite);
-            ::fsync(copy.handle());
-        }
-        const double copyMs = t.nsecsElapsed() / 1e6;
-        std::printf("%-52s %10.3f ms   (%.0f MB/s)\n", "plain copy and sync, for comparison",
-                    copyMs, QFileInfo(master).size() / 1e3 / copyMs);
-        QFile::remove(dir + "/plain-copy.pmc");
+        out.write(QJsonDocument(f.Json()).toJson());
     }
-
-    {
-        const QString empty = dir + "/import-target.pmc";
-        QFile::remove(empty);
-        QFile::copy(PELLMORA_TEMPLATE, empty);
-        QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner);
-        TAppContext ctx(paths, prompter, editor);
-        ctx.config.ConnStr = BuildJetConnectionString(empty);
-        ctx.lifecycle.OpenCatalogue(0);
-        TCatalogueImporter importer(ctx.dm, prompter);
-        importer.SourcePath = master;
-        const long before = peakRssKb();
-        QElapsedTimer t;
-        t.start();
-        importer.Start();
-        report("import of the catalogue into an empty one", t.nsecsElapsed() / 1e6, "<= 10000 ms");
-        std::printf("%-52s %10ld kB   (%d records imported)\n", "peak memory growth during import",
-                    peakRssKb() - before, importer.RecordsImported());
-        ctx.dm.MainADOConnection.Close();
-        QFile::remove(empty);
-    }
-    RunIngestBench(dir, PELLMORA_CLIP);
-    RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
-    RunRecordsBench(dir, master, records);
-    RunRecheckBench(dir, records);
-    RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
+    // These print their own figures.
+    RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);
+    RunRecordsBench(dir, master, o.records);
+    RunRecheckBench(dir, o.records);
+    RunFileOpsBench(dir, o.copyMb);
     return 0;
 }

@@ -79,9 +79,7 @@ QString NavigatorCaption(QStringList& catList, const QStringList& allCategories)
     return "<uncategorised>" + CommaText(catList);
 }
 
-TMainListModel::TMainListModel(QObject* parent) : QAbstractTableModel(parent) {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
-}
+TMainListModel::TMainListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void TMainListModel::SetRows(QVector<TListRow> rows) {
     beginResetModel();
@@ -131,58 +129,68 @@ void TMainListModel::Resort() {
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-const QCollatorSortKey& TMainListModel::sortKey(const QString& text) const {
-    auto it = keys_.find(text);
-    // Folded first: not every collation back end honours case-insensitivity.
-    if (it == keys_.end()) it = keys_.emplace(text, collator_.sortKey(text.toCaseFolded())).first;
-    return it->second;
-}
-
-// The numeric Info properties; category and country sort by collation keys.
-int TMainListModel::compareNumbers(const TItemInfoRec& x, const TItemInfoRec& y) const {
+// The numeric Info properties as one number each; category and country sort by
+// collation keys.
+qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
     switch (infoMode_) {
         case imLocation:
-            return cmp(x.Location, y.Location);
+            return x.Location;
         case imFileSize:
-            return cmp(x.FileSize, y.FileSize);
+            return x.FileSize;
         case imGenre:
-            return cmp(x.GenreId, y.GenreId);
+            return x.GenreId;
         case imRating:
-            return cmp(x.Rating, y.Rating);
+            return x.Rating;
         // Whole days, later first while ascending.
         case imDate:
-            return -cmp(x.Created.toJulianDay(), y.Created.toJulianDay());
+            return -x.Created.toJulianDay();
         case imYear:
-            return cmp(x.Year, y.Year);
+            return x.Year;
         default:
             return 0;
     }
 }
 
 void TMainListModel::sortRows() {
-    // Collation keys are looked up once per row, before the sort compares them.
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
+    const int n = static_cast<int>(rows_.size());
+    // An emptied list keeps the keys for the rows that come back at the next refresh.
+    if (n == 0) return;
+    // Texts kept from earlier lists would only grow: start again when they outnumber it.
+    if (keys_.Count() > 3 * n + 4096) keys_.Forget();
+    std::vector<uint32_t> titleIds(static_cast<size_t>(n)), textIds;
+    for (int i = 0; i < n; ++i)
+        titleIds[static_cast<size_t>(i)] = keys_.IdOf(rows_[i].Caption, rows_[i].Info.N);
+    if (byText) {
+        textIds.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            textIds[static_cast<size_t>(i)] = keys_.IdOf(
+                infoMode_ == imCategory ? rows_[i].Info.Category : rows_[i].Info.Country);
+    }
+    // Small items with the keys' addresses, taken once every key exists.
     struct Item {
-        const QCollatorSortKey* title;
-        const QCollatorSortKey* text;
+        TCollationKeys::Key title;
+        TCollationKeys::Key text;
+        qint64 number;
         int row;
     };
-    QVector<Item> items(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) {
-        items[i].title = &sortKey(rows_[i].Caption);
-        items[i].text = byText ? &sortKey(infoMode_ == imCategory ? rows_[i].Info.Category
-                                                                  : rows_[i].Info.Country)
-                               : nullptr;
-        items[i].row = i;
+    std::vector<Item> items(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Item& it = items[static_cast<size_t>(i)];
+        it.title = keys_.KeyOf(titleIds[static_cast<size_t>(i)]);
+        it.text = byText ? keys_.KeyOf(textIds[static_cast<size_t>(i)]) : TCollationKeys::Key{};
+        it.number = byInfo ? sortNumber(rows_[i].Info) : 0;
+        it.row = i;
     }
     // Equal rows keep their order: the row index breaks the last tie.
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        int c = byText   ? a.text->compare(*b.text)
-                : byInfo ? compareNumbers(rows_[a.row].Info, rows_[b.row].Info)
+    const bool asc = SortAsc;
+    std::sort(items.begin(), items.end(), [byText, byInfo, asc](const Item& a, const Item& b) {
+        int c = byText   ? TCollationKeys::Compare(a.text, b.text)
+                : byInfo ? cmp(a.number, b.number)
                          : 0;
-        if (c == 0) c = a.title->compare(*b.title);
-        if (c != 0) return SortAsc ? c < 0 : c > 0;
+        if (c == 0) c = TCollationKeys::Compare(a.title, b.title);
+        if (c != 0) return asc ? c < 0 : c > 0;
         return a.row < b.row;
     });
     QVector<TListRow> sorted;

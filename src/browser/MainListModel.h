@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <QHash>
 #include <QVector>
 #include <functional>
-#include <unordered_map>
 
+#include "browser/CollationKeys.h"
 #include "browser/RecordQuery.h"
 
 namespace pellmora {
@@ -64,17 +63,13 @@ public:
 private:
     void sortRows();
     void rebuildIndex();
-    int compareNumbers(const TItemInfoRec& a, const TItemInfoRec& b) const;
+    qint64 sortNumber(const TItemInfoRec& info) const;
 
     QVector<TListRow> rows_;
     QHash<qint64, int> index_;
     int infoMode_ = imLocation;
-    const QCollatorSortKey& sortKey(const QString& text) const;
-
-    QCollator collator_;
     // Collation keys by text: refreshes and re-sorts reuse them.
-    // Node-based, so that a key's address stays valid while others are added.
-    mutable std::unordered_map<QString, QCollatorSortKey> keys_;
+    TCollationKeys keys_;
 };
 
 }  // namespace pellmora

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <limits>
+#include <vector>
 
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
@@ -63,6 +64,12 @@ QStringList tagColumns(int v) {
 }
 
 const QStringList kAliasColumns = {"ALIAS_NAME", "ALIAS_PATH", "ALIAS_MASK", "ALIAS_SUBDIRS"};
+
+// Whether converted() may change a value of that column from that version.
+bool mayConvert(const QString& column, int version) {
+    return (version < 4 && (column == "FILESIZE" || column == "GENRE_ID")) ||
+           (version == 3 && column == "ADAPTIVE_CRC");
+}
 
 // A value as the current schema stores it.
 QVariant converted(const QString& column, const QVariant& value, int version) {
@@ -190,6 +197,13 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
 
     QStringList quoted;
     for (const QString& c : columns) quoted << '"' + c + '"';
+    // Looked up once: a row has dozens of columns and a catalogue many rows.
+    std::vector<int> targets;
+    std::vector<bool> needsConversion;
+    for (const QString& c : columns) {
+        targets.push_back(into->FieldIndex(c));
+        needsConversion.push_back(mayConvert(c, version));
+    }
     const QString slice = "SELECT rowid, " + quoted.join(", ") + " FROM \"" + table +
                           "\" WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT " +
                           QString::number(kSlice);
@@ -212,7 +226,8 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
                 for (int i = 0; i < columns.size(); ++i) {
                     const QVariant v = rows.Fields(i + 1).Value();
                     if (!v.isNull())
-                        into->FieldByName(columns[i]).SetValue(converted(columns[i], v, version));
+                        into->Fields(targets[i])
+                            .SetValue(needsConversion[i] ? converted(columns[i], v, version) : v);
                 }
                 into->Post();
                 ++copied;

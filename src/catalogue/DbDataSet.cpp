@@ -2,6 +2,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <algorithm>
 
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
@@ -110,13 +111,17 @@ void TDbTable::Open() {
     if (!conn_.Connected()) throw EDbError("Operation is not allowed when the object is closed.");
     columns_.clear();
     defaults_.clear();
-    sqlite3_stmt* info = conn_.Cached("PRAGMA table_info(" + quoted(table_) + ")");
+    sqlite3_stmt* info =
+        TDbConnectionInternals::Cached(conn_, "PRAGMA table_info(" + quoted(table_) + ")");
     while (sqlite3_step(info) == SQLITE_ROW) {
         columns_ << ColumnValue(info, 1).toString();
         defaults_ << ColumnValue(info, 4).toString();
     }
     sqlite3_reset(info);
     if (columns_.isEmpty()) throw EDbError(QString("The table '%1' does not exist.").arg(table_));
+    quotedColumns_.clear();
+    for (const QString& c : std::as_const(columns_)) quotedColumns_ << quoted(c);
+    statements_.clear();
     state_ = DataSetState::Browse;
     changes_.clear();
     First();
@@ -133,11 +138,12 @@ void TDbTable::Close() {
 std::optional<qint64> TDbTable::rowAfter(std::optional<qint64> rowid) {
     sqlite3_stmt* s;
     if (rowid) {
-        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) +
-                         " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        s = TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) +
+                                                      " WHERE rowid > ? ORDER BY rowid LIMIT 1");
         sqlite3_bind_int64(s, 1, *rowid);
     } else {
-        s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
+        s = TDbConnectionInternals::Cached(
+            conn_, "SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
     }
     const int rc = sqlite3_step(s);
     std::optional<qint64> out;
@@ -176,8 +182,9 @@ void TDbTable::Next() {
 bool TDbTable::Locate(const QString& column, const QString& text) {
     requireBrowse("Locate");
     if (FieldIndex(column) < 0) throw EDbError(QString("Field '%1' not found").arg(column));
-    sqlite3_stmt* s = conn_.Cached("SELECT rowid FROM " + quoted(table_) + " WHERE " +
-                                   quoted(column) + " = ? ORDER BY rowid LIMIT 1");
+    sqlite3_stmt* s =
+        TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) + " WHERE " +
+                                                  quoted(column) + " = ? ORDER BY rowid LIMIT 1");
     BindValues(s, {text});
     const int rc = sqlite3_step(s);
     std::optional<qint64> found;
@@ -199,8 +206,9 @@ QVariant TDbTable::value(int index) {
     }
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
     if (!cached_[index]) {
-        sqlite3_stmt* s = conn_.Cached("SELECT " + quoted(columns_[index]) + " FROM " +
-                                       quoted(table_) + " WHERE rowid = ?");
+        sqlite3_stmt* s =
+            TDbConnectionInternals::Cached(conn_, "SELECT " + quoted(columns_[index]) + " FROM " +
+                                                      quoted(table_) + " WHERE rowid = ?");
         sqlite3_bind_int64(s, 1, rowid_);
         const int rc = sqlite3_step(s);
         cache_[index] = rc == SQLITE_ROW ? ColumnValue(s, 0) : QVariant();
@@ -239,35 +247,46 @@ void TDbTable::Post() {
     requireActive();
     if (state_ == DataSetState::Browse) return;
     if (BeforePost) BeforePost(*this);
-    QStringList cols;
+    // Changed columns in the table's order; the last item tells inserts from updates.
+    QList<int> key = changes_.keys();
+    std::sort(key.begin(), key.end());
     QVariantList vals;
-    for (auto it = changes_.cbegin(); it != changes_.cend(); ++it) {
-        cols << quoted(columns_[it.key()]);
-        vals << it.value();
-    }
-    if (state_ == DataSetState::Insert) {
-        QString sql = "INSERT INTO " + quoted(table_);
-        if (cols.isEmpty()) {
-            sql += " DEFAULT VALUES";
-        } else {
+    vals.reserve(key.size() + 1);
+    for (int c : std::as_const(key)) vals << changes_.value(c);
+    const bool insert = state_ == DataSetState::Insert;
+    key << (insert ? -1 : -2);
+    auto sql = statements_.constFind(key);
+    if (sql == statements_.constEnd()) {
+        if (statements_.size() > 64) statements_.clear();
+        QStringList cols;
+        for (int i = 0; i + 1 < key.size(); ++i) cols << quotedColumns_[key[i]];
+        QString text;
+        if (insert && cols.isEmpty()) {
+            text = "INSERT INTO " + quoted(table_) + " DEFAULT VALUES";
+        } else if (insert) {
             QStringList marks;
             for (int i = 0; i < cols.size(); ++i) marks << "?";
-            sql += " (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+            text = "INSERT INTO " + quoted(table_) + " (" + cols.join(", ") + ") VALUES (" +
+                   marks.join(", ") + ")";
+        } else if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : cols) sets << c + " = ?";
+            text = "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?";
         }
-        conn_.ExecuteCached(sql, vals);
-        const qint64 id = sqlite3_last_insert_rowid(conn_.Handle());
+        sql = statements_.insert(key, text);
+    }
+    if (insert) {
+        TDbConnectionInternals::ExecuteCached(conn_, *sql, vals);
+        const qint64 id = sqlite3_last_insert_rowid(TDbConnectionInternals::Handle(conn_));
         state_ = DataSetState::Browse;
         changes_.clear();
         moveTo(id);
         return;
     }
-    if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const QString& c : cols) sets << c + " = ?";
+    if (!sql->isEmpty()) {
         vals << rowid_;
-        conn_.ExecuteCached(
-            "UPDATE " + quoted(table_) + " SET " + sets.join(", ") + " WHERE rowid = ?", vals);
-        if (sqlite3_changes(conn_.Handle()) == 0)
+        TDbConnectionInternals::ExecuteCached(conn_, *sql, vals);
+        if (sqlite3_changes(TDbConnectionInternals::Handle(conn_)) == 0)
             throw EDbError(
                 "Row cannot be located for updating. Some values may have been changed "
                 "since it was last read.");
@@ -307,7 +326,7 @@ TDbQuery::~TDbQuery() = default;
 
 void TDbQuery::Open() {
     if (Active()) return;
-    sqlite3_stmt* stmt = conn_.Prepare(SQL, Params);
+    sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(conn_, SQL, Params);
     const int n = sqlite3_column_count(stmt);
     columns_.clear();
     for (int i = 0; i < n; ++i) columns_ << QString::fromUtf8(sqlite3_column_name(stmt, i));
@@ -355,38 +374,46 @@ QVariant TDbQuery::value(int index) {
 
 // ---------------------------------------------------------------- cursor
 
+namespace {
+
+// The cursor's opaque statement is the engine's own.
+sqlite3_stmt* raw(TDbCursor::Statement* s) { return reinterpret_cast<sqlite3_stmt*>(s); }
+
+}  // namespace
+
 TDbCursor::TDbCursor(TDbConnection& conn, const QString& sql, const QVariantList& params)
-    : conn_(conn), stmt_(conn.Prepare(sql, params)) {}
+    : conn_(conn),
+      stmt_(reinterpret_cast<Statement*>(TDbConnectionInternals::Prepare(conn, sql, params))) {}
 
 TDbCursor::~TDbCursor() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (stmt_) sqlite3_finalize(raw(stmt_));
 }
 
 bool TDbCursor::Next() {
     if (!stmt_) return false;
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite3_step(raw(stmt_));
     if (rc == SQLITE_ROW) return true;
-    sqlite3_finalize(stmt_);
+    sqlite3_finalize(raw(stmt_));
     stmt_ = nullptr;
     if (rc != SQLITE_DONE) conn_.Fail(QString());
     return false;
 }
 
-int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(raw(stmt_)) : 0; }
 
 QString TDbCursor::ColumnName(int i) const {
-    return stmt_ ? QString::fromUtf8(sqlite3_column_name(stmt_, i)) : QString();
+    return stmt_ ? QString::fromUtf8(sqlite3_column_name(raw(stmt_), i)) : QString();
 }
 
-bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(raw(stmt_), i) == SQLITE_NULL; }
 
-qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(raw(stmt_), i); }
 
 QString TDbCursor::Text(int i) const {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                             sqlite3_column_bytes(stmt_, i));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw(stmt_), i)),
+                             sqlite3_column_bytes(raw(stmt_), i));
 }
 
-QVariant TDbCursor::Value(int i) const { return ColumnValue(stmt_, i); }
+QVariant TDbCursor::Value(int i) const { return ColumnValue(raw(stmt_), i); }
 
 }  // namespace pellmora

@@ -23,6 +23,10 @@ namespace pellmora {
 const char* const TDbConnection::kDataSource = "Data Source";
 const char* const TDbConnection::kPassword = "Jet OLEDB:Database Password";
 
+TDbConnection::TDbConnection() : d_(std::make_unique<Impl>()) {}
+
+bool TDbConnection::Connected() const { return d_->db != nullptr; }
+
 namespace {
 
 const char kSqliteHeader[] = "SQLite format 3";  // followed by a NUL: 16 bytes
@@ -357,7 +361,7 @@ void TDbConnection::Open() {
     }
     // Plain catalogues are read through a memory map: a list refresh walks every row.
     if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    db_ = db;
+    d_->db = db;
     openedFile_ = path;
     openedKey_ = encrypted ? key : QString();
     // A plain catalogue has no password, whatever was offered.
@@ -367,11 +371,11 @@ void TDbConnection::Open() {
 void TDbConnection::Close() {
     for (TDbDataSet* ds : QList<TDbDataSet*>(datasets_))
         if (ds->Active()) ds->Close();
-    for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
-    cache_.clear();
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    for (sqlite3_stmt* s : std::as_const(d_->cache)) sqlite3_finalize(s);
+    d_->cache.clear();
+    if (d_->db) {
+        sqlite3_close_v2(d_->db);
+        d_->db = nullptr;
     }
     releaseFile();
     openedFile_.clear();
@@ -379,56 +383,63 @@ void TDbConnection::Close() {
 }
 
 void TDbConnection::Fail(const QString& context) const {
-    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString("not connected");
-    const qint64 code = db_ && busyCode(sqlite3_extended_errcode(db_)) ? kDbBusy : 0;
+    const QString msg =
+        d_->db ? QString::fromUtf8(sqlite3_errmsg(d_->db)) : QString("not connected");
+    const qint64 code = d_->db && busyCode(sqlite3_extended_errcode(d_->db)) ? kDbBusy : 0;
     throw EDbError(context.isEmpty() ? msg : context + ": " + msg, code);
 }
 
-sqlite3_stmt* TDbConnection::Cached(const QString& sql) {
-    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) {
+sqlite3_stmt* TDbConnectionInternals::Cached(TDbConnection& c, const QString& sql) {
+    if (!c.d_->db) throw EDbError("Operation is not allowed when the object is closed.");
+    auto it = c.d_->cache.find(sql);
+    if (it != c.d_->cache.end()) {
         sqlite3_reset(*it);
         sqlite3_clear_bindings(*it);
         return *it;
     }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
-        SQLITE_OK)
-        Fail(QString());
-    cache_.insert(sql, stmt);
+    if (sqlite3_prepare_v2(c.d_->db, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        c.Fail(QString());
+    c.d_->cache.insert(sql, stmt);
     return stmt;
 }
 
-sqlite3_stmt* TDbConnection::Prepare(const QString& sql, const QVariantList& params) {
-    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
+sqlite3_stmt* TDbConnectionInternals::Prepare(TDbConnection& c, const QString& sql,
+                                              const QVariantList& params) {
+    if (!c.d_->db) throw EDbError("Operation is not allowed when the object is closed.");
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = RewriteBoolLiterals(sql).toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
-        SQLITE_OK)
-        Fail(QString());
+    if (sqlite3_prepare_v2(c.d_->db, text.constData(), static_cast<int>(text.size()), &stmt,
+                           nullptr) != SQLITE_OK)
+        c.Fail(QString());
     BindValues(stmt, params);
     return stmt;
 }
 
-void TDbConnection::ExecuteCached(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = Cached(sql);
+void TDbConnectionInternals::ExecuteCached(TDbConnection& c, const QString& sql,
+                                           const QVariantList& params) {
+    sqlite3_stmt* stmt = Cached(c, sql);
     BindValues(stmt, params);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) Fail(QString());
+    if (rc != SQLITE_DONE) c.Fail(QString());
+}
+
+void TDbConnection::ExecuteCached(const QString& sql, const QVariantList& params) {
+    TDbConnectionInternals::ExecuteCached(*this, sql, params);
 }
 
 void TDbConnection::Rollback() {
-    if (db_ && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (d_->db && !sqlite3_get_autocommit(d_->db))
+        sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = Prepare(sql, params);
+    sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(*this, sql, params);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -437,7 +448,7 @@ void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
 }
 
 QVariant TDbConnection::ScalarValue(const QString& sql, const QVariantList& params) {
-    sqlite3_stmt* stmt = Prepare(sql, params);
+    sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(*this, sql, params);
     const int rc = sqlite3_step(stmt);
     QVariant v = rc == SQLITE_ROW ? ColumnValue(stmt, 0) : QVariant();
     sqlite3_finalize(stmt);
@@ -447,7 +458,7 @@ QVariant TDbConnection::ScalarValue(const QString& sql, const QVariantList& para
 
 void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassword,
                                           const std::optional<QString>& oldPassword) {
-    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
+    if (!d_->db) throw EDbError("Operation is not allowed when the object is closed.");
     if (Mode != ShareMode::Exclusive)
         throw EDbError("You cannot change the password of a shared open database.");
     if (oldPassword.value_or(QString()) != openedKey_) throw EDbError("Not a valid password.");
@@ -457,7 +468,8 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
     const QByteArray nextKey = next.toUtf8();
     if (!openedKey_.isEmpty() && !next.isEmpty()) {
         // Changing a key rewrites the file in place, inside one transaction.
-        if (sqlite3_rekey(db_, nextKey.constData(), static_cast<int>(nextKey.size())) != SQLITE_OK)
+        if (sqlite3_rekey(d_->db, nextKey.constData(), static_cast<int>(nextKey.size())) !=
+            SQLITE_OK)
             Fail("Cannot change the password");
         openedKey_ = next;
         SetProperty(kPassword, next);
@@ -479,7 +491,7 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
         Execute(QString("PRAGMA pmc_export.user_version = %1").arg(userVersion));
         Execute("DETACH DATABASE pmc_export");
     } catch (const EDbError&) {
-        sqlite3_exec(db_, "DETACH DATABASE pmc_export", nullptr, nullptr, nullptr);
+        sqlite3_exec(d_->db, "DETACH DATABASE pmc_export", nullptr, nullptr, nullptr);
         tmp.discard();
         throw;
     }
@@ -500,8 +512,8 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
 }
 
 void TDbConnection::SnapshotTo(const QString& target) {
-    if (!db_) throw EDbError("Operation is not allowed when the object is closed.");
-    if (!sqlite3_get_autocommit(db_)) throw EDbError("A transaction is open on the catalogue.");
+    if (!d_->db) throw EDbError("Operation is not allowed when the object is closed.");
+    if (!sqlite3_get_autocommit(d_->db)) throw EDbError("A transaction is open on the catalogue.");
     // A read transaction keeps every writer from changing the file until it ends.
     Execute("BEGIN");
     QString why;

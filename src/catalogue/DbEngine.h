@@ -10,11 +10,9 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace pellmora {
 
@@ -62,7 +60,7 @@ public:
     static const char* const kDataSource;
     static const char* const kPassword;
 
-    TDbConnection() = default;
+    TDbConnection();
     ~TDbConnection();
     TDbConnection(const TDbConnection&) = delete;
     TDbConnection& operator=(const TDbConnection&) = delete;
@@ -82,19 +80,20 @@ public:
 
     void Open();  // throws EDbError (code kDbAuthFailed for a wrong or missing password)
     void Close();
-    bool Connected() const { return db_ != nullptr; }
+    bool Connected() const;
 
     // One statement without a result; params bind to "?" in order.
     void Execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or a null variant.
     QVariant ScalarValue(const QString& sql, const QVariantList& params = {});
+    // Runs a statement kept prepared by the connection, for statements run many times.
+    void ExecuteCached(const QString& sql, const QVariantList& params);
 
     // Changes the key of the catalogue, which must be open exclusively. nullopt
     // stands for no password. oldPassword must match the catalogue's key.
     void AlterDatabasePassword(const std::optional<QString>& newPassword,
                                const std::optional<QString>& oldPassword);
 
-    sqlite3* Handle() const { return db_; }
     QString FileName() const { return openedFile_; }
 
     // Groups many posts into one commit; nesting is not supported.
@@ -102,12 +101,6 @@ public:
     void Commit() { Execute("COMMIT"); }
     void Rollback();
 
-    // A prepared statement with its parameters bound; the caller finalizes it.
-    sqlite3_stmt* Prepare(const QString& sql, const QVariantList& params = {});
-    // Cached prepared statement, reset and unbound; owned by the connection.
-    sqlite3_stmt* Cached(const QString& sql);
-    // Runs a cached statement with params to its end.
-    void ExecuteCached(const QString& sql, const QVariantList& params);
     [[noreturn]] void Fail(const QString& context) const;
 
     // Copies the open catalogue file to target while holding a read transaction,
@@ -116,16 +109,18 @@ public:
 
 private:
     friend class TDbDataSet;
+    friend struct TDbConnectionInternals;
     void attach(TDbDataSet* ds) { datasets_.append(ds); }
     void detach(TDbDataSet* ds) { datasets_.removeAll(ds); }
     void releaseFile();
 
     QList<QPair<QString, QString>> items_;
-    sqlite3* db_ = nullptr;
+    // The engine's own handles; the header names none of its types.
+    struct Impl;
+    std::unique_ptr<Impl> d_;
     int lockFd_ = -1;
     QString openedFile_;
     QString openedKey_;
-    QHash<QString, sqlite3_stmt*> cache_;
     QList<TDbDataSet*> datasets_;
 };
 
@@ -148,10 +143,6 @@ private:
 
 // Rewrites the literals True and False outside quotes to 1 and 0.
 QString RewriteBoolLiterals(const QString& sql);
-
-// Binds values to a statement's "?" parameters in order.
-void BindValues(sqlite3_stmt* stmt, const QVariantList& values);
-QVariant ColumnValue(sqlite3_stmt* stmt, int col);
 
 // A column of the current row, read when asked for.
 class TDbField {
@@ -263,6 +254,9 @@ private:
     QVector<bool> cached_;
     QHash<int, QVariant> changes_;
     QStringList defaults_;  // default expressions by column, empty for none
+    QStringList quotedColumns_;
+    // Insert and update texts by the changed columns: rows of an import change the same ones.
+    QHash<QList<int>, QString> statements_;
 };
 
 // A statement run on the connection. Open reads the whole result, like a static
@@ -306,9 +300,12 @@ public:
     QString Text(int i) const;
     QVariant Value(int i) const;
 
+    // The engine's statement, opaque here.
+    struct Statement;
+
 private:
     TDbConnection& conn_;
-    sqlite3_stmt* stmt_ = nullptr;
+    Statement* stmt_ = nullptr;
 };
 
 }  // namespace pellmora

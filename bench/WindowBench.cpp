@@ -1,0 +1,140 @@
+// Measurements through the real main window, run in a fresh child process:
+// opening, refreshes, re-sorting, drag data and search, each to the list
+// view's next paint. The window is reached by object names only.
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <cstdio>
+
+#include "../tests/support/ScriptedPrompter.h"
+#include "../tests/support/ScriptedRecordEditor.h"
+#include "bench/BenchSupport.h"
+#include "bench/CatalogueGenerator.h"
+#include "browser/ui/MainUnit.h"
+#include "shell/AppCore.h"
+
+using namespace pellmora;
+
+namespace {
+
+// Counts the paints of the list's viewport.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void out(const char* key, double value) {
+    std::printf("%s=%.9g\n", key, value);
+    std::fflush(stdout);
+}
+
+// Runs action, then lets events run until the list has painted again.
+double toNextPaint(PaintCounter& counter, const std::function<void()>& action) {
+    const int before = counter.paints;
+    QElapsedTimer t;
+    t.start();
+    action();
+    while (counter.paints == before && t.elapsed() < 600000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return t.nsecsElapsed() / 1e9;
+}
+
+QAction* refreshAction(QWidget& w) {
+    if (auto* a = w.findChild<QAction*>("ListRefreshItem")) return a;
+    if (auto* bar = w.findChild<QToolBar*>("DataBaseToolbar"))
+        for (QAction* a : bar->actions())
+            if (a->text() == "Refresh") return a;
+    return nullptr;
+}
+
+}  // namespace
+
+// Prints key=value lines; lean: opening and refreshes only.
+int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
+                   bool lean) {
+    test::ScriptedPrompter prompter;
+    test::ScriptedRecordEditor editor;
+    const QByteArray password = qgetenv("PELLMORA_BENCH_PASSWORD");
+    if (!password.isEmpty())
+        prompter.passwords.push_back({PasswordAnswer::Ok, QString::fromUtf8(password)});
+    TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor);
+    ctx.config.ConnStr = BuildJetConnectionString(catalogue);
+    ctx.config.Save();
+    TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
+                ctx.paths.programDir()});
+    if (w.NoCatalogue()) {
+        std::fprintf(stderr, "the catalogue did not open\n");
+        return 1;
+    }
+    auto* view = w.findChild<QTreeView*>("MainListView");
+    auto* showAll = w.findChild<QToolButton*>("ShowAllButton");
+    QAction* refresh = refreshAction(w);
+    if (!view || !showAll || !refresh) {
+        std::fprintf(stderr, "the main list, Show all or Refresh was not found\n");
+        return 1;
+    }
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+    w.resize(1280, 900);
+    // The window opens on the uncategorised records; "Show all" (all categories)
+    // then runs the process's first refresh of the whole list.
+    toNextPaint(counter, [&] { w.show(); });
+    const double first = toNextPaint(counter, [&] { showAll->click(); });
+    out("open_s", sinceApp.nsecsElapsed() / 1e9);
+    out("refresh_first_s", first);
+    QAbstractItemModel* model = view->model();
+    out("rows", model->rowCount());
+    out("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
+    toNextPaint(counter, [&] { refresh->trigger(); });
+    out("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
+    out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
+    if (lean) return 0;
+
+    // A click on the Title header of the list sorted by title reverses it.
+    QHeaderView* header = view->header();
+    const QString top = model->index(0, 0).data().toString();
+    const QPoint onTitle(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    out("resort_s", toNextPaint(counter, [&] {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
+        }));
+    if (model->rowCount() > 1 && model->index(0, 0).data().toString() == top)
+        std::fprintf(stderr, "the header click did not reverse the list\n");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
+
+    view->selectAll();
+    const QModelIndexList all = view->selectionModel()->selectedIndexes();
+    QElapsedTimer t;
+    t.start();
+    QMimeData* drag = model->mimeData(all);
+    out("drag_s", t.nsecsElapsed() / 1e9);
+    delete drag;
+    view->clearSelection();
+
+    auto* edit = w.findChild<QLineEdit*>("SearchEdit");
+    auto* search = w.findChild<QPushButton*>("SearchButton");
+    if (!edit || !search) {
+        std::fprintf(stderr, "the search page was not found\n");
+        return 1;
+    }
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == "Search in Alt Titles" || a->text() == "Search in Keywords" ||
+            a->text() == "Search in Notes" || a->text() == "Search in Titles")
+            a->setChecked(true);
+    edit->setText(bench::kSearchWord);
+    out("search_s", toNextPaint(counter, [&] { search->click(); }));
+    out("search_rows", model->rowCount());
+    return 0;
+}
