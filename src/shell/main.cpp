@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QIcon>
+#include <clocale>
 
 #include "app/ui/SplashUnit.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -13,7 +15,11 @@ using namespace pellmora;
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
+    // The preview's GL video area may move between windows (full screen, desktop).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // mpv parses numbers in the C locale; Qt has just set the user's.
+    setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(kAppTitle);
     QApplication::setApplicationVersion(VersionText());
     QApplication::setWindowIcon(QIcon(":/icons/pellmora.png"));
@@ -30,10 +36,11 @@ int main(int argc, char** argv) {
     QtRecordEditor recordEditor;
     TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
     prompter.setContext(&ctx);
+    TPreviewPlayer player;
 
     int rc = 0;
     {
-        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
+        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, player});
         prompter.setParentWindow(&mainWindow);
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();

@@ -20,6 +20,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
@@ -29,7 +30,16 @@ using pellmora::test::CatalogueFixture;
 
 namespace {
 
+TMpvOptions nullOutputs() {
+    TMpvOptions o = TPreviewPlayer::DefaultOptions();
+    for (auto& [name, value] : o)
+        if (name == "vo") value = "null";
+    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
+    return o;
+}
+
 struct Browse : CatalogueFixture {
+    TPreviewPlayer player{nullOutputs()};
     std::unique_ptr<TfrmMain> w;
     void SetUp() override {
         CatalogueFixture::SetUp();
@@ -39,8 +49,8 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(
-            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter});
+        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
+                                                     app->session, app->prompter, player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -14,13 +13,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "browser/ui/TagPanel.h"
+
 namespace pellmora {
 
 namespace {
 const QStringList kPageNames = {"Actions", "Import", "Export", "Tags", "Search"};
 }
 
-TActionPanel::TActionPanel(QWidget* parent) : QWidget(parent) {
+TActionPanel::TActionPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& tagEditor,
+                           QWidget* parent)
+    : QWidget(parent) {
     setObjectName("ActionPanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -40,11 +43,12 @@ TActionPanel::TActionPanel(QWidget* parent) : QWidget(parent) {
         if (i != SearchPage) {
             auto* v = new QVBoxLayout(page);
             if (i == TagsPage) {
-                TagListView = new QListWidget;
-                TagListView->setObjectName("TagListView");
-                v->addWidget(TagListView);
+                TagsPanel = new TTagPanel(dm, prompter, tagEditor);
+                v->setContentsMargins(0, 0, 0, 0);
+                v->addWidget(TagsPanel, 1);
+            } else {
+                v->addStretch();
             }
-            v->addStretch();
         }
         ActionPages->addWidget(page);
     }

@@ -28,6 +28,10 @@ public:
                    Prompter& prompter, QWidget* parent = nullptr);
 
     TMainListModel* Model() const { return model_; }
+    QTreeView* ListView() const { return MainListView; }
+    QMenu* Popup() const { return ListPopup; }
+    // True while RefreshList rebuilds the rows: selection changes then are not the user's.
+    bool Updating() const { return updating_; }
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();

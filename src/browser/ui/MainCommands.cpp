@@ -253,7 +253,10 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
 
         // The list's popup menu; its keys work while the list has the focus.
         {.name = "PopupOpenItem", .menu = "ListPopup", .caption = "Open"},
-        {.name = "PopupPreviewItem", .menu = "ListPopup", .caption = "Preview"},
+        {.name = "PopupPreviewItem",
+         .menu = "ListPopup",
+         .caption = "Preview",
+         .handler = [&w] { w.PreviewItemClick(); }},
         {.name = "PopupRenameItem", .menu = "ListPopup", .caption = "Rename", .keys = "F2"},
         {.name = "PopupEditItem",
          .menu = "ListPopup",
@@ -286,9 +289,10 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.menu = "ListPopup", .caption = "Operations"},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
         {.menu = "ListPopup", .caption = "Selected -> HTML list"},
-        {.menu = "ListPopup", .caption = "Tags"},
-        {.menu = "ListPopup", .caption = "Attach tag"},
-        {.menu = "ListPopup", .caption = "Remove tag"},
+        // Filled by the tag menus as they open.
+        sub("PopupTagsMenu", "ListPopup", "Tags"),
+        sub("PopupAttachTagMenu", "ListPopup", "Attach tag"),
+        sub("PopupRemoveTagMenu", "ListPopup", "Remove tag"),
 
         // Toolbar buttons of their own.
         {.toolbar = {"StdToolbar", "Export", 6}},

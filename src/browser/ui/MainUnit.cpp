@@ -28,6 +28,9 @@
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
+#include "browser/ui/TagEditUnit.h"
+#include "browser/ui/TagListView.h"
+#include "browser/ui/TagPanel.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
@@ -54,6 +57,8 @@ TfrmMain::TfrmMain(const TMainServices& services, QWidget* parent)
 TfrmMain::~TfrmMain() {
     // Shutdown: the configuration is written last, after the window's own state.
     if (TrayIcon) TrayIcon->hide();
+    UnwirePanels();
+    ctx_.config.TagListStyle = actionPanel_->TagPanel()->View()->ViewStyle();
     ctx_.config.Save();
 }
 
@@ -79,6 +84,7 @@ void TfrmMain::FormCreate() {
     FinishToolbars();
 
     ctx_.config.Load();
+    WirePanels();
     setWindowTitle(kAppTitle);
     CreateTrayIcon();
     // Its texts are applied once language files are supported.
@@ -99,10 +105,12 @@ void TfrmMain::CreateDocks() {
         return d;
     };
     dataPanel_ = new TDataBasePanel(browser_, ctx_.dm, ctx_.config, ctx_.prompter);
-    descriptionPanel_ = new TDescriptionPanel;
-    actionPanel_ = new TActionPanel;
+    descriptionPanel_ = new TDescriptionPanel(ctx_.dm);
+    if (!ctx_.tagEditor) ownTagEditor_ = std::make_unique<TQtTagEditor>(this);
+    actionPanel_ =
+        new TActionPanel(ctx_.dm, ctx_.prompter, ctx_.tagEditor ? *ctx_.tagEditor : *ownTagEditor_);
     actionPanel_->onSearch = [this] { SearchBtnClick(); };
-    previewPanel_ = new TPreviewPanel;
+    previewPanel_ = new TPreviewPanel(ctx_.player, ctx_.config, ctx_.prompter);
     DockableDataPanel = dock("DockableDataPanel", "DataBase", Qt::LeftDockWidgetArea, dataPanel_);
     DockableDiscPanel =
         dock("DockableDiscPanel", "Description", Qt::LeftDockWidgetArea, descriptionPanel_);
@@ -302,6 +310,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     if (!noCatalogue_) {
         browser_.AllCategories = AllCategoriesOf(ctx_.dm);
+        actionPanel_->TagPanel()->Reload();
         browser_.PushHistory();
         RefreshList();
     }
@@ -452,6 +461,7 @@ void TfrmMain::SelectAllRows() { dataPanel_->SelectAllRows(); }
 void TfrmMain::InvertSelection() { dataPanel_->InvertSelection(); }
 
 void TfrmMain::FullRefresh() {
+    actionPanel_->TagPanel()->Reload();
     RefreshList();
     update();
 }

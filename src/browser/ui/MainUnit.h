@@ -27,6 +27,10 @@ class TDescriptionPanel;
 class TMainCommands;
 class TMainListModel;
 class TPreviewPanel;
+class TPreviewPlayer;
+class TTagEditor;
+class TTagMenus;
+class TTagPanel;
 
 // What the main window works with.
 struct TMainServices {
@@ -35,6 +39,10 @@ struct TMainServices {
     TCatalogueLifecycle& lifecycle;
     CatalogueSession& session;
     Prompter& prompter;
+    // The program's one player, for the Preview panel and the folder scan.
+    TPreviewPlayer& player;
+    // The tag dialog; the window shows its own when none is given.
+    TTagEditor* tagEditor = nullptr;
 };
 
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
@@ -104,6 +112,10 @@ public:
     void TileVertically();
     void ArrangeWindows();
     void MinimizeAllWindows();
+    // The list's "Preview" command: the panel shows and the record loads at once.
+    void PreviewItemClick();
+    // A file from elsewhere (the folder scan) in the Preview panel.
+    void PreviewFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +133,12 @@ private:
     void CreateTrayIcon();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
+    // The panels that follow the list's selection, and the tag menus (MainPanels.cpp).
+    void WirePanels();
+    // The docks and the list hide as the window goes: they no longer call in.
+    void UnwirePanels();
+    void SelectedRecordChanged();
+    void PlayKey();
 
     TMainServices ctx_;
     bool noCatalogue_ = false;
@@ -149,6 +167,9 @@ private:
     TActionPanel* actionPanel_ = nullptr;
     TDescriptionPanel* descriptionPanel_ = nullptr;
     TPreviewPanel* previewPanel_ = nullptr;
+    std::unique_ptr<TTagEditor> ownTagEditor_;
+    TTagMenus* tagMenus_ = nullptr;
+    QString shownRecord_;  // the record the panels last followed
 };
 
 }  // namespace pellmora

@@ -1,19 +1,19 @@
 #include "browser/ui/PreviewPanel.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
+
+#include "browser/ui/PreviewView.h"
 
 namespace pellmora {
 
-TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
+TPreviewPanel::TPreviewPanel(TPreviewPlayer& player, TIniConfig& config, Prompter& prompter,
+                             QWidget* parent)
+    : QWidget(parent) {
     setObjectName("PreviewPanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    PreviewArea = new QLabel;
-    PreviewArea->setObjectName("PreviewArea");
-    PreviewArea->setAlignment(Qt::AlignCenter);
-    PreviewArea->setStyleSheet("background: black;");
-    layout->addWidget(PreviewArea);
+    view_ = new TPreviewView(player, config, prompter);
+    layout->addWidget(view_);
 }
 
 }  // namespace pellmora
