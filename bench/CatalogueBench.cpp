@@ -15,6 +15,7 @@
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/CatalogueGenerator.h"
 #include "browser/MainListModel.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/RecordQuery.h"
 #include "browser/ui/MainUnit.h"
 #include "catalogue/BackupRestore.h"
@@ -44,6 +45,7 @@ void report(const char* what, double ms, const char* goal) {
 void RunIngestBench(const QString& dir, const QString& clip);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
+void RunRecordsBench(const QString& dir, const QString& master, int records);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
@@ -85,10 +87,12 @@ int main(int argc, char** argv) {
     {
         TAppContext ctx(paths, prompter, editor);
         ctx.config.ConnStr = BuildJetConnectionString(master);
+        TPreviewPlayer player;  // made before the window, as the program does
         QElapsedTimer t;
         t.start();
         ctx.config.Save();
-        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter});
+        TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
+                    ctx.paths.programDir(), player});
         w.show();
         QApplication::processEvents();
         report("open catalogue and show the main window", t.nsecsElapsed() / 1e6, "<= 500 ms");
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
     }
     RunIngestBench(dir, PELLMORA_CLIP);
     RunFolderScanBench(dir, master, records, PELLMORA_CLIP);
+    RunRecordsBench(dir, master, records);
     RunRecheckBench(dir, records);
     RunFileOpsBench(dir, argc > 2 ? std::atoll(argv[2]) : 2048);
     return 0;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,11 +29,22 @@ QString DisplayText(const QString& text) {
     return t;
 }
 
+void KeepCaptionWhole(QMessageBox& box) {
+    // A short text makes a box narrower than its caption, which the title bar then cuts.
+    // Room for the title bar's buttons comes on top.
+    const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 140;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons) {
+    releaseSplash();
     QMessageBox box(parent_);
     box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
     box.setText(DisplayText(text));
+    KeepCaptionWhole(box);
     switch (icon) {
         case MsgIcon::Error:
             box.setIcon(QMessageBox::Critical);
@@ -78,22 +90,26 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
 }
 
 PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
+    releaseSplash();
     TfrmEnterPass dlg(locked);
     return dlg.Ask();
 }
 
 bool QtPrompter::selectCatalogue(int mode) {
+    releaseSplash();
     if (!ctx_) return false;
     TfrmDBSelect dlg(ctx_->paths, ctx_->config, ctx_->lifecycle, *this, mode);
     return dlg.exec() == QDialog::Accepted;
 }
 
 bool QtPrompter::importCatalogue(const CatalogueImportRequest& request) {
+    releaseSplash();
     if (!ctx_) return false;
     TfrmImportCatalog dlg(ctx_->dm, *this, &request, parent_);
     return dlg.exec() == QDialog::Accepted;
 }
 
+// Every window the prompter opens comes after the splash, so nothing opens under it.
 void QtPrompter::releaseSplash() {
     if (splash_) {
         splash_->hide();
@@ -109,16 +125,19 @@ void QtPrompter::setClipboardText(const QString& text) { QApplication::clipboard
 namespace pellmora {
 
 int QtPrompter::selectSource(const SourceChoice& choice) {
+    releaseSplash();
     TdlgSelSourceFile dlg(choice, parent_);
     return dlg.exec() == QDialog::Accepted ? dlg.CheckedKind() : -1;
 }
 
 bool QtPrompter::waitForDisc(TDiscWaiter& waiter) {
+    releaseSplash();
     TdlgCdWait dlg(waiter, parent_);
     return dlg.exec() == QDialog::Accepted;
 }
 
 void QtPrompter::showHtmlFile(const QString& file, const QString&) {
+    releaseSplash();
     QDialog dlg(parent_);
     dlg.setWindowTitle(kAppTitle);
     dlg.resize(440, 340);
@@ -134,12 +153,14 @@ void QtPrompter::showHtmlFile(const QString& file, const QString&) {
 
 QString QtPrompter::selectFile(const QString& caption, const QString& prompt,
                                const QString& startFolder) {
+    releaseSplash();
     if (!ctx_) return QString();
     return TfrmSelectFile::SelectFile(caption, prompt, startFolder, ctx_->config, *this,
                                       ctx_->paths.programDir(), ctx_->volumes, parent_);
 }
 
 QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) {
+    releaseSplash();
     if (!ctx_) return QString();
     return TfrmSelectFile::SelectFolder(caption, prompt, ctx_->config, *this, parent_);
 }
@@ -147,12 +168,14 @@ QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) 
 bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& prompt,
                                       const QString& initialFolder, QString& folder, QString& mask,
                                       bool& subfolders) {
+    releaseSplash();
     if (!ctx_) return false;
     return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
                                                 subfolders, ctx_->config, *this, parent_);
 }
 
 QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
+    releaseSplash();
     QWidget* parent =
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
     switch (r.mode) {
@@ -185,6 +208,7 @@ QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
 
 bool QtPrompter::inputQuery(const QString& caption, const QString& prompt, QString& value,
                             bool multiLine) {
+    releaseSplash();
     QWidget* parent =
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
     bool ok = false;

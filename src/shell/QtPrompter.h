@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class QMessageBox;
+
 #include "app/Prompter.h"
 
 namespace pellmora {
@@ -44,6 +46,9 @@ private:
     QPointer<QWidget> splash_;
     QPointer<QWidget> parent_;
 };
+
+// Widens a message box so that its caption is shown whole.
+void KeepCaptionWhole(QMessageBox& box);
 
 // Message texts keep CR LF line breaks; a label shows LF only.
 QString DisplayText(const QString& text);

@@ -7,9 +7,10 @@
 #include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
+#include "records/ui/QtRecordEditor.h"
+#include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
 #include "shell/QtPrompter.h"
-#include "shell/QtRecordEditor.h"
 
 using namespace pellmora;
 
@@ -33,15 +34,21 @@ int main(int argc, char** argv) {
 
     QtPrompter prompter;
     prompter.setSplash(splash);
-    QtRecordEditor recordEditor;
+    QtRecordEditor recordEditor(prompter);
     TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
     prompter.setContext(&ctx);
     TPreviewPlayer player;
 
     int rc = 0;
     {
-        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, player});
+        TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter,
+                             ctx.volumes, ctx.paths.programDir(), player});
         prompter.setParentWindow(&mainWindow);
+        recordEditor.Parent = &mainWindow;
+        recordEditor.CategoryList = [&mainWindow] { return mainWindow.Browser().AllCategories; };
+        recordEditor.LastImportFolder = [&mainWindow] {
+            return mainWindow.Records().Commands.LastImportFolder;
+        };
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();
             rc = QApplication::exec();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -50,7 +51,8 @@ struct Browse : CatalogueFixture {
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
         w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, app->prompter, player});
+                                                     app->session, app->prompter, app->volumes,
+                                                     app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }
@@ -76,21 +78,21 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
         bool enabled;
     } commands[] = {
         {"SelectDBItem", "Select Database...", "", true},
-        {"ImportFileItem", "&Import file...", "Ctrl+I", false},
-        {"ImportFolderItem", "Import &folder content...", "Ctrl+F", false},
+        {"ImportFileItem", "&Import file...", "Ctrl+I", true},
+        {"ImportFolderItem", "Import &folder content...", "Ctrl+F", true},
         {"ImportCDItem", "Import Compact &Disk...", "Ctrl+Shift+I", true},
-        {"OpenItem", "Open in default player", "Ctrl+O", false},
+        {"OpenItem", "Open in default player", "Ctrl+O", true},
         {"ExitItem", "E&xit", "Alt+X", true},
         {"SearchInDBItem", "Search in database", "F3", true},
-        {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", false},
+        {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", true},
         {"RefreshItem", "&Refresh", "Ctrl+R", true},
         {"NewPlayListItem", "New &PlayList", "F6", false},
         {"NewBrowserItem", "New &Browser", "F7", false},
         {"NewFtpClientItem", "New &FTP Client", "F8", false},
         {"PreferencesItem", "&Preferences", "Ctrl+P", false},
         {"CycleItem", "Cycle &windows", "Ctrl+End", true},
-        {"PopupRenameItem", "Rename", "F2", false},
-        {"PopupEditItem", "Edit record(s)...", "F4", false},
+        {"PopupRenameItem", "Rename", "F2", true},
+        {"PopupEditItem", "Edit record(s)...", "F4", true},
         {"PopupRefreshItem", "Refresh", "F5", true},
         {"PopupSelectAllItem", "Select All", "Ctrl+A", true},
     };
@@ -105,7 +107,8 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
     for (QAction* a : child<QMenuBar>("MainMenu")->actions()) menus << a->text();
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Data", "&Filter", "&Tools", "&Config",
                                   "&Window", "?"}));
-    EXPECT_FALSE(child<QMenu>("OperationsMenu")->menuAction()->isEnabled());
+    // The first row is selected: the record commands are on.
+    EXPECT_TRUE(child<QMenu>("OperationsMenu")->menuAction()->isEnabled());
     EXPECT_TRUE(child<QDockWidget>("DockableViewPanel")->isHidden());
     EXPECT_FALSE(action("CustomizeItem")->isVisible());
     for (const char* dock :
@@ -235,6 +238,93 @@ TEST_F(Browse, InfoModesAndSorting) {
     w->SetInfoMode(imCategory);
     w->MainListViewHeaderClick(1);
     EXPECT_EQ(titles(), QStringList({"one", "three", "five", "two"}));
+}
+
+TEST_F(Browse, MainCommandsHaveThemeIcons) {
+    for (const char* name : {"SelectDBItem", "ImportFolderItem", "OpenItem", "ExitItem",
+                             "SearchInDBItem", "CheckAliasesItem", "ImportDBItem", "RefreshItem",
+                             "PreferencesItem", "AboutItem", "BackupDBItem", "RestoreDBItem"})
+        EXPECT_FALSE(action(name)->icon().isNull()) << name;
+    // The toolbar keeps its captions beside the icons.
+    EXPECT_EQ(child<QToolBar>("StdToolbar")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+}
+
+// At the window's first size every control of both panels shows without an overflow.
+TEST_F(Browse, PanelControlsAreReachableAtTheDefaultSize) {
+    ASSERT_EQ(w->size(), QSize(797, 545));
+    QCoreApplication::processEvents();
+    auto* info = child<QToolButton>("InfoButton");
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_TRUE(child<QToolBar>("DataBaseToolbar")->rect().contains(info->geometry()));
+    auto* pages = child<QWidget>("ActionsToolbar");
+    const auto buttons = pages->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 5);
+    for (QToolButton* b : buttons) {
+        EXPECT_TRUE(b->isVisible()) << b->text().toStdString();
+        EXPECT_TRUE(pages->rect().contains(b->geometry())) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+}
+
+TEST_F(Browse, ThePageShownHasItsButtonChecked) {
+    const auto buttons = child<QWidget>("ActionsToolbar")->findChildren<QToolButton*>();
+    auto* stack = child<QStackedWidget>("ActionPages");
+    const auto checked = [&] {
+        for (QToolButton* b : buttons)
+            if (b->isChecked()) return b->text();
+        return QString();
+    };
+    EXPECT_EQ(checked(), "Actions");
+    action("SearchInDBItem")->trigger();
+    EXPECT_EQ(stack->currentWidget()->objectName(), "SearchPage");
+    EXPECT_EQ(checked(), "Search");
+    buttons.at(2)->click();
+    EXPECT_EQ(stack->currentWidget()->objectName(), "ExportPage");
+    EXPECT_EQ(checked(), "Export");
+}
+
+TEST_F(Browse, SortedColumnShowsTheIndicator) {
+    QHeaderView* header = child<QTreeView>("MainListView")->header();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    w->MainListViewHeaderClick(1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    w->MainListViewHeaderClick(1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(Browse, InfoColumnWidensByDraggingItsEdge) {
+    auto* view = child<QTreeView>("MainListView");
+    QHeaderView* header = view->header();
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive);
+    QCoreApplication::processEvents();
+    const int before = header->sectionSize(1);
+    const int edge = header->sectionViewportPosition(1);
+    const int y = header->height() / 2;
+    QWidget* port = header->viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(edge + 1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge - 39, y),
+                     port->mapToGlobal(QPointF(edge - 39, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(edge - 39, y));
+    EXPECT_EQ(header->sectionSize(1), before + 40);
+}
+
+TEST_F(Browse, DateDialogKeepsItsSizeWhenItsMessageShows) {
+    TfrmDateFilter dlg;
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QSize calm = dlg.size();
+    dlg.Start.Enable->setChecked(true);
+    dlg.End.Enable->setChecked(true);
+    dlg.End.Year->setValue(1980);
+    dlg.Start.Year->setValue(2000);
+    ASSERT_FALSE(dlg.ErrorLabel->text().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.size(), calm);
+    EXPECT_LE(dlg.ErrorLabel->sizeHint().width(), dlg.ErrorLabel->width());
 }
 
 TEST_F(Browse, SingleAndNewWindowRules) {

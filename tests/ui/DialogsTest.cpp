@@ -4,13 +4,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
+#include "app/ui/SplashUnit.h"
 #include "catalogue/ui/DBSelUnit.h"
 #include "catalogue/ui/EnterPassUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
+#include "shell/QtPrompter.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -40,6 +44,61 @@ TEST(EnterPass, LockCountsDownFromFiveSeconds) {
     TfrmEnterPass open(false);
     EXPECT_TRUE(open.OkBtn->isEnabled());
     EXPECT_TRUE(open.WaitLabel->isHidden());
+}
+
+TEST(EnterPass, KeepsItsSizeWhenTheWaitEnds) {
+    TfrmEnterPass dlg(true);
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QSize locked = dlg.size();
+    for (int i = 0; i < 5; ++i) dlg.LockTimerTimer();
+    ASSERT_TRUE(dlg.WaitLabel->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.size(), locked);
+    EXPECT_EQ(dlg.sizeHint(), locked);
+}
+
+// Whatever window start-up opens comes in front: the splash is gone before it shows.
+TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
+    const std::vector<std::pair<const char*, std::function<void(QtPrompter&)>>> windows = {
+        {"message",
+         [](QtPrompter& p) { p.message("Error", "Error...", MsgIcon::Error, MsgButtons::Ok); }},
+        {"password", [](QtPrompter& p) { p.askCataloguePassword(false); }},
+    };
+    for (const auto& [name, open] : windows) {
+        QPointer<TfrmSplash> splash = new TfrmSplash;
+        splash->show();
+        QtPrompter prompter;
+        prompter.setSplash(splash);
+        bool splashShownUnderIt = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr) << name;
+            splashShownUnderIt = splash && splash->isVisible();
+            modal->close();
+        });
+        open(prompter);
+        EXPECT_FALSE(splashShownUnderIt) << name;
+        QCoreApplication::processEvents();
+        delete splash.data();
+    }
+}
+
+TEST(StartUpOrder, ClickingTheSplashHidesIt) {
+    TfrmSplash splash;
+    splash.show();
+    QTest::mouseClick(splash.NoticeLabel, Qt::LeftButton);
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST(MessageBox, ShowsItsCaptionWhole) {
+    QMessageBox box;
+    box.setWindowTitle("Clear password...");
+    box.setText("Password cleared.");
+    KeepCaptionWhole(box);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
 }
 
 TEST(EnterPass, AnswersAndTheFieldIsOverwritten) {
@@ -129,6 +188,10 @@ TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
     EXPECT_TRUE(dlg.TBXLabel4->isHidden());
     EXPECT_FALSE(dlg.TBXRadioButton3->isHidden());
     EXPECT_EQ(dlg.ComboBox2->currentText(), "Films.pmc");
+    // Nothing of the explanations is cut with the backup row shown.
+    QCoreApplication::processEvents();
+    for (QLabel* l : {dlg.TBXLabel1, dlg.TBXLabel2, dlg.TBXLabel3})
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->objectName().toStdString();
     EXPECT_EQ(dlg.Edit2->text(), current);
     EXPECT_TRUE(dlg.BitBtn1->isEnabled());
     dlg.BitBtn2->click();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,8 @@ namespace pellmora {
 
 namespace {
 const QStringList kPageNames = {"Actions", "Import", "Export", "Tags", "Search"};
-}
+constexpr int kPagesPerRow = 3;
+}  // namespace
 
 TActionPanel::TActionPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& tagEditor,
                            QWidget* parent)
@@ -27,15 +29,24 @@ TActionPanel::TActionPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& 
     setObjectName("ActionPanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    ActionsToolbar = new QToolBar("Actions");
+    // The page buttons wrap into rows, so that none hides behind an overflow at the
+    // panel's first width.
+    ActionsToolbar = new QWidget;
     ActionsToolbar->setObjectName("ActionsToolbar");
-    ActionsToolbar->setOrientation(Qt::Horizontal);
+    auto* buttons = new QGridLayout(ActionsToolbar);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(1);
     ActionPages = new QStackedWidget;
     ActionPages->setObjectName("ActionPages");
     PageGroup = new QActionGroup(this);
     for (int i = 0; i < kPageNames.size(); ++i) {
-        QAction* a = ActionsToolbar->addAction(kPageNames[i]);
+        auto* a = new QAction(kPageNames[i], ActionsToolbar);
         a->setCheckable(true);
+        auto* button = new QToolButton;
+        button->setDefaultAction(a);
+        button->setAutoRaise(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button, i / kPagesPerRow, i % kPagesPerRow);
         a->setData(i);
         PageGroup->addAction(a);
         QWidget* page = i == SearchPage ? CreateSearchPage() : new QWidget;

@@ -48,7 +48,7 @@ protected:
 private:
     QWidget* CreateSearchPage();
 
-    QToolBar* ActionsToolbar = nullptr;
+    QWidget* ActionsToolbar = nullptr;  // the page buttons, in rows that fit the panel
     QStackedWidget* ActionPages = nullptr;
     QActionGroup* PageGroup = nullptr;
     TTagPanel* TagsPanel = nullptr;

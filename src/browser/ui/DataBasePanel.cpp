@@ -63,9 +63,6 @@ void TDataBasePanel::CreateToolbar() {
     ShowAllCurrentItem->setObjectName("ShowAllCurrentItem");
     showAll->setMenu(scope);
     DataBaseToolbar->addWidget(showAll);
-    for (const char* c : {"Add...", "Edit...", "Delete"})
-        DataBaseToolbar->addAction(c)->setEnabled(false);
-    ListRefreshItem = DataBaseToolbar->addAction("Refresh");
     auto* info = new QToolButton;
     info->setObjectName("InfoButton");
     info->setText("Info");
@@ -80,7 +77,13 @@ void TDataBasePanel::CreateToolbar() {
         InfoGroup->addAction(a);
     }
     info->setMenu(InfoMenu);
+    // A drop-down cannot go into the toolbar's overflow; the plain buttons after it can.
     DataBaseToolbar->addWidget(info);
+    // The record commands' buttons come from the main window's command table.
+    QAction* place = DataBaseToolbar->addSeparator();
+    place->setObjectName("CommandPlace");
+    place->setVisible(false);
+    ListRefreshItem = DataBaseToolbar->addAction("Refresh");
 
     connect(BackItem, &QAction::triggered, this, [this] { BackClick(); });
     connect(ForwardItem, &QAction::triggered, this, [this] { ForwardClick(); });
@@ -160,7 +163,8 @@ void TDataBasePanel::CreateList() {
     MainListView->setDragDropMode(QAbstractItemView::DragOnly);
     MainListView->setContextMenuPolicy(Qt::CustomContextMenu);
     MainListView->header()->setSectionsClickable(true);
-    MainListView->header()->setSortIndicatorShown(false);
+    MainListView->header()->setSortIndicatorShown(true);
+    MainListView->header()->setSortIndicator(0, Qt::AscendingOrder);
     MainListView->header()->setStretchLastSection(false);
     // Title takes whatever the Info column leaves.
     MainListView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -168,6 +172,9 @@ void TDataBasePanel::CreateList() {
     MainListView->setColumnWidth(1, 50);
     MainListView->installEventFilter(this);
     MainListView->viewport()->installEventFilter(this);
+    // The Info column's edge that can be dragged is its left one (the Title column stretches).
+    MainListView->header()->viewport()->installEventFilter(this);
+    MainListView->header()->viewport()->setMouseTracking(true);
     // Its items come from the main window's command table.
     ListPopup = new QMenu(this);
     ListPopup->setObjectName("ListPopup");
@@ -180,6 +187,8 @@ void TDataBasePanel::CreateList() {
     connect(MainListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateStatus(); });
 }
+
+QAbstractItemView* TDataBasePanel::ListView() const { return MainListView; }
 
 void TDataBasePanel::SelectAllRows() { MainListView->selectAll(); }
 
@@ -218,6 +227,8 @@ void TDataBasePanel::ApplySettings() {
 }
 
 bool TDataBasePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (MainListView && watched == MainListView->header()->viewport())
+        return InfoEdgeDrag(event) || QWidget::eventFilter(watched, event);
     if (watched == MainListView && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
@@ -340,7 +351,45 @@ void TDataBasePanel::SetInfoMode(int mode) {
     ResizeColumns();
 }
 
-void TDataBasePanel::HeaderClick(int column) { model_->HeaderClick(column); }
+void TDataBasePanel::HeaderClick(int column) {
+    model_->HeaderClick(column);
+    MainListView->header()->setSortIndicator(
+        model_->ColumnToSort, model_->SortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+bool TDataBasePanel::InfoEdgeDrag(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    QHeaderView* header = MainListView->header();
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const int x = qRound(mouse->position().x());
+    const int edge = header->sectionViewportPosition(1);
+    const bool onEdge = !header->isSectionHidden(1) && qAbs(x - edge) <= 4;
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && onEdge) {
+        infoDragStartX_ = x;
+        infoDragStartWidth_ = header->sectionSize(1);
+        return true;
+    }
+    if (infoDragStartX_ >= 0 && type == QEvent::MouseMove) {
+        const int widest = header->viewport()->width() - header->minimumSectionSize();
+        header->resizeSection(1, qBound(header->minimumSectionSize(),
+                                        infoDragStartWidth_ - (x - infoDragStartX_), widest));
+        return true;
+    }
+    if (infoDragStartX_ >= 0 && type == QEvent::MouseButtonRelease) {
+        infoDragStartX_ = -1;
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        if (onEdge)
+            header->viewport()->setCursor(Qt::SplitHCursor);
+        else
+            header->viewport()->unsetCursor();
+    }
+    return false;
+}
 
 void TDataBasePanel::DblClick() {
     // The edit, open and preview commands come with the record commands.

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractItemView;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -28,7 +29,8 @@ public:
                    Prompter& prompter, QWidget* parent = nullptr);
 
     TMainListModel* Model() const { return model_; }
-    QTreeView* ListView() const { return MainListView; }
+    // The list, for the commands that act on its selection and take drops on it.
+    QAbstractItemView* ListView() const;
     QMenu* Popup() const { return ListPopup; }
     // True while RefreshList rebuilds the rows: selection changes then are not the user's.
     bool Updating() const { return updating_; }
@@ -56,6 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool InfoEdgeDrag(QEvent* event);
     void CreateToolbar();
     void CreateNavigator();
     void CreateFilterBar();
@@ -87,6 +90,8 @@ private:
     QMenu* InfoMenu = nullptr;
     QActionGroup* InfoGroup = nullptr;
     bool updating_ = false;
+    int infoDragStartX_ = -1;  // a drag of the Info column's left edge is running
+    int infoDragStartWidth_ = 0;
     int infoWidths_[8] = {};
 };
 

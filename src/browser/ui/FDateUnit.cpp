@@ -24,6 +24,11 @@ TfrmDateFilter::TfrmDateFilter(QWidget* parent) : QDialog(parent) {
     layout->addWidget(End.Group);
     ErrorLabel = new QLabel;
     ErrorLabel->setStyleSheet("color: #b00000;");
+    // Room for the message is kept from the start, so the controls never move when it shows.
+    bool ok = false;
+    ErrorLabel->setText(ValidateDateRange(true, 2000, 1, 2, true, 2000, 1, 1, &ok));
+    ErrorLabel->setMinimumSize(ErrorLabel->sizeHint());
+    ErrorLabel->clear();
     layout->addWidget(ErrorLabel);
     auto* buttons = new QDialogButtonBox;
     OkBtn = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);

@@ -6,12 +6,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <algorithm>
 
 #include "browser/BrowserState.h"
 #include "browser/ui/ActionPanel.h"
 #include "browser/ui/MainUnit.h"
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
@@ -21,30 +23,40 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
     const auto sub = [](const char* name, const char* menu, const char* caption) {
         return C{.kind = C::Submenu, .name = name, .menu = menu, .caption = caption};
     };
-    const auto never = [] { return false; };
+    const auto selected = [&w] { return w.HasSelectedRows(); };
+    const auto records = [&w](void (TRecordActions::*handler)()) {
+        return [&w, handler] { (w.Records().*handler)(); };
+    };
+    using R = TRecordActions;
     const auto phantom = [&w](PhantomMode m) { return [&w, m] { w.SetPhantom(m); }; };
     return {
         sub("FileMenu", "MainMenu", "&File"),
         {.name = "SelectDBItem",
          .menu = "FileMenu",
          .caption = "Select Database...",
+         .icon = "document-open",
          .handler = [&w] { w.SelectDBItemClick(); }},
         sep("FileMenu"),
         {.name = "ImportFileItem",
          .menu = "FileMenu",
          .caption = "&Import file...",
          .keys = "Ctrl+I",
-         .link = {"Import", "Add file to database", 0}},
+         .icon = "list-add",
+         .link = {"Import", "Add file to database", 0},
+         .handler = records(&R::ImportFileClick)},
         {.name = "ImportFolderItem",
          .menu = "FileMenu",
          .caption = "Import &folder content...",
          .keys = "Ctrl+F",
+         .icon = "folder",
          .toolbar = {"StdToolbar", "Import folder", 3},
-         .link = {"Import", "Import folder content", 1}},
+         .link = {"Import", "Import folder content", 1},
+         .handler = [&w] { w.ImportFolderItemClick(); }},
         {.name = "ImportCDItem",
          .menu = "FileMenu",
          .caption = "Import Compact &Disk...",
          .keys = "Ctrl+Shift+I",
+         .icon = "media-optical",
          .link = {"Import", "Import Compact Disk", 2},
          .handler = [&w] { w.NotImplementedYet(); }},
         sep("FileMenu"),
@@ -52,28 +64,34 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .menu = "FileMenu",
          .caption = "Open in default player",
          .keys = "Ctrl+O",
+         .icon = "media-playback-start",
          .toolbar = {"StdToolbar", "Execute", 1},
-         .link = {"Actions", "Open in associated player", 1}},
-        // Its commands come with the file operations.
+         .link = {"Actions", "Open in associated player", 1},
+         .handler = records(&R::OpenClick)},
+        // Filled by the record commands.
         {.kind = C::Submenu,
          .name = "OperationsMenu",
          .menu = "FileMenu",
          .caption = "&Operations",
-         .enabled = never},
+         .enabled = selected},
         {.name = "GSpotItem",
          .menu = "FileMenu",
          .caption = "GSpot Codec Information",
-         .link = {"Actions", "GSpot Codec Information", 0}},
+         .icon = "dialog-information",
+         .link = {"Actions", "GSpot Codec Information", 0},
+         .handler = records(&R::CodecInfoClick)},
         sep("FileMenu"),
         {.name = "DevCenterItem",
          .menu = "FileMenu",
          .caption = "Dev Center...",
+         .icon = "applications-engineering",
          .toolbar = {"StdToolbar", "DevCenter", 0}},
         {.name = "DebugItem", .menu = "FileMenu", .caption = "Debug"},
         {.name = "ExitItem",
          .menu = "FileMenu",
          .caption = "E&xit",
          .keys = "Alt+X",
+         .icon = "application-exit",
          .handler = [&w] { w.ExitItemClick(); }},
 
         sub("ViewMenu", "MainMenu", "&View"),
@@ -82,70 +100,89 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.name = "CustomizeItem",
          .menu = "ToolbarsMenu",
          .caption = "Customize...",
+         .icon = "preferences-desktop",
          .handler = [&w] { w.CustomizeClick(); }},
 
         sub("DataMenu", "MainMenu", "&Data"),
-        {.name = "RecordItem", .menu = "DataMenu", .caption = "Record..."},
+        {.name = "RecordItem", .menu = "DataMenu", .caption = "Record...", .icon = "document-new"},
         {.name = "SearchInDBItem",
          .menu = "DataMenu",
          .caption = "Search in database",
          .keys = "F3",
+         .icon = "edit-find",
          .toolbar = {"StdToolbar", "Search", 2},
          .handler = [&w] { w.ShowSearchPage(); }},
         {.name = "CheckAliasesItem",
          .menu = "DataMenu",
          .caption = "Check &Aliases...",
          .keys = "Ctrl+Shift+A",
+         .icon = "tools-check-spelling",
          .toolbar = {"StdToolbar", "Check Aliases", 4},
-         .link = {"Import", "Check aliases", 3}},
+         .link = {"Import", "Check aliases", 3},
+         .handler = [&w] { w.CheckAliasesItemClick(); }},
         {.name = "ImportDBItem",
          .menu = "DataMenu",
          .caption = "&Import DataBase...",
+         .icon = "document-revert",
          .handler = [&w] { w.ImportDBItemClick(); }},
         sub("ExportMenu", "DataMenu", "&Export"),
         {.name = "ExportHtmlItem",
          .menu = "ExportMenu",
          .caption = "&HTML file",
+         .icon = "text-html",
          .link = {"Export", "Export list to HTML", 0}},
         {.name = "ExportFilteredItem",
          .menu = "ExportMenu",
          .caption = "&HTML file (only filtered)",
+         .icon = "text-html",
          .link = {"Export", "Export filtered list to HTML", 1}},
         {.name = "InfoSheetItem",
          .menu = "ExportMenu",
          .caption = "&Info Sheet",
+         .icon = "x-office-document",
          .link = {"Export", "Show Info Sheet", 2}},
         sep("DataMenu"),
         {.name = "RecheckItem",
          .menu = "DataMenu",
          .caption = "Recheck records...",
          .handler = [&w] { w.RecheckItemClick(); }},
-        {.name = "StatisticsItem", .menu = "DataMenu", .caption = "Statistics..."},
-        {.name = "InformationItem", .menu = "DataMenu", .caption = "Information..."},
+        {.name = "StatisticsItem",
+         .menu = "DataMenu",
+         .caption = "Statistics...",
+         .icon = "x-office-spreadsheet"},
+        {.name = "InformationItem",
+         .menu = "DataMenu",
+         .caption = "Information...",
+         .icon = "document-properties"},
         sub("SecurityMenu", "DataMenu", "&Security"),
         {.name = "SetPassItem",
          .menu = "SecurityMenu",
          .caption = "Set password...",
+         .icon = "dialog-password",
          .handler = [&w] { w.SetPassItemClick(); }},
         {.name = "ClearPassItem",
          .menu = "SecurityMenu",
          .caption = "Clear password",
+         .icon = "edit-clear",
          .enabled = [&w] { return w.HasCataloguePassword(); },
          .handler = [&w] { w.ClearPassItemClick(); }},
         sub("BackupMenu", "DataMenu", "&Backup"),
         {.name = "BackupDBItem",
          .menu = "BackupMenu",
          .caption = "Backup Database",
+         .icon = "document-save-as",
          .handler = [&w] { w.BackupDBItemClick(); }},
         {.name = "RestoreDBItem",
          .menu = "BackupMenu",
          .caption = "Restore Database",
+         .icon = "document-revert",
          .handler = [&w] { w.RestoreDBItemClick(); }},
         sep("DataMenu"),
         {.name = "RefreshItem",
          .menu = "DataMenu",
          .caption = "&Refresh",
          .keys = "Ctrl+R",
+         .icon = "view-refresh",
          .toolbar = {"StdToolbar", "Refresh", 5},
          .handler = [&w] { w.FullRefresh(); }},
 
@@ -187,20 +224,24 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .menu = "ToolsMenu",
          .caption = "New &PlayList",
          .keys = "F6",
+         .icon = "multimedia-player",
          .toolbar = {"ToolsToolbar", "PlayList", 1}},
         {.name = "NewBrowserItem",
          .menu = "ToolsMenu",
          .caption = "New &Browser",
          .keys = "F7",
+         .icon = "web-browser",
          .toolbar = {"ToolsToolbar", "Browser", 2}},
         {.name = "NewFtpClientItem",
          .menu = "ToolsMenu",
          .caption = "New &FTP Client",
          .keys = "F8",
+         .icon = "network-transmit-receive",
          .toolbar = {"ToolsToolbar", "FTP Client", 3}},
         {.name = "FileOperationsItem",
          .menu = "ToolsMenu",
          .caption = "File &operations...",
+         .icon = "system-file-manager",
          .toolbar = {"ToolsToolbar", "File operations", 4},
          .handler = [&w] { w.FileOperationsWindow(); }},
         {.name = "CodecListItem", .menu = "ToolsMenu", .caption = "&Codec list..."},
@@ -216,7 +257,8 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.name = "PreferencesItem",
          .menu = "ConfigMenu",
          .caption = "&Preferences",
-         .keys = "Ctrl+P"},
+         .keys = "Ctrl+P",
+         .icon = "preferences-system"},
 
         sub("WindowMenu", "MainMenu", "&Window"),
         {.name = "CycleItem",
@@ -247,46 +289,101 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .handler = [&w] { w.MinimizeAllWindows(); }},
 
         sub("HelpMenu", "MainMenu", "?"),
-        {.name = "HomepageItem", .menu = "HelpMenu", .caption = "Visit homepage"},
-        {.name = "CheckUpdatesItem", .menu = "HelpMenu", .caption = "Check updates..."},
-        {.name = "AboutItem", .menu = "HelpMenu", .caption = "About..."},
+        {.name = "HomepageItem",
+         .menu = "HelpMenu",
+         .caption = "Visit homepage",
+         .icon = "go-home"},
+        {.name = "CheckUpdatesItem",
+         .menu = "HelpMenu",
+         .caption = "Check updates...",
+         .icon = "software-update-available"},
+        {.name = "AboutItem", .menu = "HelpMenu", .caption = "About...", .icon = "help-about"},
 
         // The list's popup menu; its keys work while the list has the focus.
-        {.name = "PopupOpenItem", .menu = "ListPopup", .caption = "Open"},
+        {.name = "PopupOpenItem",
+         .menu = "ListPopup",
+         .caption = "Open",
+         .icon = "media-playback-start",
+         .enabled = selected,
+         .handler = records(&R::OpenClick)},
         {.name = "PopupPreviewItem",
          .menu = "ListPopup",
          .caption = "Preview",
+         .enabled = selected,
          .handler = [&w] { w.PreviewItemClick(); }},
-        {.name = "PopupRenameItem", .menu = "ListPopup", .caption = "Rename", .keys = "F2"},
+        {.name = "PopupRenameItem",
+         .menu = "ListPopup",
+         .caption = "Rename",
+         .keys = "F2",
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::RenameClick)},
         {.name = "PopupEditItem",
          .menu = "ListPopup",
          .caption = "Edit record(s)...",
-         .keys = "F4"},
+         .keys = "F4",
+         .icon = "document-properties",
+         .toolbar = {"DataBaseToolbar", "Edit...", 1},
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::EditClick)},
         {.name = "PopupDeleteItem",
          .menu = "ListPopup",
          .caption = "Delete record(s)",
-         .keys = "Del"},
-        {.name = "PopupCopyItem", .menu = "ListPopup", .caption = "Copy titles", .keys = "Ctrl+C"},
+         .keys = "Del",
+         .icon = "edit-delete",
+         .toolbar = {"DataBaseToolbar", "Delete", 2},
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::DeleteClick)},
+        {.name = "PopupCopyItem",
+         .menu = "ListPopup",
+         .caption = "Copy titles",
+         .keys = "Ctrl+C",
+         .icon = "edit-copy",
+         .keysOn = "MainListView",
+         .enabled = selected,
+         .handler = records(&R::CopyTitlesClick)},
         {.name = "PopupRefreshItem",
          .menu = "ListPopup",
          .caption = "Refresh",
          .keys = "F5",
+         .icon = "view-refresh",
          .keysOn = "MainListView",
          .handler = [&w] { w.RefreshList(); }},
         {.name = "PopupSelectAllItem",
          .menu = "ListPopup",
          .caption = "Select All",
          .keys = "Ctrl+A",
+         .icon = "edit-select-all",
          .keysOn = "MainListView",
-         .handler = [&w] { w.SelectAllRows(); }},
+         .handler = records(&R::SelectAllClick)},
         {.name = "PopupInvertItem",
          .menu = "ListPopup",
          .caption = "Invert selection",
-         .handler = [&w] { w.InvertSelection(); }},
-        {.menu = "ListPopup", .caption = "Set rating"},
-        {.menu = "ListPopup", .caption = "Set genre"},
-        {.menu = "ListPopup", .caption = "Set category"},
-        {.menu = "ListPopup", .caption = "Operations"},
+         .handler = records(&R::InvertClick)},
+        {.kind = C::Separator, .name = "PopupRatingSeparator", .menu = "ListPopup"},
+        {.kind = C::Submenu,
+         .name = "PopupRatingItem",
+         .menu = "ListPopup",
+         .caption = "Set rating",
+         .submenu = [&w] { return w.Records().RatingMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupGenreItem",
+         .menu = "ListPopup",
+         .caption = "Set genre",
+         .submenu = [&w] { return w.Records().GenreMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupCategoryItem",
+         .menu = "ListPopup",
+         .caption = "Set category",
+         .submenu = [&w] { return w.Records().CategoryMenu; }},
+        {.kind = C::Submenu,
+         .name = "PopupOperationsItem",
+         .menu = "ListPopup",
+         .caption = "Operations",
+         .submenu = [&w] { return w.findChild<QMenu*>("OperationsMenu"); },
+         .enabled = selected},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
         {.menu = "ListPopup", .caption = "Selected -> HTML list"},
         // Filled by the tag menus as they open.
@@ -295,6 +392,10 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         sub("PopupRemoveTagMenu", "ListPopup", "Remove tag"),
 
         // Toolbar buttons of their own.
+        {.name = "AddItem",
+         .hint = "Add blank/file/folder",
+         .toolbar = {"DataBaseToolbar", "Add...", 0},
+         .handler = records(&R::AddClick)},
         {.toolbar = {"StdToolbar", "Export", 6}},
         {.toolbar = {"ToolsToolbar", "Augments", 0}},
         {.toolbar = {"WindowListToolbar", "Attach", 0}},
@@ -307,6 +408,7 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.name = "TrayExitItem",
          .menu = "TrayMenu",
          .caption = "E&xit",
+         .icon = "application-exit",
          .handler = [&w] { w.TrayExitItemClick(); }},
     };
 }
@@ -317,6 +419,18 @@ bool TMainCommands::IsEnabled(const TCommand& c) {
 }
 
 void TMainCommands::Build(QMainWindow& window, TActionPanel& actionPanel) {
+    // Icons come from the desktop's theme; a bare machine still has the theme that
+    // make deps installs, so the program looks the same everywhere.
+    if (QIcon::fallbackThemeName() != kIconFallbackTheme)
+        QIcon::setFallbackThemeName(kIconFallbackTheme);
+    // Without a desktop (no platform theme) neither the theme nor the system's icon
+    // folders are known: the fallback becomes the theme, looked up where XDG keeps icons.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                                        "icons", QStandardPaths::LocateDirectory))
+        if (!searchPaths.contains(dir)) searchPaths << dir;
+    QIcon::setThemeSearchPaths(searchPaths);
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(kIconFallbackTheme);
     built_.assign(rows_.size(), {});
     BuildMenus(window);
     BuildToolbars(window);
@@ -330,6 +444,12 @@ void TMainCommands::BuildMenus(QMainWindow& window) {
         const TCommand& c = rows_[i];
         if (!*c.menu) continue;
         QMenu* menu = window.findChild<QMenu*>(c.menu);
+        if (c.kind == TCommand::Submenu && c.submenu) {
+            QAction* a = menu->addMenu(c.submenu());
+            if (*c.name) a->setObjectName(c.name);
+            built_[i].actions << a;
+            continue;
+        }
         if (c.kind == TCommand::Submenu) {
             QMenu* sub =
                 QString(c.menu) == "MainMenu" ? bar->addMenu(c.caption) : menu->addMenu(c.caption);
@@ -339,7 +459,8 @@ void TMainCommands::BuildMenus(QMainWindow& window) {
         }
         Q_ASSERT_X(menu, c.menu, "a command's menu must exist before the commands are built");
         if (c.kind == TCommand::Separator) {
-            menu->addSeparator();
+            QAction* s = menu->addSeparator();
+            if (*c.name) s->setObjectName(c.name);
             continue;
         }
         QAction* a = menu->addAction(c.caption);
@@ -370,7 +491,12 @@ void TMainCommands::BuildToolbars(QMainWindow& window) {
         const TCommand& c = rows_[i];
         auto* bar = window.findChild<QToolBar*>(c.toolbar.where);
         Q_ASSERT_X(bar, c.toolbar.where, "a command's toolbar must exist before the build");
-        QAction* a = bar->addAction(c.toolbar.caption);
+        // A toolbar that holds buttons of its own marks where the table's buttons go.
+        QAction* place = nullptr;
+        for (QAction* x : bar->actions())
+            if (x->objectName() == "CommandPlace") place = x;
+        auto* a = new QAction(c.toolbar.caption, bar);
+        bar->insertAction(place, a);
         // The menu item, when there is one, carries the command's name.
         if (!*c.menu) a->setObjectName(c.name);
         if (*c.hint) a->setToolTip(c.hint);

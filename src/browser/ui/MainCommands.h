@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QObject;
 
 namespace pellmora {
@@ -23,6 +24,10 @@ struct TCommandPlace {
     const char* caption = "";
     int order = 0;
 };
+
+// The icon theme used where the desktop's own theme lacks an icon (its PNG set needs no SVG
+// support).
+inline constexpr const char* kIconFallbackTheme = "Adwaita";
 
 // One row of the main window's command table. Menus, toolbars, action-panel links
 // and keys are all built from these rows.
@@ -39,6 +44,8 @@ struct TCommand {
     TCommandPlace link{};     // an action-panel link
     const char* keysOn = "";  // objectName of the widget the keys work in; empty: the window
     bool checkable = false;
+    // A submenu made elsewhere, shown in place of a new one.
+    std::function<QMenu*()> submenu{};
     // A command without a handler is not built yet: it shows, disabled, everywhere.
     // Otherwise it is enabled when it has no rule or its rule says so.
     std::function<bool()> enabled{};

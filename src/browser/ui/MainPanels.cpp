@@ -1,11 +1,11 @@
 // The main window's panels that follow the list: description, preview and tags.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDockWidget>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTreeView>
 
 #include "app/IniUnit.h"
 #include "browser/MainListModel.h"
@@ -30,7 +30,8 @@ namespace {
 // Other drops pass on untouched.
 class TTagDropFilter : public QObject {
 public:
-    TTagDropFilter(QTreeView* list, TTagMenus* menus) : QObject(list), list_(list), menus_(menus) {
+    TTagDropFilter(QAbstractItemView* list, TTagMenus* menus)
+        : QObject(list), list_(list), menus_(menus) {
         list->viewport()->setAcceptDrops(true);
         list->viewport()->installEventFilter(this);
     }
@@ -62,14 +63,14 @@ public:
     }
 
 private:
-    QTreeView* list_;
+    QAbstractItemView* list_;
     TTagMenus* menus_;
 };
 
 }  // namespace
 
 void TfrmMain::WirePanels() {
-    QTreeView* list = dataPanel_->ListView();
+    QAbstractItemView* list = dataPanel_->ListView();
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectedRecordChanged(); });
 

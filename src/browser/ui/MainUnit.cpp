@@ -1,11 +1,13 @@
 #include "browser/ui/MainUnit.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,7 +39,9 @@
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
 #include "fileops/ui/FOListUnit.h"
+#include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
@@ -59,6 +63,8 @@ TfrmMain::~TfrmMain() {
     if (TrayIcon) TrayIcon->hide();
     UnwirePanels();
     ctx_.config.TagListStyle = actionPanel_->TagPanel()->View()->ViewStyle();
+    // Child windows go before the services they were given.
+    for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;
     ctx_.config.Save();
 }
 
@@ -78,10 +84,12 @@ void TfrmMain::FormCreate() {
     TrayMenu = new QMenu(this);
     TrayMenu->setObjectName("TrayMenu");
     CreateToolbars();
+    CreateRecordCommands();
     commands_ = std::make_unique<TMainCommands>(MainCommandTable(*this));
     commands_->Build(*this, *actionPanel_);
     FinishMenus();
     FinishToolbars();
+    FinishList();
 
     ctx_.config.Load();
     WirePanels();
@@ -122,10 +130,57 @@ void TfrmMain::CreateDocks() {
     resizeDocks({DockableDataPanel, DockableActionPanel}, {320, 180}, Qt::Horizontal);
 }
 
+void TfrmMain::CreateRecordCommands() {
+    scans_ = std::make_unique<TFolderScanCommands>(
+        *MDIClient, ctx_.dm, ctx_.config, ctx_.prompter, ctx_.volumes,
+        [this] { ShowLastImported(); }, this);
+    scans_->previewFile = [this](const QString& path) { PreviewFile(path); };
+    records_ = new TRecordActions({ctx_.dm, ctx_.prompter, ctx_.volumes, ctx_.programDir},
+                                  dataPanel_->ListView(), dataPanel_->Model(), this);
+    records_->RefreshList = [this] { RefreshList(); };
+    records_->ShowLastImported = [this] { ShowLastImported(); };
+    records_->Categories = [this] { return browser_.AllCategories; };
+    // Dropped folders and the "Import..." dialog's folder and alias choices.
+    records_->OpenFolderScan = [this](const QString& folder) {
+        return scans_->ImportFolderContent(folder) != nullptr;
+    };
+    records_->CheckAliases = [this] { scans_->CheckAliases(); };
+    // A folder import in progress holds its records in an open group; nothing
+    // else may write while it is open.
+    records_->Commands.BeforeWrite = [this] { scans_->CommitPendingImports(); };
+}
+
+// The list's pop-up follows the selection; files and folders dropped on the list are imported.
+void TfrmMain::FinishList() {
+    records_->FillOperationsMenu(findChild<QMenu*>("OperationsMenu"));
+    QAbstractItemView* list = dataPanel_->ListView();
+    auto* popup = findChild<QMenu*>("ListPopup");
+    const auto follow = [this, popup] {
+        UpdateListPopup(popup, HasSelectedRows());
+        commands_->UpdateEnabled();
+    };
+    connect(popup, &QMenu::aboutToShow, this, follow);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, follow);
+    follow();
+    list->setDragDropMode(QAbstractItemView::DragDrop);
+    records_->AcceptFileDrops(list->viewport());
+}
+
+bool TfrmMain::HasSelectedRows() const {
+    const QItemSelectionModel* sel = dataPanel_->ListView()->selectionModel();
+    return sel && sel->hasSelection();
+}
+
+void TfrmMain::ImportFolderItemClick() { scans_->ImportFolderContent(); }
+
+void TfrmMain::CheckAliasesItemClick() { scans_->CheckAliases(); }
+
 void TfrmMain::CreateToolbars() {
     const auto bar = [this](const char* name, const QString& title, Qt::ToolBarArea area) {
         auto* t = new QToolBar(title, this);
         t->setObjectName(name);
+        // Icons join the captions; they never replace them.
+        t->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         addToolBar(area, t);
         return t;
     };
@@ -235,7 +290,7 @@ void TfrmMain::FinishToolbars() {
 void TfrmMain::CreateTrayIcon() {
     // Only where the desktop has a tray.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    TrayIcon = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_DriveCDIcon), this);
+    TrayIcon = new QSystemTrayIcon(QApplication::windowIcon(), this);
     TrayIcon->setToolTip(kAppTitle);
     TrayIcon->setContextMenu(TrayMenu);
     connect(TrayIcon, &QSystemTrayIcon::activated, this,

@@ -24,6 +24,7 @@ class TMainDataModule;
 struct CatalogueSession;
 class TDataBasePanel;
 class TDescriptionPanel;
+class TFolderScanCommands;
 class TMainCommands;
 class TMainListModel;
 class TPreviewPanel;
@@ -31,6 +32,8 @@ class TPreviewPlayer;
 class TTagEditor;
 class TTagMenus;
 class TTagPanel;
+class TRecordActions;
+class TVolumes;
 
 // What the main window works with.
 struct TMainServices {
@@ -39,6 +42,8 @@ struct TMainServices {
     TCatalogueLifecycle& lifecycle;
     CatalogueSession& session;
     Prompter& prompter;
+    const TVolumes& volumes;
+    QString programDir;  // where the tools beside the program live
     // The program's one player, for the Preview panel and the folder scan.
     TPreviewPlayer& player;
     // The tag dialog; the window shows its own when none is given.
@@ -71,6 +76,11 @@ public:
     void NavigatorCaptionUpdate();
     void ShowLastImported();
     bool HasCataloguePassword() const;
+    bool HasSelectedRows() const;
+
+    // The commands on the list's records, and the folder-scan windows.
+    TRecordActions& Records() const { return *records_; }
+    TFolderScanCommands& FolderScans() const { return *scans_; }
 
     // Child windows: a single-window kind is brought to the front when open;
     // a new-window kind opens again on every use. Both open maximised when
@@ -105,6 +115,8 @@ public:
     void SelectAllRows();
     void InvertSelection();
     void NotImplementedYet();
+    void ImportFolderItemClick();
+    void CheckAliasesItemClick();
     void CustomizeClick();
     void CycleWindows();
     void CascadeWindows();
@@ -131,6 +143,8 @@ private:
     void FinishMenus();
     void FinishToolbars();
     void CreateTrayIcon();
+    void CreateRecordCommands();
+    void FinishList();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
     // The panels that follow the list's selection, and the tag menus (MainPanels.cpp).
@@ -144,6 +158,8 @@ private:
     bool noCatalogue_ = false;
     TBrowserState browser_;
     std::unique_ptr<TMainCommands> commands_;
+    std::unique_ptr<TFolderScanCommands> scans_;
+    TRecordActions* records_ = nullptr;
     QString langFilePath_;
     bool exiting_ = false;
     bool firstShow_ = true;

@@ -187,8 +187,10 @@ void TfrmDBSelect::FormShow() {
     updating_ = false;
     UpdateControls();
     adjustSize();
-    if (!backups) resize(width(), qMin(height(), 360));
-    setFixedSize(size());
+    // The wrapped explanations need their height at this width; adjustSize alone gives less.
+    int h = qMax(height(), layout()->totalHeightForWidth(width()));
+    if (!backups) h = qMin(h, 360);
+    setFixedSize(width(), h);
 }
 
 void TfrmDBSelect::UpdateControls() {

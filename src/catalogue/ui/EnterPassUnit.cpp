@@ -27,6 +27,10 @@ TfrmEnterPass::TfrmEnterPass(bool locked, QWidget* parent) : QDialog(parent) {
     PassEdit->setStyleSheet("lineedit-password-character: 8226");
     WaitLabel = new QLabel("Wait 5 sec");
     WaitLabel->setObjectName("WaitLabel");
+    // Its room stays when it hides, so the dialog keeps its size.
+    QSizePolicy keep = WaitLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    WaitLabel->setSizePolicy(keep);
     WaitLabel->hide();
     OkBtn = new QPushButton("&OK");
     OkBtn->setObjectName("OkBtn");

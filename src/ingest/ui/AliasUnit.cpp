@@ -224,6 +224,8 @@ void TfrmAlias::setBusy(bool busy) {
     }
 }
 
+void TfrmAlias::CommitPending() { scan_.CommitPending(); }
+
 void TfrmAlias::setStatus(const QString& text) { StatusText->setText(text); }
 
 void TfrmAlias::letMessagesRun(bool force) {

@@ -58,6 +58,9 @@ public:
 
     Mode WindowMode() const { return mode_; }
     bool Busy() const { return busy_; }
+    // Commits the records an import in progress has added so far, so that
+    // other work may write to the catalogue.
+    void CommitPending();
 
     TAliasTreeModel Model;
     TAliasTreeView* tvAlias = nullptr;

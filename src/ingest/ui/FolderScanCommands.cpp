@@ -1,5 +1,8 @@
 #include "ingest/ui/FolderScanCommands.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace pellmora {
 
 TFolderScanCommands::TFolderScanCommands(QMdiArea& area, TMainDataModule& dm, TIniConfig& config,
@@ -17,6 +20,11 @@ TfrmAlias* TFolderScanCommands::ImportFolderContent(const QString& folder) {
 
 TfrmAlias* TFolderScanCommands::CheckAliases() {
     return OpenFolderScanWindow(area_, TfrmAlias::AliasMode, QString(), services_);
+}
+
+void TFolderScanCommands::CommitPendingImports() {
+    for (QMdiSubWindow* sub : area_.subWindowList())
+        if (auto* w = qobject_cast<TfrmAlias*>(sub->widget())) w->CommitPending();
 }
 
 void TFolderScanCommands::ShowLastImported() {

@@ -24,6 +24,9 @@ public:
     TfrmAlias* ImportFolderContent(const QString& folder = QString());
     // "Check &Aliases...".
     TfrmAlias* CheckAliases();
+    // Commits the open import group of every folder-scan window, before other
+    // work writes to the catalogue.
+    void CommitPendingImports();
 
     // Set once the main window has a player.
     std::function<void(const QString&)> previewFile;

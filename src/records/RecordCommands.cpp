@@ -1,0 +1,335 @@
+#include "records/RecordCommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+
+#include "app/AppInfo.h"
+#include "app/Prompter.h"
+#include "catalogue/DataUnit.h"
+#include "ingest/MediaInfoDll6.h"
+#include "ingest/MediaLocations.h"
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+TRecordCommands::TRecordCommands(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes,
+                                 TRecordCommandsHost& host, const QString& programDir)
+    : dm_(dm), prompter_(prompter), volumes_(volumes), host_(host), programDir_(programDir) {}
+
+void TRecordCommands::beforeWrite() {
+    if (BeforeWrite) BeforeWrite();
+}
+
+namespace {
+
+void cancelQuietly(TDbTable& t) {
+    try {
+        if (t.Active()) t.Cancel();
+    } catch (const EDbError&) {
+    }
+}
+
+}  // namespace
+
+int TRecordCommands::forEachRecord(const QStringList& numbers,
+                                   const std::function<bool(bool& ok)>& change,
+                                   bool stopAtFailure) {
+    beforeWrite();
+    dm_.ReopenCatalogueTables();
+    TDbConnection& conn = dm_.MainADOConnection;
+    int failures = 0;
+    try {
+        conn.ExecuteCached("SAVEPOINT record_command", {});
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cannot start the command's transaction:" << e.text();
+        return numbers.size();
+    }
+    for (const QString& n : numbers) {
+        bool ok = false;
+        bool goOn = true;
+        try {
+            conn.ExecuteCached("SAVEPOINT record_change", {});
+            if (dm_.MainTable.Locate("N", n)) goOn = change(ok);
+            if (ok) {
+                conn.ExecuteCached("RELEASE record_change", {});
+                continue;
+            }
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "record" << n << "skipped:" << e.text();
+        }
+        // The record is skipped: whatever it wrote goes.
+        cancelQuietly(dm_.MainTable);
+        ++failures;
+        try {
+            conn.ExecuteCached("ROLLBACK TO record_change", {});
+            conn.ExecuteCached("RELEASE record_change", {});
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "cannot roll back a skipped record:" << e.text();
+        }
+        if (!goOn || stopAtFailure) break;
+    }
+    try {
+        conn.ExecuteCached("RELEASE record_command", {});
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cannot commit the command:" << e.text();
+        try {
+            conn.ExecuteCached("ROLLBACK TO record_command", {});
+            conn.ExecuteCached("RELEASE record_command", {});
+        } catch (const EDbError&) {
+        }
+        return numbers.size();
+    }
+    return failures;
+}
+
+// ---------------------------------------------------------------- adding
+
+ListUpdate TRecordCommands::ImportFile() {
+    const QString path = prompter_.selectFile("Assign...", "Specify file name", LastImportFolder);
+    if (path.isEmpty()) return ListUpdate::None;
+    if (QFileInfo(path).isDir()) {
+        prompter_.message("Use \"Import folder content\" command instead.", kAppTitle,
+                          MsgIcon::Warning);
+        return ListUpdate::None;
+    }
+    LastImportFolder = QFileInfo(path).absolutePath();
+    beforeWrite();
+    dm_.ClearLastImported();
+    if (!dm_.AddRecord(path, false))
+        prompter_.message("Operation failed.", QString(), MsgIcon::Error);
+    return ListUpdate::ShowLastImported;
+}
+
+ListUpdate TRecordCommands::AddBlank() {
+    beforeWrite();
+    dm_.ClearLastImported();
+    if (!dm_.AddRecord(QString(), false))
+        prompter_.message("Operation failed.", QString(), MsgIcon::Error);
+    return ListUpdate::ShowLastImported;
+}
+
+ListUpdate TRecordCommands::Add() {
+    switch (host_.chooseAddAction()) {
+        case aaBlank:
+            return AddBlank();
+        case aaFile:
+            return ImportFile();
+        case aaFolder:
+            host_.openFolderScan(QString());
+            return ListUpdate::None;
+        case aaCompactDisk:
+            prompter_.message("not implemented yet, see future versions", QString(),
+                              MsgIcon::Information);
+            return ListUpdate::None;
+        case aaAliases:
+            host_.checkAliases();
+            return ListUpdate::None;
+        default:
+            return ListUpdate::None;
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+ListUpdate TRecordCommands::Edit(const QStringList& numbers) {
+    if (numbers.isEmpty()) return ListUpdate::None;
+    beforeWrite();
+    bool ok;
+    if (numbers.size() == 1) {
+        ok = dm_.EditRecord(numbers.first());
+    } else {
+        QString list;
+        for (const QString& n : numbers) list += n + "\r\n";
+        ok = dm_.EditRecords(list);
+    }
+    if (!ok) prompter_.message("Operation failed.", QString(), MsgIcon::Error);
+    return ListUpdate::Refresh;
+}
+
+ListUpdate TRecordCommands::DeleteRecords(const QStringList& numbers) {
+    if (numbers.isEmpty()) return ListUpdate::Refresh;
+    if (prompter_.message("Are you sure you want remove this item(s)?", "Question",
+                          MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
+        return ListUpdate::Refresh;
+    // The first record that cannot be deleted (or is gone) ends the walk.
+    const int failures = forEachRecord(
+        numbers,
+        [this](bool& ok) {
+            dm_.MainTable.Delete();
+            ok = true;
+            return true;
+        },
+        /*stopAtFailure=*/true);
+    if (failures > 0)
+        prompter_.message("Delete operation failed.\rNot all items were deleted.", QString(),
+                          MsgIcon::Error);
+    return ListUpdate::Refresh;
+}
+
+bool TRecordCommands::Rename(const QString& number, QString& caption) {
+    QString text = caption;
+    // Cancelling keeps the caption and writes nothing.
+    if (!prompter_.inputQuery("Rename...", "Edit item caption:", text)) return true;
+    beforeWrite();
+    dm_.ReopenCatalogueTables();
+    try {
+        if (!text.isEmpty() && dm_.MainTable.Locate("N", number)) {
+            dm_.MainTable.Edit();
+            dm_.MainTable.FieldByName("NAME").SetAsString(text);
+            dm_.MainTable.Post();
+            caption = text;
+            return true;
+        }
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "rename failed:" << e.text();
+    }
+    cancelQuietly(dm_.MainTable);
+    return false;
+}
+
+// ---------------------------------------------------------------- rating, genre, category
+
+namespace {
+
+int intFieldOf(TMainDataModule& dm, const QString& number, const char* column) {
+    try {
+        const QVariant v = dm.MainADOConnection.ScalarValue(
+            QString("SELECT %1 FROM MAIN_TABLE WHERE N = ?").arg(column), {number.toLongLong()});
+        return v.isNull() ? -1 : v.toInt();
+    } catch (const EDbError&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+int TRecordCommands::RatingOf(const QString& number) { return intFieldOf(dm_, number, "RATING"); }
+
+int TRecordCommands::GenreOf(const QString& number) { return intFieldOf(dm_, number, "GENRE_ID"); }
+
+QList<TGenreEntry> TRecordCommands::GenreEntries() {
+    QList<TGenreEntry> out;
+    try {
+        dm_.GenreTable.Close();
+        for (dm_.GenreTable.Open(); !dm_.GenreTable.Eof(); dm_.GenreTable.Next())
+            out.append({dm_.GenreTable.FieldByName("GENRE_STR").AsString(),
+                        dm_.GenreTable.FieldByName("N_GENRE").AsInteger()});
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cannot read the genres:" << e.text();
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TGenreEntry& a, const TGenreEntry& b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    // The no-genre entry leads.
+    const auto none =
+        std::find_if(out.begin(), out.end(), [](const TGenreEntry& e) { return e.second == 0; });
+    if (none != out.end()) {
+        const TGenreEntry e = *none;
+        out.erase(none);
+        out.prepend(e);
+    }
+    return out;
+}
+
+bool TRecordCommands::setField(const QStringList& numbers, const QString& column,
+                               const QVariant& value) {
+    const int failures = forEachRecord(numbers, [&](bool& ok) {
+        dm_.MainTable.Edit();
+        dm_.MainTable.FieldByName(column).SetValue(value);
+        dm_.MainTable.Post();
+        ok = true;
+        return true;
+    });
+    return failures == 0;
+}
+
+ListUpdate TRecordCommands::SetRating(const QStringList& numbers, int rating) {
+    setField(numbers, "RATING", qBound(0, rating, 5));
+    return ListUpdate::Refresh;
+}
+
+ListUpdate TRecordCommands::SetGenre(const QStringList& numbers, int genreId) {
+    setField(numbers, "GENRE_ID", genreId);
+    return ListUpdate::Refresh;
+}
+
+ListUpdate TRecordCommands::SetCategory(const QStringList& numbers, const QString& category) {
+    setField(numbers, "CATEGORY", category);
+    return ListUpdate::Refresh;
+}
+
+bool TRecordCommands::AskNewCategory(QString& category) {
+    category.clear();
+    return prompter_.inputQuery("Define category...", "Category name:", category);
+}
+
+// ---------------------------------------------------------------- opening
+
+void TRecordCommands::Open(const QString& number) {
+    if (number.isEmpty()) return;
+    dm_.ReopenCatalogueTables();
+    QString path;
+    try {
+        TDbTable& t = dm_.MainTable;
+        if (!t.Locate("N", number)) return;
+        const char* flags[] = {"ISON_HDD", "ISON_LOCALNET"};
+        const char* addresses[] = {"HDD_FULLNAME", "LOCALNET_URL"};
+        for (int i = 0; i < 2; ++i) {
+            if (!t.FieldByName(flags[i]).AsBoolean()) continue;
+            path = t.FieldByName(addresses[i]).AsString();
+            if (!fileExists(path)) {
+                prompter_.message("File not found:\n\r" + path, "Caution...", MsgIcon::Warning);
+                return;
+            }
+            break;
+        }
+        if (path.isEmpty() && t.FieldByName("ISON_CD").AsBoolean()) {
+            const QString expected = t.FieldByName("CD_FILENAME").AsString();
+            if (!WaitForDisc(prompter_, volumes_, expected, "Plaese insert CD with \r\n" + expected,
+                             path))
+                return;
+        }
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cannot open record" << number << ":" << e.text();
+        return;
+    }
+    if (!path.isEmpty() && !host_.openWithDefaultProgram(path))
+        qCWarning(lcRecords) << "no program could open the record's file";
+}
+
+QString TRecordCommands::CodecToolPath() const { return QDir(programDir_).filePath("GSpot/GSpot"); }
+
+void TRecordCommands::CodecInformation(const QString& number) {
+    if (number.isEmpty()) return;
+    dm_.ReopenCatalogueTables();
+    QString path;
+    try {
+        if (!dm_.MainTable.Locate("N", number)) return;
+        if (!ResolveRecordFile(
+                dm_.MainTable,
+                kLocationMaskBit[LocHdd] | kLocationMaskBit[LocCd] | kLocationMaskBit[LocLocalNet],
+                path, prompter_, volumes_))
+            return;
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cannot resolve record" << number << ":" << e.text();
+        return;
+    }
+    const QFileInfo tool(CodecToolPath());
+    if (tool.isFile() && tool.isExecutable() &&
+        QProcess::startDetached(tool.absoluteFilePath(), {path}))
+        return;
+    // Without the external tool Pellmora shows its own report of the file.
+    ShowMediaReport(prompter_, path);
+}
+
+QString TRecordCommands::TitlesText(const QStringList& captions) { return captions.join("\r\n"); }
+
+void TRecordCommands::CopyTitles(const QStringList& captions) {
+    if (captions.isEmpty()) return;
+    prompter_.setClipboardText(TitlesText(captions));
+}
+
+}  // namespace pellmora

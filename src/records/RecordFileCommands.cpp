@@ -1,0 +1,182 @@
+// Record commands that act on the files themselves, and dropped files.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+
+#include "app/Prompter.h"
+#include "catalogue/DataUnit.h"
+#include "ingest/FileImport.h"
+#include "platform/FileUtils.h"
+#include "platform/Logging.h"
+#include "records/RecordCommands.h"
+
+namespace pellmora {
+
+namespace {
+
+void cancelQuietly(TDbTable& t) {
+    try {
+        if (t.Active()) t.Cancel();
+    } catch (const EDbError&) {
+    }
+}
+
+// Clears the read-only mark the way a user would, then deletes; true when the file is gone.
+bool removeFile(const QString& path) {
+    QFile f(path);
+    if (f.exists()) {
+        f.setPermissions(f.permissions() | QFile::WriteOwner);
+        if (!f.remove()) qCWarning(lcRecords) << "cannot delete a file:" << f.errorString();
+    }
+    return !QFileInfo::exists(path);
+}
+
+}  // namespace
+
+ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
+    for (const QString& n : numbers) {
+        QString oldPath;
+        try {
+            dm_.ReopenCatalogueTables();
+            if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
+                continue;
+            oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
+        } catch (const EDbError&) {
+            continue;
+        }
+        QString newPath = oldPath;
+        // No transaction is open while the dialog waits.
+        if (!host_.renameFileDialog(newPath) || newPath == oldPath) continue;
+        if (QFileInfo::exists(newPath)) {
+            prompter_.message(
+                "The file cannot be renamed: a file named\r\n" + newPath + "\r\nalready exists.",
+                "Error...", MsgIcon::Error);
+            continue;
+        }
+        QFile file(oldPath);
+        if (!file.rename(newPath)) {
+            prompter_.message(
+                "The file cannot be renamed:\r\n" + oldPath + "\r\n" + file.errorString(),
+                "Error...", MsgIcon::Error);
+            continue;
+        }
+        beforeWrite();
+        try {
+            dm_.ReopenCatalogueTables();
+            if (!dm_.MainTable.Locate("N", n)) throw EDbError("the record is gone");
+            TDbTable& t = dm_.MainTable;
+            t.Edit();
+            const QString oldTitle = DeriveRecordName(QFileInfo(oldPath).fileName());
+            if (t.FieldByName("NAME").AsString() == oldTitle)
+                t.FieldByName("NAME").SetAsString(DeriveRecordName(QFileInfo(newPath).fileName()));
+            t.FieldByName("HDD_FULLNAME").SetAsString(newPath);
+            t.FieldByName("ALTNAMES")
+                .SetAsString(QFileInfo(newPath).fileName() + "\r\n" +
+                             t.FieldByName("ALTNAMES").AsString());
+            t.Post();
+        } catch (const EDbError& e) {
+            // The record still names the old path: the file goes back there.
+            qCWarning(lcRecords) << "the renamed file's record cannot be written:" << e.text();
+            cancelQuietly(dm_.MainTable);
+            if (!QFile::rename(newPath, oldPath))
+                qCWarning(lcRecords) << "the renamed file cannot be put back";
+        }
+    }
+    return ListUpdate::Refresh;
+}
+
+ListUpdate TRecordCommands::DeleteFilesAndRecords(const QStringList& numbers) {
+    if (numbers.isEmpty()) return ListUpdate::Refresh;
+    if (prompter_.message("Are you sure you want comletely remove files and records?",
+                          "Question...", MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
+        return ListUpdate::Refresh;
+    QStringList kept;
+    forEachRecord(numbers, [&](bool& ok) {
+        ok = true;
+        TDbTable& t = dm_.MainTable;
+        if (!t.FieldByName("ISON_HDD").AsBoolean()) return true;
+        const QString path = t.FieldByName("HDD_FULLNAME").AsString();
+        // A record goes only with its file.
+        if (removeFile(path))
+            t.Delete();
+        else
+            kept << path;
+        return true;
+    });
+    if (!kept.isEmpty())
+        prompter_.message(
+            "These files could not be deleted; their records are kept:\r\n" + kept.join("\r\n"),
+            "Error...", MsgIcon::Error);
+    return ListUpdate::Refresh;
+}
+
+ListUpdate TRecordCommands::DeleteFilesKeepPhantom(const QStringList& numbers) {
+    if (numbers.isEmpty()) return ListUpdate::Refresh;
+    if (prompter_.message("Are you sure you want comletely remove files and make records PHANTOM?",
+                          "Question...", MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
+        return ListUpdate::Refresh;
+    bool failed = false;
+    forEachRecord(numbers, [&](bool& ok) {
+        ok = true;
+        TDbTable& t = dm_.MainTable;
+        if (!t.FieldByName("ISON_HDD").AsBoolean()) return true;
+        const QString path = t.FieldByName("HDD_FULLNAME").AsString();
+        t.Edit();
+        t.FieldByName("PHANTOM").SetAsBoolean(true);
+        if (removeFile(path)) {
+            t.Post();
+        } else {
+            t.Cancel();
+            failed = true;
+        }
+        return true;
+    });
+    if (failed)
+        prompter_.message("Some records can't be PHANTOM, that records skipped.", "Error...",
+                          MsgIcon::Error);
+    return ListUpdate::Refresh;
+}
+
+// ---------------------------------------------------------------- drops
+
+ListUpdate TRecordCommands::DropUrls(const QList<QUrl>& urls) {
+    namespace fs = std::filesystem;
+    beforeWrite();
+    dm_.ClearLastImported();
+    bool folderDropped = false;
+    QStringList skipped;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) {
+            skipped << url.toDisplayString();
+            continue;
+        }
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        std::error_code ec;
+        const fs::file_status st = fs::status(path.toStdString(), ec);
+        if (fs::is_directory(st)) {
+            if (!QDir(path).isReadable() || !host_.openFolderScan(path)) {
+                skipped << path;
+                continue;
+            }
+            folderDropped = true;
+        } else if (fs::is_regular_file(st)) {
+            if (!dm_.AddRecord(path, true)) {
+                prompter_.message("Operation failed.\r Importing process stopped.", QString(),
+                                  MsgIcon::Error);
+                break;
+            }
+        } else {
+            skipped << path;
+        }
+    }
+    if (!skipped.isEmpty())
+        prompter_.message(
+            "These dropped items are not files or folders that can be read; they were "
+            "skipped:\r\n" +
+                skipped.join("\r\n"),
+            "Information...", MsgIcon::Warning);
+    return folderDropped ? ListUpdate::Refresh : ListUpdate::ShowLastImported;
+}
+
+}  // namespace pellmora
