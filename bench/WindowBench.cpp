@@ -19,6 +19,7 @@
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/ui/MainUnit.h"
 #include "shell/AppCore.h"
 
@@ -73,8 +74,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor);
     ctx.config.ConnStr = BuildJetConnectionString(catalogue);
     ctx.config.Save();
+    TPreviewPlayer player;  // the program makes its player before the window
     TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
-                ctx.paths.programDir()});
+                ctx.paths.programDir(), player});
     if (w.NoCatalogue()) {
         std::fprintf(stderr, "the catalogue did not open\n");
         return 1;

@@ -93,6 +93,8 @@ public:
     int InetAccessType;
     QString InetProxy;
     QString InetProxyBypass;
+    // Params_frmMain: 0 the tag panel in list view, 1 in small icons
+    int TagListStyle;
 
     static const char* const kDefaultConnStr;
 

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QIcon>
+#include <clocale>
 
 #include "app/ui/SplashUnit.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/ui/MainUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -14,7 +16,11 @@ using namespace pellmora;
 
 int main(int argc, char** argv) {
     ensureUtf8CType();
+    // The preview's GL video area may move between windows (full screen, desktop).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // mpv parses numbers in the C locale; Qt has just set the user's.
+    setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(kAppTitle);
     QApplication::setApplicationVersion(VersionText());
     QApplication::setWindowIcon(QIcon(":/icons/pellmora.png"));
@@ -31,11 +37,12 @@ int main(int argc, char** argv) {
     QtRecordEditor recordEditor(prompter);
     TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
     prompter.setContext(&ctx);
+    TPreviewPlayer player;
 
     int rc = 0;
     {
         TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter,
-                             ctx.volumes, ctx.paths.programDir()});
+                             ctx.volumes, ctx.paths.programDir(), player});
         prompter.setParentWindow(&mainWindow);
         recordEditor.Parent = &mainWindow;
         recordEditor.CategoryList = [&mainWindow] { return mainWindow.Browser().AllCategories; };

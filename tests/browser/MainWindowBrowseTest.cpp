@@ -21,6 +21,7 @@
 
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
+#include "browser/PreviewPlayer.h"
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
@@ -30,7 +31,16 @@ using pellmora::test::CatalogueFixture;
 
 namespace {
 
+TMpvOptions nullOutputs() {
+    TMpvOptions o = TPreviewPlayer::DefaultOptions();
+    for (auto& [name, value] : o)
+        if (name == "vo") value = "null";
+    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
+    return o;
+}
+
 struct Browse : CatalogueFixture {
+    TPreviewPlayer player{nullOutputs()};
     std::unique_ptr<TfrmMain> w;
     void SetUp() override {
         CatalogueFixture::SetUp();
@@ -42,7 +52,7 @@ struct Browse : CatalogueFixture {
         app->config.Save();
         w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
                                                      app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir()});
+                                                     app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }

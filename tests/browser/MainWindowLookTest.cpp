@@ -17,6 +17,7 @@
 #include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
 #include "support/CatalogueFixture.h"
+#include "support/NullPlayer.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
@@ -28,6 +29,7 @@ void settle() {
 }
 
 struct Look : CatalogueFixture {
+    TPreviewPlayer player{test::NullPlayerOptions()};
     std::unique_ptr<TfrmMain> w;
 
     void SetUp() override {
@@ -44,7 +46,7 @@ struct Look : CatalogueFixture {
         app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
         w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
                                                      app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir()});
+                                                     app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
         settle();

@@ -21,6 +21,7 @@
 #include "ingest/ui/FolderScanCommands.h"
 #include "records/RecordsFixture.h"
 #include "records/ui/RecordActions.h"
+#include "support/NullPlayer.h"
 
 using namespace pellmora;
 
@@ -30,11 +31,13 @@ const QString kClip = PELLMORA_TEST_DIR "/ingest/media/clip_av.avi";
 
 // The main window over a catalogue of the fixture, with the record commands wired in.
 struct MainWindowRecords : test::RecordsFixture {
+    TPreviewPlayer player{test::NullPlayerOptions()};
     std::unique_ptr<TfrmMain> w;
 
     void open() {
-        w = std::make_unique<TfrmMain>(TMainServices{
-            app->config, app->dm, app->lifecycle, app->session, prompter, volumes, program.path()});
+        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
+                                                     app->session, prompter, volumes,
+                                                     program.path(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();  // selects the first row
     }
@@ -133,8 +136,8 @@ TEST_F(MainWindowRecords, PopupFollowsTheSelection) {
              {"PopupRatingItem", "PopupGenreItem", "PopupCategoryItem", "PopupRatingSeparator"})
             EXPECT_EQ(action(name)->isVisible(), selected) << name;
         EXPECT_EQ(w->findChild<QMenu*>("OperationsMenu")->menuAction()->isEnabled(), selected);
-        // Preview has no player yet; copying and moving sit in the Operations menu gated above.
-        EXPECT_FALSE(action("PopupPreviewItem")->isEnabled());
+        EXPECT_EQ(action("PopupPreviewItem")->isEnabled(), selected);
+        // Copying and moving sit in the Operations menu gated above.
         EXPECT_TRUE(action("CopyFilesItem")->isEnabled());
         EXPECT_TRUE(action("MoveFilesItem")->isEnabled());
     };

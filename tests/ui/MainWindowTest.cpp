@@ -8,13 +8,16 @@
 #include "browser/ui/MainUnit.h"
 #include "fileops/ui/FOListUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/NullPlayer.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
 
 namespace {
 
-struct MainWindow : CatalogueFixture {};
+struct MainWindow : CatalogueFixture {
+    TPreviewPlayer player{test::NullPlayerOptions()};
+};
 
 TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     const QString created = program.path("Database.pmc");
@@ -26,7 +29,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     };
     {
         TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir()});
+                    app->paths.programDir(), player});
         EXPECT_FALSE(w.NoCatalogue());
         EXPECT_EQ(w.windowTitle(), "Pellmora");
         EXPECT_GE(w.minimumWidth(), 620);
@@ -44,7 +47,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
     prompter.selections.clear();
     TfrmMain again({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir()});
+                    app->paths.programDir(), player});
     EXPECT_FALSE(again.NoCatalogue());
     EXPECT_TRUE(prompter.selections.isEmpty());
     EXPECT_EQ(app->dm.MainADOConnection.FileName(), created);
@@ -53,7 +56,7 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
 TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfiguration) {
     {
         TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir()});
+                    app->paths.programDir(), player});
         EXPECT_TRUE(w.NoCatalogue());
         EXPECT_EQ(prompter.selections, QList<int>({0}));
     }
@@ -64,7 +67,7 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir()});
+                app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
     Q_EMIT w.findChild<QMenu*>("SecurityMenu")->aboutToShow();
@@ -79,7 +82,7 @@ TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir()});
+                app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
     QAction* item = w.findChild<QAction*>("FileOperationsItem");
     ASSERT_TRUE(item->isEnabled());
@@ -95,7 +98,7 @@ TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
     test::writeFile(program.path("pellmora.ini"), "[Shell_General]\nLangFile=Deutsch.lng\n");
     app->config.Load();
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir()});
+                app->paths.programDir(), player});
     EXPECT_EQ(w.LangFilePath(), program.path("Languages/Deutsch.lng"));
 }
 

@@ -7,13 +7,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "browser/ui/TagListView.h"
+#include "browser/ui/TagPanel.h"
 
 namespace pellmora {
 
@@ -22,7 +24,9 @@ const QStringList kPageNames = {"Actions", "Import", "Export", "Tags", "Search"}
 constexpr int kPagesPerRow = 3;
 }  // namespace
 
-TActionPanel::TActionPanel(QWidget* parent) : QWidget(parent) {
+TActionPanel::TActionPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& tagEditor,
+                           QWidget* parent)
+    : QWidget(parent) {
     setObjectName("ActionPanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -51,11 +55,12 @@ TActionPanel::TActionPanel(QWidget* parent) : QWidget(parent) {
         if (i != SearchPage) {
             auto* v = new QVBoxLayout(page);
             if (i == TagsPage) {
-                TagListView = new QListWidget;
-                TagListView->setObjectName("TagListView");
-                v->addWidget(TagListView);
+                TagsPanel = new TTagPanel(dm, prompter, tagEditor);
+                v->setContentsMargins(0, 0, 0, 0);
+                v->addWidget(TagsPanel, 1);
+            } else {
+                v->addStretch();
             }
-            v->addStretch();
         }
         ActionPages->addWidget(page);
     }
@@ -119,13 +124,9 @@ int TActionPanel::CurrentPage() const {
     return checked ? checked->data().toInt() : 0;
 }
 
-int TActionPanel::TagListStyle() const {
-    return TagListView->viewMode() == QListView::ListMode ? 0 : 1;
-}
+int TActionPanel::TagListStyle() const { return TagsPanel->View()->ViewStyle(); }
 
-void TActionPanel::SetTagListStyle(int style) {
-    TagListView->setViewMode(style != 0 ? QListView::IconMode : QListView::ListMode);
-}
+void TActionPanel::SetTagListStyle(int style) { TagsPanel->SetViewStyle(style); }
 
 QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
     QWidget* page = ActionPages->widget(static_cast<int>(kPageNames.indexOf(pageName)));

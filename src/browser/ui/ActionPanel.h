@@ -9,12 +9,16 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
 
 namespace pellmora {
+
+class Prompter;
+class TMainDataModule;
+class TTagEditor;
+class TTagPanel;
 
 // The action panel: a page switcher over pages of command links, the tag page
 // and the search page.
@@ -23,7 +27,10 @@ class TActionPanel : public QWidget {
 public:
     enum Page { ActionsPage, ImportPage, ExportPage, TagsPage, SearchPage };
 
-    explicit TActionPanel(QWidget* parent = nullptr);
+    TActionPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& tagEditor,
+                 QWidget* parent = nullptr);
+
+    TTagPanel* TagPanel() const { return TagsPanel; }
 
     // Shows a page and checks its button.
     void ShowPage(int page);
@@ -49,7 +56,7 @@ private:
     QWidget* ActionsToolbar = nullptr;  // the page buttons, in rows that fit the panel
     QStackedWidget* ActionPages = nullptr;
     QActionGroup* PageGroup = nullptr;
-    QListWidget* TagListView = nullptr;
+    TTagPanel* TagsPanel = nullptr;
     QLineEdit* SearchEdit = nullptr;
     QMenu* SearchOptionsMenu = nullptr;
     QAction* SearchCaseItem = nullptr;

@@ -32,6 +32,9 @@ public:
     TMainListModel* Model() const { return model_; }
     // The list, for the commands that act on its selection and take drops on it.
     QAbstractItemView* ListView() const;
+    QMenu* Popup() const { return ListPopup; }
+    // True while RefreshList rebuilds the rows: selection changes then are not the user's.
+    bool Updating() const { return updating_; }
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();

@@ -1,17 +1,16 @@
 #include "browser/ui/DescriptionPanel.h"
 
-#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include "browser/ui/DescriptionTree.h"
 
 namespace pellmora {
 
-TDescriptionPanel::TDescriptionPanel(QWidget* parent) : QWidget(parent) {
+TDescriptionPanel::TDescriptionPanel(TMainDataModule& dm, QWidget* parent) : QWidget(parent) {
     setObjectName("DescriptionPanel");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    DescTree = new QTreeWidget;
-    DescTree->setObjectName("DescTree");
-    DescTree->setHeaderHidden(true);
+    DescTree = new TDescriptionTree(dm);
     layout->addWidget(DescTree);
 }
 

@@ -2,18 +2,21 @@
 
 #include <QWidget>
 
-class QTreeWidget;
-
 namespace pellmora {
+
+class TDescriptionTree;
+class TMainDataModule;
 
 // The Description panel: the current record's description tree.
 class TDescriptionPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TDescriptionPanel(QWidget* parent = nullptr);
+    explicit TDescriptionPanel(TMainDataModule& dm, QWidget* parent = nullptr);
+
+    TDescriptionTree* Tree() const { return DescTree; }
 
 private:
-    QTreeWidget* DescTree = nullptr;
+    TDescriptionTree* DescTree = nullptr;
 };
 
 }  // namespace pellmora

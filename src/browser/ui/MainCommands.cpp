@@ -317,7 +317,11 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .icon = "media-playback-start",
          .enabled = selected,
          .handler = records(&R::OpenClick)},
-        {.name = "PopupPreviewItem", .menu = "ListPopup", .caption = "Preview"},
+        {.name = "PopupPreviewItem",
+         .menu = "ListPopup",
+         .caption = "Preview",
+         .enabled = selected,
+         .handler = [&w] { w.PreviewItemClick(); }},
         {.name = "PopupRenameItem",
          .menu = "ListPopup",
          .caption = "Rename",
@@ -393,9 +397,10 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .enabled = selected},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
         {.menu = "ListPopup", .caption = "Selected -> HTML list"},
-        {.menu = "ListPopup", .caption = "Tags"},
-        {.menu = "ListPopup", .caption = "Attach tag"},
-        {.menu = "ListPopup", .caption = "Remove tag"},
+        // Filled by the tag menus as they open.
+        sub("PopupTagsMenu", "ListPopup", "Tags"),
+        sub("PopupAttachTagMenu", "ListPopup", "Attach tag"),
+        sub("PopupRemoveTagMenu", "ListPopup", "Remove tag"),
 
         // Toolbar buttons of their own.
         {.name = "AddItem",

@@ -32,6 +32,9 @@
 #include "browser/ui/MainAppearance.h"
 #include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
+#include "browser/ui/TagEditUnit.h"
+#include "browser/ui/TagListView.h"
+#include "browser/ui/TagPanel.h"
 #include "browser/ui/WindowList.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
@@ -65,6 +68,8 @@ TfrmMain::~TfrmMain() {
     floatBar_.reset();
     windowList_->Shutdown();
     if (TrayIcon) TrayIcon->hide();
+    UnwirePanels();
+    ctx_.config.TagListStyle = actionPanel_->TagPanel()->View()->ViewStyle();
     // Child windows go before the services they were given.
     for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;
     ctx_.config.Save();
@@ -95,6 +100,7 @@ void TfrmMain::FormCreate() {
     FinishList();
 
     ctx_.config.Load();
+    WirePanels();
     setWindowTitle(kAppTitle);
     CreateTrayIcon();
     CreateFloatBar();
@@ -117,10 +123,12 @@ void TfrmMain::CreateDocks() {
         return d;
     };
     dataPanel_ = new TDataBasePanel(browser_, ctx_.dm, ctx_.config, ctx_.prompter);
-    descriptionPanel_ = new TDescriptionPanel;
-    actionPanel_ = new TActionPanel;
+    descriptionPanel_ = new TDescriptionPanel(ctx_.dm);
+    if (!ctx_.tagEditor) ownTagEditor_ = std::make_unique<TQtTagEditor>(this);
+    actionPanel_ =
+        new TActionPanel(ctx_.dm, ctx_.prompter, ctx_.tagEditor ? *ctx_.tagEditor : *ownTagEditor_);
     actionPanel_->onSearch = [this] { SearchBtnClick(); };
-    previewPanel_ = new TPreviewPanel;
+    previewPanel_ = new TPreviewPanel(ctx_.player, ctx_.config, ctx_.prompter);
     DockableDataPanel = dock("DockableDataPanel", "DataBase", Qt::LeftDockWidgetArea, dataPanel_);
     DockableDiscPanel =
         dock("DockableDiscPanel", "Description", Qt::LeftDockWidgetArea, descriptionPanel_);
@@ -136,6 +144,7 @@ void TfrmMain::CreateRecordCommands() {
     scans_ = std::make_unique<TFolderScanCommands>(
         *MDIClient, ctx_.dm, ctx_.config, ctx_.prompter, ctx_.volumes,
         [this] { ShowLastImported(); }, this);
+    scans_->previewFile = [this](const QString& path) { PreviewFile(path); };
     records_ = new TRecordActions({ctx_.dm, ctx_.prompter, ctx_.volumes, ctx_.programDir},
                                   dataPanel_->ListView(), dataPanel_->Model(), this);
     records_->RefreshList = [this] { RefreshList(); };
@@ -371,6 +380,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     if (!noCatalogue_) {
         browser_.AllCategories = AllCategoriesOf(ctx_.dm);
+        actionPanel_->TagPanel()->Reload();
         browser_.PushHistory();
         RefreshList();
     }
@@ -525,6 +535,7 @@ void TfrmMain::SelectAllRows() { dataPanel_->SelectAllRows(); }
 void TfrmMain::InvertSelection() { dataPanel_->InvertSelection(); }
 
 void TfrmMain::FullRefresh() {
+    actionPanel_->TagPanel()->Reload();
     RefreshList();
     update();
 }

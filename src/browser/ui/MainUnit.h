@@ -28,6 +28,10 @@ class TFolderScanCommands;
 class TMainCommands;
 class TMainListModel;
 class TPreviewPanel;
+class TPreviewPlayer;
+class TTagEditor;
+class TTagMenus;
+class TTagPanel;
 class TRecordActions;
 class TVolumes;
 class TMainAppearance;
@@ -44,6 +48,10 @@ struct TMainServices {
     Prompter& prompter;
     const TVolumes& volumes;
     QString programDir;  // where the tools beside the program live
+    // The program's one player, for the Preview panel and the folder scan.
+    TPreviewPlayer& player;
+    // The tag dialog; the window shows its own when none is given.
+    TTagEditor* tagEditor = nullptr;
 };
 
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
@@ -135,6 +143,10 @@ public:
     // What the window keeps of the appearance itself.
     void CaptureViewState(TAppearance& a) const;
     void ApplyViewState(const TAppearance& a);
+    // The list's "Preview" command: the panel shows and the record loads at once.
+    void PreviewItemClick();
+    // A file from elsewhere (the folder scan) in the Preview panel.
+    void PreviewFile(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,6 +168,12 @@ private:
     void EndAfterFailedReopen();
     void CreateAppearance();
     void CreateFloatBar();
+    // The panels that follow the list's selection, and the tag menus (MainPanels.cpp).
+    void WirePanels();
+    // The docks and the list hide as the window goes: they no longer call in.
+    void UnwirePanels();
+    void SelectedRecordChanged();
+    void PlayKey();
 
     TMainServices ctx_;
     bool noCatalogue_ = false;
@@ -189,6 +207,9 @@ private:
     TActionPanel* actionPanel_ = nullptr;
     TDescriptionPanel* descriptionPanel_ = nullptr;
     TPreviewPanel* previewPanel_ = nullptr;
+    std::unique_ptr<TTagEditor> ownTagEditor_;
+    TTagMenus* tagMenus_ = nullptr;
+    QString shownRecord_;  // the record the panels last followed
 };
 
 }  // namespace pellmora

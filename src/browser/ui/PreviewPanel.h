@@ -2,18 +2,24 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace pellmora {
+
+class Prompter;
+class TIniConfig;
+class TPreviewPlayer;
+class TPreviewView;
 
 // The Preview panel: where the current record's clip plays.
 class TPreviewPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TPreviewPanel(QWidget* parent = nullptr);
+    TPreviewPanel(TPreviewPlayer& player, TIniConfig& config, Prompter& prompter,
+                  QWidget* parent = nullptr);
+
+    TPreviewView* View() const { return view_; }
 
 private:
-    QLabel* PreviewArea = nullptr;
+    TPreviewView* view_ = nullptr;
 };
 
 }  // namespace pellmora

@@ -1,0 +1,144 @@
+// The main window's description and tag panels, and the tag menus of its list.
+#include "browser/MainWindowPanelsFixture.h"
+
+using namespace pellmora;
+using pellmora::test::kClip;
+using pellmora::test::Panels;
+using pellmora::test::waitFor;
+
+const bool pellmora::test::kPanelsOnDisplay = false;
+
+namespace {
+
+TEST_F(Panels, DescriptionFollowsTheSelectionAndClearsOnUnselectAndVisibility) {
+    open();
+    auto* dock = child<QDockWidget>("DockableDiscPanel");
+    ASSERT_EQ(titles(), QStringList({"clip", "gone", "plain"}));
+    select({"clip"});
+    const auto has = [this](const QString& text) {
+        return !tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive).isEmpty();
+    };
+    EXPECT_TRUE(has("Category: Drama"));
+    EXPECT_TRUE(has("Tags: <Sad>"));
+    select({"plain"});
+    EXPECT_TRUE(has("Category: Comedy"));
+    select({});
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+
+    select({"clip"});
+    ASSERT_GT(tree()->topLevelItemCount(), 0);
+    dock->hide();
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    // Hidden: the selection is not followed.
+    select({"plain"});
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    dock->show();
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    select({"clip"});
+    EXPECT_TRUE(has("Category: Drama"));
+}
+
+TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
+    app->config.TagListStyle = 1;
+    app->config.Save();
+    open();
+    TTagPanel* panel = tags();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->View(), child<TTagListView>("TagListView"));
+    // Read at first show; the stored style applies.
+    ASSERT_EQ(panel->View()->Count(), 2);
+    EXPECT_EQ(panel->View()->ViewStyle(), TTagListView::IconStyle);
+    EXPECT_EQ(titles(), QStringList({"clip", "gone", "plain"}));
+
+    TTagListModel* m = panel->View()->Model();
+    const int sad = m->Tag(0).Name == "Sad" ? 0 : 1;
+    m->setData(m->index(sad, 0), Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(w->Browser().TickedTags, QStringList({"Sad"}));
+    EXPECT_EQ(titles(), QStringList({"clip"}));
+
+    SaveTag(app->dm, "New", "", 0);
+    w->FullRefresh();
+    EXPECT_EQ(panel->View()->Count(), 3);
+    EXPECT_TRUE(w->Browser().TickedTags.isEmpty());
+    EXPECT_EQ(titles(), QStringList({"clip", "gone", "plain"}));
+
+    // The style the user left is kept.
+    panel->SetViewStyle(0);
+    w.reset();
+    app->config.Load();
+    EXPECT_EQ(app->config.TagListStyle, 0);
+}
+
+TEST_F(Panels, ListPopupTagMenusFollowTheSelection) {
+    open();
+    QMenu* popup = child<QMenu>("ListPopup");
+    QMenu* tagsMenu = child<QMenu>("PopupTagsMenu");
+    QMenu* attach = child<QMenu>("PopupAttachTagMenu");
+    QMenu* remove = child<QMenu>("PopupRemoveTagMenu");
+    const auto visible = [&] {
+        return QList<bool>{tagsMenu->menuAction()->isVisible(), attach->menuAction()->isVisible(),
+                           remove->menuAction()->isVisible()};
+    };
+    select({"plain"});
+    Q_EMIT popup->aboutToShow();
+    EXPECT_EQ(visible(), QList<bool>({true, false, false}));
+    select({"plain", "clip"});
+    Q_EMIT popup->aboutToShow();
+    EXPECT_EQ(visible(), QList<bool>({false, true, true}));
+
+    // "Attach tag" puts the tag on every selected record.
+    Q_EMIT attach->aboutToShow();
+    QAction* fun = nullptr;
+    for (QAction* a : attach->actions())
+        if (a->text().remove('&') == "Fun") fun = a;
+    ASSERT_NE(fun, nullptr);
+    fun->trigger();
+    EXPECT_TRUE(recordTags("plain").contains("Fun"));
+    EXPECT_TRUE(recordTags("clip").contains("Fun"));
+
+    // "Tags" for one row toggles the tag on it; the list is refreshed.
+    select({"plain"});
+    Q_EMIT popup->aboutToShow();
+    Q_EMIT tagsMenu->aboutToShow();
+    QAction* funOnOne = nullptr;
+    for (QAction* a : tagsMenu->actions())
+        if (a->text().remove('&') == "Fun") funOnOne = a;
+    ASSERT_NE(funOnOne, nullptr);
+    EXPECT_TRUE(funOnOne->isChecked());
+    funOnOne->trigger();
+    EXPECT_FALSE(recordTags("plain").contains("Fun"));
+    EXPECT_TRUE(
+        w->ListModel()->index(rowOf("clip"), 0).data(Qt::ToolTipRole).toString().contains("Fun"));
+}
+
+TEST_F(Panels, TagDroppedOnARowIsAttachedToIt) {
+    open();
+    TTagListView* tagList = tags()->View();
+    const int fun = tagList->Model()->Tag(0).Name == "Fun" ? 0 : 1;
+    tagList->SelectRow(fun);
+    QWidget* viewport = list()->viewport();
+    ASSERT_TRUE(viewport->acceptDrops());
+
+    const auto dropAt = [&](const QPoint& at, const QByteArray& type) {
+        QMimeData mime;
+        mime.setData(type, "Fun");
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        return drop.isAccepted();
+    };
+    const QPoint onPlain = list()->visualRect(w->ListModel()->index(rowOf("plain"), 0)).center();
+    EXPECT_TRUE(dropAt(onPlain, kTagMimeType));
+    EXPECT_EQ(recordTags("plain"), QStringList({"Fun"}));
+
+    // Below the last row, or not a tag: nothing changes.
+    const QPoint below(5, viewport->height() - 2);
+    ASSERT_FALSE(list()->indexAt(below).isValid());
+    dropAt(below, kTagMimeType);
+    dropAt(list()->visualRect(w->ListModel()->index(rowOf("gone"), 0)).center(), "text/plain");
+    EXPECT_TRUE(recordTags("gone").isEmpty());
+    EXPECT_EQ(recordTags("clip"), QStringList({"Sad"}));
+}
+
+}  // namespace
