@@ -133,6 +133,10 @@ QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
     Q_ASSERT_X(page, "AddLink", "no such action page");
     auto* l = new QLabel("<a href=\"#\">" + caption + "</a>");
     l->setObjectName(caption);
+    // A disabled link looks disabled, like its menu item.
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Disabled, QPalette::Link, pal.color(QPalette::Disabled, QPalette::Text));
+    l->setPalette(pal);
     auto* v = static_cast<QVBoxLayout*>(page->layout());
     v->insertWidget(v->count() - 1, l);  // before the closing stretch
     return l;

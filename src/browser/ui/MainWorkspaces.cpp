@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 #include "app/IniUnit.h"
 #include "browser/Appearance.h"
@@ -14,6 +16,7 @@
 #include "browser/ui/MainAppearance.h"
 #include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
@@ -42,6 +45,14 @@ void TfrmMain::CreateFloatBar() {
     connect(floatBar_.get(), &TfrmFloatBar::restoreRequested, this, [this] { RestoreFromTray(); });
     // The normal close, so that closing to the tray applies.
     connect(floatBar_.get(), &TfrmFloatBar::exitRequested, this, [this] { close(); });
+    // Files dropped on the bar are imported as drops on the list are.
+    connect(floatBar_.get(), &TfrmFloatBar::filesDropped, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+        QMimeData mime;
+        mime.setUrls(urls);
+        records_->DropMime(&mime);
+    });
 }
 
 void TfrmMain::CaptureViewState(TAppearance& a) const {
