@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "catalogue/DbEngine.h"
+#include "ingest/MediaInfoDll6.h"
 
 namespace pellmora::bench {
 
@@ -132,62 +133,7 @@ QString RealisticInfoText(quint32 seed, qint64 size, int seconds, const QString&
                                "",
                                "",
                                ""};
-    static const char* const gKeys[] = {"VideoCount",
-                                        "AudioCount",
-                                        "TextCount",
-                                        "ChaptersCount",
-                                        "ImageCount",
-                                        "CompleteName",
-                                        "FileName",
-                                        "FileExtension",
-                                        "FileSize",
-                                        "FileSize_String",
-                                        "FileSize_String2",
-                                        "FileSize_String3",
-                                        "FileSize_String4",
-                                        "Format",
-                                        "Format_String",
-                                        "Format_More",
-                                        "Format_Info",
-                                        "Format_Url",
-                                        "Format_Extensions",
-                                        "OveralBitRate",
-                                        "OveralBitRate_String",
-                                        "PlayTime",
-                                        "PlayTime_String1",
-                                        "PlayTime_String2",
-                                        "PlayTime_String3",
-                                        "Title",
-                                        "Title_More",
-                                        "Author",
-                                        "App_Writing",
-                                        "App_Muxing",
-                                        "Performer",
-                                        "Album",
-                                        "Track",
-                                        "Track_Count",
-                                        "Set",
-                                        "Set_Count",
-                                        "Date",
-                                        "RecordingDate",
-                                        "Copyright",
-                                        "RecordingLocation",
-                                        "Url",
-                                        "Comments",
-                                        "Type",
-                                        "Cover",
-                                        "Video_Codec_List",
-                                        "Video_Language_List",
-                                        "Audio_Codec_List",
-                                        "Audio_Language_List",
-                                        "Text_Codec_List",
-                                        "Text_Language_List",
-                                        "Chapters_Codec_List",
-                                        "Chapters_Language_List",
-                                        "Image_Codec_List",
-                                        "Image_Language_List",
-                                        "Other"};
-    for (int i = 0; i < 55; ++i) l << QString(gKeys[i]) + "=" + general[i];
+    for (int i = 0; i < 55; ++i) l << GeneralInfoKeys()[i] + "=" + general[i];
     const qint64 vrate = bitrate * 85 / 100;
     const int fps = rng.bounded(3) == 0 ? 25 : 24;
     const QString video[] = {
@@ -218,60 +164,7 @@ QString RealisticInfoText(quint32 seed, qint64 size, int seconds, const QString&
         "",
         "",
         ""};
-    static const char* const vKeys[] = {"ID",
-                                        "Stream",
-                                        "Codec",
-                                        "Codec_String",
-                                        "Codec_Info",
-                                        "Codec_Url",
-                                        "BitRate",
-                                        "BitRate_String",
-                                        "BitRate_Mode",
-                                        "Encoder",
-                                        "Encoder_Settings",
-                                        "Width",
-                                        "Height",
-                                        "AspectRatio",
-                                        "AspectRatio_String",
-                                        "FrameRate",
-                                        "FrameCount",
-                                        "Resolution",
-                                        "Bits/(Pixel*Frame)",
-                                        "Delay",
-                                        "PlayTime",
-                                        "PlayTime_String1",
-                                        "PlayTime_String2",
-                                        "PlayTime_String3",
-                                        "Language",
-                                        "Language_String",
-                                        "Language_Info"};
-    for (int i = 0; i < 27; ++i) l << QString("V0_") + vKeys[i] + "=" + video[i];
-    static const char* const aKeys[] = {"ID",
-                                        "Stream",
-                                        "Codec",
-                                        "Codec_String",
-                                        "Codec_Info",
-                                        "Codec_Url",
-                                        "BitRate",
-                                        "BitRate_String",
-                                        "BitRate_Mode",
-                                        "Encoder",
-                                        "Encoder_Settings",
-                                        "Channels",
-                                        "Channels_String",
-                                        "ChannelMode",
-                                        "SamplingRate",
-                                        "SamplingRate_String",
-                                        "Resolution",
-                                        "Delay",
-                                        "Video0_Delay",
-                                        "PlayTime",
-                                        "PlayTime_String1",
-                                        "PlayTime_String2",
-                                        "PlayTime_String3",
-                                        "Language",
-                                        "Language_String",
-                                        "Language_Info"};
+    for (int i = 0; i < 27; ++i) l << "V0_" + VideoInfoKeys()[i] + "=" + video[i];
     for (int a = 0; a < audioStreams; ++a) {
         const int arate = 64 + 32 * rng.bounded(8);
         const int channels = rng.bounded(3) == 0 ? 6 : 2;
@@ -302,7 +195,8 @@ QString RealisticInfoText(quint32 seed, qint64 size, int seconds, const QString&
                                  lang,
                                  *lang ? QString(lang).toUpper() : QString(),
                                  ""};
-        for (int i = 0; i < 26; ++i) l << QString("A%1_").arg(a) + aKeys[i] + "=" + audio[i];
+        for (int i = 0; i < 26; ++i)
+            l << QString("A%1_").arg(a) + AudioInfoKeys()[i] + "=" + audio[i];
     }
     return l.join("\r\n") + "\r\n";
 }
