@@ -255,32 +255,27 @@ int TRecheckLogic::AutoFixAll() {
     return count;
 }
 
-int TRecheckLogic::BrokenToDelete() {
+// Every broken row not yet relinked gets the icon; the status says how many.
+int TRecheckLogic::markBroken(int icon, const char* statusFormat) {
     int count = 0;
     for (TRecheckRow& r : rows_) {
         if (r.icon != kMissing || !r.fixedLink.isEmpty()) continue;
-        r.icon = kToDelete;
+        r.icon = icon;
         ++count;
     }
     if (count > 0) {
-        status_ = QString("%1 items prepared for deletion.").arg(count);
+        status_ = QString(statusFormat).arg(count);
         pending_ = true;
     }
     return count;
 }
 
+int TRecheckLogic::BrokenToDelete() {
+    return markBroken(kToDelete, "%1 items prepared for deletion.");
+}
+
 int TRecheckLogic::BrokenToPhantom() {
-    int count = 0;
-    for (TRecheckRow& r : rows_) {
-        if (r.icon != kMissing || !r.fixedLink.isEmpty()) continue;
-        r.icon = kToPhantom;
-        ++count;
-    }
-    if (count > 0) {
-        status_ = QString("%1 items prepared to be made PHANTOM.").arg(count);
-        pending_ = true;
-    }
-    return count;
+    return markBroken(kToPhantom, "%1 items prepared to be made PHANTOM.");
 }
 
 void TRecheckLogic::DeleteRow(int row) {

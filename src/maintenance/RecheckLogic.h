@@ -88,6 +88,7 @@ public:
     void Apply(const Progress& progress = {});
 
 private:
+    int markBroken(int icon, const char* statusFormat);
     bool validRow(int row) const { return row >= 0 && row < rows_.size(); }
     void sortRows();
     bool applyMissingRow(TRecheckRow& r, int& fixed, int& deleted, int& phantom);
