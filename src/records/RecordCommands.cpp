@@ -15,9 +15,15 @@
 
 namespace pellmora {
 
-TRecordCommands::TRecordCommands(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes,
+TRecordCommands::TRecordCommands(TMainDataModule& dm, Prompter& prompter,
+                                 TSourceDialogs& sourceDialogs, const TVolumes& volumes,
                                  TRecordCommandsHost& host, const QString& programDir)
-    : dm_(dm), prompter_(prompter), volumes_(volumes), host_(host), programDir_(programDir) {}
+    : dm_(dm),
+      prompter_(prompter),
+      sourceDialogs_(sourceDialogs),
+      volumes_(volumes),
+      host_(host),
+      programDir_(programDir) {}
 
 void TRecordCommands::beforeWrite() {
     if (BeforeWrite) BeforeWrite();
@@ -288,8 +294,8 @@ void TRecordCommands::Open(const QString& number) {
         }
         if (path.isEmpty() && t.FieldByName("ISON_CD").AsBoolean()) {
             const QString expected = t.FieldByName("CD_FILENAME").AsString();
-            if (!WaitForDisc(prompter_, volumes_, expected, "Plaese insert CD with \r\n" + expected,
-                             path))
+            if (!WaitForDisc(sourceDialogs_, volumes_, expected,
+                             "Plaese insert CD with \r\n" + expected, path))
                 return;
         }
     } catch (const EDbError& e) {
@@ -311,7 +317,7 @@ void TRecordCommands::CodecInformation(const QString& number) {
         if (!ResolveRecordFile(
                 dm_.MainTable,
                 kLocationMaskBit[LocHdd] | kLocationMaskBit[LocCd] | kLocationMaskBit[LocLocalNet],
-                path, prompter_, volumes_))
+                path, sourceDialogs_, volumes_))
             return;
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cannot resolve record" << number << ":" << e.text();

@@ -119,7 +119,7 @@ ListUpdate TRecordCommands::CopyFilesTo(const QStringList& numbers) {
         try {
             dm_.ReopenCatalogueTables();
             if (!dm_.MainTable.Locate("N", n)) continue;
-            if (!ResolveRecordFile(dm_.MainTable, mask, path, prompter_, volumes_)) continue;
+            if (!ResolveRecordFile(dm_.MainTable, mask, path, sourceDialogs_, volumes_)) continue;
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "a record to copy cannot be read:" << e.text();
             continue;

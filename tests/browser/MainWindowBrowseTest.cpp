@@ -50,9 +50,9 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir(), player});
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                          sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }

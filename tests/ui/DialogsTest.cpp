@@ -65,11 +65,12 @@ TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
          [](QtPrompter& p) { p.message("Error", "Error...", MsgIcon::Error, MsgButtons::Ok); }},
         {"password", [](QtPrompter& p) { p.askCataloguePassword(false); }},
     };
+    test::ProgramDir program;
+    TAppEnvironment environment(program.paths());
     for (const auto& [name, open] : windows) {
         QPointer<TfrmSplash> splash = new TfrmSplash;
         splash->show();
-        QtPrompter prompter;
-        prompter.setSplash(splash);
+        QtPrompter prompter(environment.config, environment.volumes, program.path(), splash);
         bool splashShownUnderIt = true;
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();

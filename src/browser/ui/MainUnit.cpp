@@ -145,8 +145,9 @@ void TfrmMain::CreateRecordCommands() {
         *MDIClient, ctx_.dm, ctx_.config, ctx_.prompter, ctx_.volumes,
         [this] { ShowLastImported(); }, this);
     scans_->previewFile = [this](const QString& path) { PreviewFile(path); };
-    records_ = new TRecordActions({ctx_.dm, ctx_.prompter, ctx_.volumes, ctx_.programDir},
-                                  dataPanel_->ListView(), dataPanel_->Model(), this);
+    records_ = new TRecordActions(
+        {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
+        dataPanel_->ListView(), dataPanel_->Model(), this);
     records_->RefreshList = [this] { RefreshList(); };
     records_->ShowLastImported = [this] { ShowLastImported(); };
     records_->Categories = [this] { return browser_.AllCategories; };
