@@ -34,7 +34,8 @@ namespace {
 void cancelQuietly(TDbTable& t) {
     try {
         if (t.Active()) t.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
     }
 }
 
@@ -84,7 +85,8 @@ int TRecordCommands::forEachRecord(const QStringList& numbers,
         try {
             conn.ExecuteCached("ROLLBACK TO record_command", {});
             conn.ExecuteCached("RELEASE record_command", {});
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcRecords) << "rolling the command back failed:" << e2.text();
         }
         return numbers.size();
     }
@@ -205,7 +207,9 @@ int intFieldOf(TMainDataModule& dm, const QString& number, const char* column) {
         const QVariant v = dm.MainADOConnection.ScalarValue(
             QString("SELECT %1 FROM MAIN_TABLE WHERE N = ?").arg(column), {number.toLongLong()});
         return v.isNull() ? -1 : v.toInt();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "reading" << column << "of record" << number
+                             << "failed:" << e.text();
         return -1;
     }
 }

@@ -20,7 +20,8 @@ namespace {
 void cancelQuietly(TDbTable& t) {
     try {
         if (t.Active()) t.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
     }
 }
 
@@ -44,7 +45,8 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
             if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
                 continue;
             oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "a record to rename cannot be read:" << e.text();
             continue;
         }
         QString newPath = oldPath;
