@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/BenchSupport.h"
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
 
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
     const AppPaths paths = AppPaths::portable(dir, "bench");
     prepareHome(dir);
 
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
     const QString password = "bench-password";
     if (!QFile::exists(encrypted)) {
         const QString tmp = freshCopy(master, encrypted + ".tmp");
-        TAppContext ctx(paths, prompter, editor);
+        TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(tmp);
         ctx.lifecycle.OpenCatalogue(0);
         const int r = ctx.lifecycle.SetCataloguePassword(password);
@@ -259,7 +261,7 @@ int main(int argc, char** argv) {
     {
         // Every row marked, as after a catalogue import.
         const QString scratch = freshCopy(master, dir + "/clear-scratch.pmc");
-        TAppContext ctx(paths, prompter, editor);
+        TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(scratch);
         ctx.lifecycle.OpenCatalogue(0);
         TDbConnection& c = ctx.dm.MainADOConnection;
@@ -291,7 +293,7 @@ int main(int argc, char** argv) {
         int imported = 0;
         for (int i = 0; i < 3; ++i) {
             const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
-            TAppContext ctx(paths, prompter, editor);
+            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
             ctx.config.ConnStr = BuildJetConnectionString(empty);
             ctx.lifecycle.OpenCatalogue(0);
             TCatalogueImporter importer(ctx.dm, prompter);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "../tests/support/ScriptedAliasDialogs.h"
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "catalogue/CatalogueLifecycle.h"
@@ -106,9 +107,10 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
 
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
     test::ScriptedAliasDialogs dialogs;
     test::ScriptedFolderScanHost host;
-    TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor);
+    TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, catalogueDialogs);
     ctx.config.ConnStr = BuildJetConnectionString(scanCatalogue);
     ctx.lifecycle.OpenCatalogue(0);
     ctx.config.ImportSens = 2;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/BenchSupport.h"
@@ -129,6 +130,7 @@ void RunIngestBench(const QString& dir, TFigures& f) {
     }
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
     std::vector<double> rates;
     for (int run = 0; run < 3; ++run) {
         const QString home = dir + "/ingest";
@@ -139,7 +141,7 @@ void RunIngestBench(const QString& dir, TFigures& f) {
         QFile::remove(cat);
         QFile::copy(PELLMORA_TEMPLATE, cat);
         QFile::setPermissions(cat, QFile::ReadOwner | QFile::WriteOwner);
-        TAppContext ctx(AppPaths::portable(home), prompter, editor);
+        TAppContext ctx(AppPaths::portable(home), prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(cat);
         ctx.lifecycle.OpenCatalogue(0);
         QElapsedTimer t;

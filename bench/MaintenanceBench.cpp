@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedOverwriteAsker.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
@@ -106,7 +107,8 @@ void RunRecheckBench(const QString& dir, int records) {
     QFile::setPermissions(cat, QFile::ReadOwner | QFile::WriteOwner);
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
-    TAppContext ctx(AppPaths::portable(dir + "/recheck"), prompter, editor);
+    test::ScriptedCatalogueDialogs catalogueDialogs;
+    TAppContext ctx(AppPaths::portable(dir + "/recheck"), prompter, editor, catalogueDialogs);
     ctx.config.ConnStr = BuildJetConnectionString(cat);
     ctx.lifecycle.OpenCatalogue(0);
     TDbConnection& c = ctx.dm.MainADOConnection;

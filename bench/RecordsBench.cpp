@@ -5,9 +5,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "../tests/support/ScriptedRecordHost.h"
+#include "../tests/support/ScriptedSourceDialogs.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "records/RecordCommands.h"
 #include "records/ui/EditDataUnit.h"
@@ -35,16 +37,18 @@ void RunRecordsBench(const QString& dir, const QString& master, int records) {
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner);
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
+    test::ScriptedSourceDialogs sourceDialogs;
     test::ScriptedRecordHost host;
     QtRecordEditor dialogs(prompter);
     {
-        TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor);
+        TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(work);
         if (!ctx.lifecycle.OpenCatalogue(0)) {
             std::printf("the catalogue did not open\n");
             return;
         }
-        TRecordCommands commands(ctx.dm, prompter, ctx.volumes, host, dir);
+        TRecordCommands commands(ctx.dm, prompter, sourceDialogs, ctx.volumes, host, dir);
         const int selected = qMin(10000, records);
         QStringList numbers, captions;
         {

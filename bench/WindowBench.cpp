@@ -15,8 +15,10 @@
 #include <QTreeView>
 #include <cstdio>
 
+#include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
+#include "../tests/support/ScriptedSourceDialogs.h"
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
 #include "browser/PreviewPlayer.h"
@@ -68,15 +70,17 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
                    bool lean) {
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
+    test::ScriptedSourceDialogs sourceDialogs;
     const QByteArray password = qgetenv("PELLMORA_BENCH_PASSWORD");
     if (!password.isEmpty())
         prompter.passwords.push_back({PasswordAnswer::Ok, QString::fromUtf8(password)});
-    TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor);
+    TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor, catalogueDialogs);
     ctx.config.ConnStr = BuildJetConnectionString(catalogue);
     ctx.config.Save();
     TPreviewPlayer player;  // the program makes its player before the window
-    TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, ctx.volumes,
-                ctx.paths.programDir(), player});
+    TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, sourceDialogs,
+                ctx.volumes, ctx.paths.programDir(), player});
     if (w.NoCatalogue()) {
         std::fprintf(stderr, "the catalogue did not open\n");
         return 1;

@@ -7,10 +7,6 @@
 
 namespace pellmora {
 
-class TDiscWaiter;
-class TMainDataModule;
-struct SourceChoice;
-
 enum class MsgIcon { None, Error, Warning, Question, Information };
 
 // Button sets of a message box.
@@ -25,13 +21,6 @@ struct PasswordAnswer {
     QString text;
 };
 
-// The catalogue import dialog started by an upgrade.
-struct CatalogueImportRequest {
-    QString sourcePath;
-    QString message;
-    bool upgradeMode = true;
-};
-
 // A standard file or folder dialog. filter uses Qt's form ("Video (*.avi *.mpg);;All files (*)").
 struct FileDialogRequest {
     enum Mode { OpenFile, OpenFiles, SaveFile, Folder };
@@ -43,8 +32,10 @@ struct FileDialogRequest {
     bool showHidden = false;  // hidden files are listed too
 };
 
-// Everything core code needs to ask or tell the user. The program implements
-// it with real dialogs; tests use a scripted implementation.
+// What every subsystem needs to ask or tell the user. The program implements
+// it with real dialogs; tests use a scripted implementation. A dialog of one
+// subsystem has an interface of its own in that subsystem's folder
+// (catalogue/CatalogueDialogs.h, ingest/SourceDialogs.h).
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -55,22 +46,11 @@ public:
     // The catalogue password prompt; locked: starts with the entry locked for five seconds.
     virtual PasswordAnswer askCataloguePassword(bool locked) = 0;
 
-    // The catalogue selection dialog; mode 0 at start-up, otherwise "Use existing
-    // Database" is preselected. True when left with "&Apply".
-    virtual bool selectCatalogue(int mode) = 0;
-
-    // The catalogue import dialog; true when the import was started and ran.
-    virtual bool importCatalogue(const CatalogueImportRequest& request) = 0;
-
     // Hides and releases the splash window if it still exists.
     virtual void releaseSplash() = 0;
 
     virtual void setClipboardText(const QString& text) = 0;
 
-    // The source-choice dialog; the chosen location kind, or -1 on "&Cancel".
-    virtual int selectSource(const SourceChoice& choice) = 0;
-    // The insert-disc prompt polling waiter; true when the disc was found.
-    virtual bool waitForDisc(TDiscWaiter& waiter) = 0;
     // A local HTML file in a modal window.
     virtual void showHtmlFile(const QString& file, const QString& options) = 0;
 

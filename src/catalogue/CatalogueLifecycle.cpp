@@ -8,6 +8,7 @@
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "catalogue/CatalogueDialogs.h"
 #include "catalogue/DataUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -57,8 +58,13 @@ QString SetDataSource(const QString& connStr, const QString& path) {
 
 TCatalogueLifecycle::TCatalogueLifecycle(const AppPaths& paths, TIniConfig& config,
                                          TMainDataModule& dm, Prompter& prompter,
-                                         CatalogueSession& session)
-    : paths_(paths), config_(config), dm_(dm), prompter_(prompter), session_(session) {}
+                                         TCatalogueDialogs& dialogs, CatalogueSession& session)
+    : paths_(paths),
+      config_(config),
+      dm_(dm),
+      prompter_(prompter),
+      dialogs_(dialogs),
+      session_(session) {}
 
 bool TCatalogueLifecycle::tryOpen(bool& passwordNeeded) {
     TDbConnection& conn = dm_.MainADOConnection;
@@ -153,7 +159,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
 
         if (toDialog) {
             prompter_.releaseSplash();
-            if (!prompter_.selectCatalogue(mode)) return false;
+            if (!dialogs_.SelectCatalogue({paths_, config_, *this, mode})) return false;
             try {
                 conn.SetConnectionString(config_.ConnStr);
                 usableString = true;
@@ -248,7 +254,7 @@ bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersio
     request.sourcePath = moved;
     request.message = message;
     request.upgradeMode = true;
-    prompter_.importCatalogue(request);
+    dialogs_.ImportCatalogue(dm_, request);
 
     if (!wasOpen) conn.Close();
     prompter_.message(

@@ -7,6 +7,7 @@ namespace pellmora {
 class AppPaths;
 class EDbError;
 class Prompter;
+class TCatalogueDialogs;
 class TIniConfig;
 class TMainDataModule;
 
@@ -27,7 +28,7 @@ struct CatalogueSession {
 class TCatalogueLifecycle {
 public:
     TCatalogueLifecycle(const AppPaths& paths, TIniConfig& config, TMainDataModule& dm,
-                        Prompter& prompter, CatalogueSession& session);
+                        Prompter& prompter, TCatalogueDialogs& dialogs, CatalogueSession& session);
 
     // mode 0: the configured catalogue; otherwise let the user choose first.
     bool OpenCatalogue(int mode);
@@ -59,6 +60,7 @@ private:
     TIniConfig& config_;
     TMainDataModule& dm_;
     Prompter& prompter_;
+    TCatalogueDialogs& dialogs_;
     CatalogueSession& session_;
     bool reopenFailed_ = false;
 };

@@ -19,7 +19,8 @@ void writeRow(TDbTable& t, const TAliasInfo& a) {
 void cancelQuietly(TDbTable& t) {
     try {
         t.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "cancelling an alias edit failed:" << e.text();
     }
 }
 

@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/Prompter.h"
 #include "catalogue/DbEngine.h"
+#include "ingest/SourceDialogs.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 #include "platform/Volumes.h"
@@ -137,15 +137,15 @@ bool TDiscWaiter::Poll() {
     return true;
 }
 
-bool WaitForDisc(Prompter& prompter, const TVolumes& volumes, const QString& expected,
+bool WaitForDisc(TSourceDialogs& dialogs, const TVolumes& volumes, const QString& expected,
                  const QString& message, QString& found) {
     TDiscWaiter waiter(expected, message, volumes);
-    const bool ok = prompter.waitForDisc(waiter) && !waiter.Found().isEmpty();
+    const bool ok = dialogs.AskForDisc(waiter) && !waiter.Found().isEmpty();
     found = ok ? waiter.Found() : QString();
     return ok;
 }
 
-bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& prompter,
+bool ResolveRecordFile(TDbTable& table, int mask, QString& path, TSourceDialogs& dialogs,
                        const TVolumes& volumes) {
     path.clear();
     try {
@@ -164,7 +164,7 @@ bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& promp
         if (left == 0) return false;
         int kind = only;
         if (left > 1) {
-            kind = prompter.selectSource(MakeSourceChoice(flags, addresses));
+            kind = dialogs.SelectSource(MakeSourceChoice(flags, addresses));
             if (kind < 0 || kind > 3 || !flags[kind]) return false;
         }
         path = addresses[kind];
@@ -174,8 +174,8 @@ bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& promp
                 return fileExists(path);
             case LocCd: {
                 QString found;
-                const bool ok = WaitForDisc(prompter, volumes, path,
-                                            "Plaese insert CD with \r\n" + path, found);
+                const bool ok =
+                    WaitForDisc(dialogs, volumes, path, "Plaese insert CD with \r\n" + path, found);
                 path = found;
                 return ok;
             }

@@ -5,8 +5,8 @@
 
 namespace pellmora {
 
-class Prompter;
 class TDbTable;
+class TSourceDialogs;
 class TVolumes;
 
 // Location kinds of a record's file, with their mask bits.
@@ -57,12 +57,12 @@ private:
 };
 
 // The insert-disc prompt; true with the found path when the disc was found.
-bool WaitForDisc(Prompter& prompter, const TVolumes& volumes, const QString& expected,
+bool WaitForDisc(TSourceDialogs& dialogs, const TVolumes& volumes, const QString& expected,
                  const QString& message, QString& found);
 
 // Picks one location of the record a table stands on and checks that its file
 // can be reached (mask: the kinds the caller accepts).
-bool ResolveRecordFile(TDbTable& table, int mask, QString& path, Prompter& prompter,
+bool ResolveRecordFile(TDbTable& table, int mask, QString& path, TSourceDialogs& dialogs,
                        const TVolumes& volumes);
 
 }  // namespace pellmora

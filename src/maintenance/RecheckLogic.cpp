@@ -361,7 +361,8 @@ bool TRecheckLogic::applyMissingRow(TRecheckRow& r, int& fixed, int& deleted, in
         qCWarning(lcMaintenance) << "recheck row not written:" << e.text();
         try {
             t.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcMaintenance) << "cancelling the recheck row failed:" << e2.text();
         }
         return false;
     }
@@ -381,7 +382,8 @@ bool TRecheckLogic::applyCrcRow(TRecheckRow& r) {
         qCWarning(lcMaintenance) << "adaptive CRC not written:" << e.text();
         try {
             t.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcMaintenance) << "cancelling the recheck row failed:" << e2.text();
         }
         return false;
     }

@@ -15,9 +15,15 @@
 
 namespace pellmora {
 
-TRecordCommands::TRecordCommands(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes,
+TRecordCommands::TRecordCommands(TMainDataModule& dm, Prompter& prompter,
+                                 TSourceDialogs& sourceDialogs, const TVolumes& volumes,
                                  TRecordCommandsHost& host, const QString& programDir)
-    : dm_(dm), prompter_(prompter), volumes_(volumes), host_(host), programDir_(programDir) {}
+    : dm_(dm),
+      prompter_(prompter),
+      sourceDialogs_(sourceDialogs),
+      volumes_(volumes),
+      host_(host),
+      programDir_(programDir) {}
 
 void TRecordCommands::beforeWrite() {
     if (BeforeWrite) BeforeWrite();
@@ -28,7 +34,8 @@ namespace {
 void cancelQuietly(TDbTable& t) {
     try {
         if (t.Active()) t.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
     }
 }
 
@@ -78,7 +85,8 @@ int TRecordCommands::forEachRecord(const QStringList& numbers,
         try {
             conn.ExecuteCached("ROLLBACK TO record_command", {});
             conn.ExecuteCached("RELEASE record_command", {});
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcRecords) << "rolling the command back failed:" << e2.text();
         }
         return numbers.size();
     }
@@ -199,7 +207,9 @@ int intFieldOf(TMainDataModule& dm, const QString& number, const char* column) {
         const QVariant v = dm.MainADOConnection.ScalarValue(
             QString("SELECT %1 FROM MAIN_TABLE WHERE N = ?").arg(column), {number.toLongLong()});
         return v.isNull() ? -1 : v.toInt();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "reading" << column << "of record" << number
+                             << "failed:" << e.text();
         return -1;
     }
 }
@@ -288,8 +298,8 @@ void TRecordCommands::Open(const QString& number) {
         }
         if (path.isEmpty() && t.FieldByName("ISON_CD").AsBoolean()) {
             const QString expected = t.FieldByName("CD_FILENAME").AsString();
-            if (!WaitForDisc(prompter_, volumes_, expected, "Plaese insert CD with \r\n" + expected,
-                             path))
+            if (!WaitForDisc(sourceDialogs_, volumes_, expected,
+                             "Plaese insert CD with \r\n" + expected, path))
                 return;
         }
     } catch (const EDbError& e) {
@@ -311,7 +321,7 @@ void TRecordCommands::CodecInformation(const QString& number) {
         if (!ResolveRecordFile(
                 dm_.MainTable,
                 kLocationMaskBit[LocHdd] | kLocationMaskBit[LocCd] | kLocationMaskBit[LocLocalNet],
-                path, prompter_, volumes_))
+                path, sourceDialogs_, volumes_))
             return;
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cannot resolve record" << number << ":" << e.text();

@@ -11,6 +11,7 @@ namespace pellmora {
 
 class Prompter;
 class TMainDataModule;
+class TSourceDialogs;
 class TVolumes;
 
 // What the record commands need of the windows around them.
@@ -42,8 +43,8 @@ using TGenreEntry = QPair<QString, int>;
 // travel by record number; numbers that are no longer found are skipped.
 class TRecordCommands {
 public:
-    TRecordCommands(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes,
-                    TRecordCommandsHost& host, const QString& programDir);
+    TRecordCommands(TMainDataModule& dm, Prompter& prompter, TSourceDialogs& sourceDialogs,
+                    const TVolumes& volumes, TRecordCommandsHost& host, const QString& programDir);
 
     // Folder of the last file chosen with "&Import file..."; the prompt starts there.
     QString LastImportFolder;
@@ -106,6 +107,7 @@ private:
 
     TMainDataModule& dm_;
     Prompter& prompter_;
+    TSourceDialogs& sourceDialogs_;
     const TVolumes& volumes_;
     TRecordCommandsHost& host_;
     QString programDir_;

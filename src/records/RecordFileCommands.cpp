@@ -20,7 +20,8 @@ namespace {
 void cancelQuietly(TDbTable& t) {
     try {
         if (t.Active()) t.Cancel();
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
     }
 }
 
@@ -44,7 +45,8 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
             if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
                 continue;
             oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "a record to rename cannot be read:" << e.text();
             continue;
         }
         QString newPath = oldPath;
@@ -119,7 +121,7 @@ ListUpdate TRecordCommands::CopyFilesTo(const QStringList& numbers) {
         try {
             dm_.ReopenCatalogueTables();
             if (!dm_.MainTable.Locate("N", n)) continue;
-            if (!ResolveRecordFile(dm_.MainTable, mask, path, prompter_, volumes_)) continue;
+            if (!ResolveRecordFile(dm_.MainTable, mask, path, sourceDialogs_, volumes_)) continue;
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "a record to copy cannot be read:" << e.text();
             continue;

@@ -4,12 +4,26 @@
 
 namespace pellmora {
 
-TAppContext::TAppContext(const AppPaths& p, Prompter& pr, TRecordEditor& editor)
-    : paths(p),
+TAppEnvironment::TAppEnvironment(const AppPaths& p) : paths(p), config(p.configFile(), p) {}
+
+TAppContext::TAppContext(TAppEnvironment& env, Prompter& pr, TRecordEditor& editor,
+                         TCatalogueDialogs& catalogueDialogs)
+    : TAppContext(nullptr, &env, pr, editor, catalogueDialogs) {}
+
+TAppContext::TAppContext(const AppPaths& p, Prompter& pr, TRecordEditor& editor,
+                         TCatalogueDialogs& catalogueDialogs)
+    : TAppContext(std::make_unique<TAppEnvironment>(p), nullptr, pr, editor, catalogueDialogs) {}
+
+TAppContext::TAppContext(std::unique_ptr<TAppEnvironment> own, TAppEnvironment* borrowed,
+                         Prompter& pr, TRecordEditor& editor, TCatalogueDialogs& catalogueDialogs)
+    : ownEnvironment_(std::move(own)),
+      environment_(borrowed ? *borrowed : *ownEnvironment_),
+      paths(environment_.paths),
       prompter(pr),
-      config(p.configFile(), p),
+      config(environment_.config),
       dm(pr, editor),
-      lifecycle(paths, config, dm, pr, session),
+      lifecycle(paths, config, dm, pr, catalogueDialogs, session),
+      volumes(environment_.volumes),
       fileImporter(config, pr, volumes) {
     dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
         return fileImporter.ImportFileIntoRecord(m.MainTable, path);

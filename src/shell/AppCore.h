@@ -14,19 +14,42 @@
 namespace pellmora {
 
 class Prompter;
+class TCatalogueDialogs;
+
+// The program's folders, its configuration and the volumes it sees. They come
+// before everything that talks to the user: the path prompt reads them.
+struct TAppEnvironment {
+    explicit TAppEnvironment(const AppPaths& paths);
+
+    AppPaths paths;
+    TIniConfig config;
+    TVolumes volumes;
+};
 
 // The program's long-lived objects, made at start-up and handed to whoever needs them.
 class TAppContext {
 public:
-    TAppContext(const AppPaths& paths, Prompter& prompter, TRecordEditor& recordEditor);
+    // Over an environment made first (the program: its prompter reads it).
+    TAppContext(TAppEnvironment& environment, Prompter& prompter, TRecordEditor& recordEditor,
+                TCatalogueDialogs& catalogueDialogs);
+    // With an environment of its own (tools and tests).
+    TAppContext(const AppPaths& paths, Prompter& prompter, TRecordEditor& recordEditor,
+                TCatalogueDialogs& catalogueDialogs);
 
-    AppPaths paths;
+private:
+    TAppContext(std::unique_ptr<TAppEnvironment> own, TAppEnvironment* borrowed, Prompter& prompter,
+                TRecordEditor& recordEditor, TCatalogueDialogs& catalogueDialogs);
+    std::unique_ptr<TAppEnvironment> ownEnvironment_;
+    TAppEnvironment& environment_;
+
+public:
+    AppPaths& paths;
     Prompter& prompter;
-    TIniConfig config;
+    TIniConfig& config;
     TMainDataModule dm;
     CatalogueSession session;
     TCatalogueLifecycle lifecycle;
-    TVolumes volumes;
+    TVolumes& volumes;
     TFileImporter fileImporter;
 };
 

@@ -12,13 +12,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "catalogue/ui/DBSelUnit.h"
+#include "app/AppInfo.h"
 #include "catalogue/ui/EnterPassUnit.h"
-#include "catalogue/ui/ImportUnit.h"
-#include "ingest/ui/CDInsertUnit.h"
 #include "ingest/ui/SelFileUnit.h"
-#include "ingest/ui/SelSrcFileUnit.h"
-#include "shell/AppCore.h"
 
 namespace pellmora {
 
@@ -37,6 +33,10 @@ void KeepCaptionWhole(QMessageBox& box) {
         grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
+
+QtPrompter::QtPrompter(const TIniConfig& config, const TVolumes& volumes, const QString& programDir,
+                       QWidget* splash)
+    : config_(config), volumes_(volumes), programDir_(programDir), splash_(splash) {}
 
 Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons) {
@@ -95,20 +95,6 @@ PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
     return dlg.Ask();
 }
 
-bool QtPrompter::selectCatalogue(int mode) {
-    releaseSplash();
-    if (!ctx_) return false;
-    TfrmDBSelect dlg(ctx_->paths, ctx_->config, ctx_->lifecycle, *this, mode);
-    return dlg.exec() == QDialog::Accepted;
-}
-
-bool QtPrompter::importCatalogue(const CatalogueImportRequest& request) {
-    releaseSplash();
-    if (!ctx_) return false;
-    TfrmImportCatalog dlg(ctx_->dm, *this, &request, parent_);
-    return dlg.exec() == QDialog::Accepted;
-}
-
 // Every window the prompter opens comes after the splash, so nothing opens under it.
 void QtPrompter::releaseSplash() {
     if (splash_) {
@@ -119,22 +105,6 @@ void QtPrompter::releaseSplash() {
 }
 
 void QtPrompter::setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
-
-}  // namespace pellmora
-
-namespace pellmora {
-
-int QtPrompter::selectSource(const SourceChoice& choice) {
-    releaseSplash();
-    TdlgSelSourceFile dlg(choice, parent_);
-    return dlg.exec() == QDialog::Accepted ? dlg.CheckedKind() : -1;
-}
-
-bool QtPrompter::waitForDisc(TDiscWaiter& waiter) {
-    releaseSplash();
-    TdlgCdWait dlg(waiter, parent_);
-    return dlg.exec() == QDialog::Accepted;
-}
 
 void QtPrompter::showHtmlFile(const QString& file, const QString&) {
     releaseSplash();
@@ -154,24 +124,21 @@ void QtPrompter::showHtmlFile(const QString& file, const QString&) {
 QString QtPrompter::selectFile(const QString& caption, const QString& prompt,
                                const QString& startFolder) {
     releaseSplash();
-    if (!ctx_) return QString();
-    return TfrmSelectFile::SelectFile(caption, prompt, startFolder, ctx_->config, *this,
-                                      ctx_->paths.programDir(), ctx_->volumes, parent_);
+    return TfrmSelectFile::SelectFile(caption, prompt, startFolder, config_, *this, programDir_,
+                                      volumes_, parent_);
 }
 
 QString QtPrompter::selectFolder(const QString& caption, const QString& prompt) {
     releaseSplash();
-    if (!ctx_) return QString();
-    return TfrmSelectFile::SelectFolder(caption, prompt, ctx_->config, *this, parent_);
+    return TfrmSelectFile::SelectFolder(caption, prompt, config_, *this, parent_);
 }
 
 bool QtPrompter::selectFolderWithMask(const QString& caption, const QString& prompt,
                                       const QString& initialFolder, QString& folder, QString& mask,
                                       bool& subfolders) {
     releaseSplash();
-    if (!ctx_) return false;
     return TfrmSelectFile::SelectFolderWithMask(caption, prompt, initialFolder, folder, mask,
-                                                subfolders, ctx_->config, *this, parent_);
+                                                subfolders, config_, *this, parent_);
 }
 
 QStringList QtPrompter::askFiles(const FileDialogRequest& r) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
-#include <functional>
 
 class QMessageBox;
 
@@ -10,26 +10,25 @@ class QMessageBox;
 
 namespace pellmora {
 
-class TAppContext;
+class TIniConfig;
+class TVolumes;
 
 // The prompting interface with the program's real dialogs.
 class QtPrompter : public Prompter {
 public:
-    QtPrompter() = default;
+    // The path prompt lists the configured file types and starts on a volume;
+    // splash: the start-up window, released before any dialog shows.
+    QtPrompter(const TIniConfig& config, const TVolumes& volumes, const QString& programDir,
+               QWidget* splash = nullptr);
 
-    void setContext(TAppContext* ctx) { ctx_ = ctx; }
-    void setSplash(QWidget* splash) { splash_ = splash; }
+    // The window the dialogs are centred on; the main window, once it exists.
     void setParentWindow(QWidget* parent) { parent_ = parent; }
 
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override;
     PasswordAnswer askCataloguePassword(bool locked) override;
-    bool selectCatalogue(int mode) override;
-    bool importCatalogue(const CatalogueImportRequest& request) override;
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;
-    int selectSource(const SourceChoice& choice) override;
-    bool waitForDisc(TDiscWaiter& waiter) override;
     void showHtmlFile(const QString& file, const QString& options) override;
     QString selectFile(const QString& caption, const QString& prompt,
                        const QString& startFolder) override;
@@ -42,7 +41,9 @@ public:
                               bool& subfolders) override;
 
 private:
-    TAppContext* ctx_ = nullptr;
+    const TIniConfig& config_;
+    const TVolumes& volumes_;
+    const QString programDir_;
     QPointer<QWidget> splash_;
     QPointer<QWidget> parent_;
 };

@@ -5,6 +5,8 @@
 #include "app/ui/SplashUnit.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/MainUnit.h"
+#include "catalogue/ui/QtCatalogueDialogs.h"
+#include "ingest/ui/QtSourceDialogs.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
 #include "records/ui/QtRecordEditor.h"
@@ -32,18 +34,23 @@ int main(int argc, char** argv) {
     splash->repaint();
     QApplication::processEvents();
 
-    QtPrompter prompter;
-    prompter.setSplash(splash);
+    TAppEnvironment environment(AppPaths::forApplication());
+    QtPrompter prompter(environment.config, environment.volumes, environment.paths.programDir(),
+                        splash);
     QtRecordEditor recordEditor(prompter);
-    TAppContext ctx(AppPaths::forApplication(), prompter, recordEditor);
-    prompter.setContext(&ctx);
+    QtCatalogueDialogs catalogueDialogs(prompter);
+    QtSourceDialogs sourceDialogs(prompter);
+    TAppContext ctx(environment, prompter, recordEditor, catalogueDialogs);
     TPreviewPlayer player;
 
     int rc = 0;
     {
         TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter,
-                             ctx.volumes, ctx.paths.programDir(), player});
+                             sourceDialogs, ctx.volumes, ctx.paths.programDir(), player});
+        // The dialogs opened from here on are centred on the main window.
         prompter.setParentWindow(&mainWindow);
+        catalogueDialogs.setParentWindow(&mainWindow);
+        sourceDialogs.setParentWindow(&mainWindow);
         recordEditor.Parent = &mainWindow;
         recordEditor.CategoryList = [&mainWindow] { return mainWindow.Browser().AllCategories; };
         recordEditor.LastImportFolder = [&mainWindow] {

@@ -50,9 +50,9 @@ struct Browse : CatalogueFixture {
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.Save();
-        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir(), player});
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                          sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
     }
@@ -370,6 +370,60 @@ TEST(DateFilterDialog, DaysLeapYearsAndValidation) {
     EXPECT_TRUE(dlg.OkBtn->isEnabled());
     EXPECT_EQ(dlg.ErrorLabel->text(), "");
     EXPECT_EQ(dlg.StartDate(), QDate(2050, 2, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry as "text|keys", "-" for a separator, "[objectName]" for a widget; hidden
+// entries are left out.
+QStringList Entries(const QList<QAction*>& actions, QWidget* owner) {
+    QStringList out;
+    for (QAction* a : actions) {
+        if (!a->isVisible()) continue;
+        if (a->isSeparator()) {
+            out << "-";
+        } else if (auto* bar = qobject_cast<QToolBar*>(owner);
+                   bar && bar->widgetForAction(a) && a->text().isEmpty()) {
+            out << "[" + bar->widgetForAction(a)->objectName() + "]";
+        } else {
+            out << a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText);
+        }
+    }
+    return out;
+}
+
+TEST_F(Browse, ViewMenuAndListToolbarShowTheirEntriesInOrder) {
+    auto* view = child<QMenu>("ViewMenu");
+    EXPECT_EQ(Entries(view->actions(), view),
+              QStringList({"&Database|", "&Actions|Shift+A", "Description|", "Preview|Shift+W",
+                           "Toogle all|Shift+`", "Toolbars|"}));
+    auto* toolbars = child<QMenu>("ToolbarsMenu");
+    EXPECT_EQ(Entries(toolbars->actions(), toolbars),
+              QStringList({"&Menu bar|Ctrl+M", "TinyMenu|", "Standart|", "Tools|", "Style|",
+                           "WorkSpace|", "Window list|"}));
+    // The panels' items show and hide their docks.
+    auto* preview = child<QDockWidget>("DockableViewPanel");
+    ASSERT_TRUE(preview->isHidden());
+    view->actions().at(3)->trigger();
+    EXPECT_FALSE(preview->isHidden());
+    // The menu bar's item works while the menu bar is hidden.
+    QAction* menuBar = toolbars->actions().at(0);
+    EXPECT_TRUE(w->actions().contains(menuBar));
+
+    auto* list = child<QToolBar>("DataBaseToolbar");
+    EXPECT_EQ(Entries(list->actions(), list),
+              QStringList({"Back|", "Forward|", "[ShowAllButton]", "[InfoButton]", "Add...|",
+                           "Edit...|", "Delete|", "Refresh|"}));
+    QStringList modes;
+    for (QAction* a : child<QToolButton>("InfoButton")->menu()->actions()) modes << a->text();
+    EXPECT_EQ(modes.size(), 8);
+    EXPECT_EQ(modes.first(), InfoModeCaption(0));
+    // The Info modes are one exclusive choice that follows the list.
+    child<QToolButton>("InfoButton")->menu()->actions().at(imCategory)->trigger();
+    EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
+    EXPECT_FALSE(child<QToolButton>("InfoButton")->menu()->actions().at(0)->isChecked());
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ struct Look : CatalogueFixture {
     // A new start of the program on the same folder.
     void start() {
         w.reset();
-        app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
-        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir(), player});
+        app = makeApp();
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                          sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
         settle();

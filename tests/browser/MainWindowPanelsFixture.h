@@ -74,9 +74,9 @@ struct Panels : CatalogueFixture {
         app->config.Save();
     }
     void open() {
-        w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, app->prompter, app->volumes,
-                                                     app->paths.programDir(), player, &tagEditor});
+        w = std::make_unique<TfrmMain>(TMainServices{
+            app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+            app->volumes, app->paths.programDir(), player, &tagEditor});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
         w->Browser().SelectAllCategories();

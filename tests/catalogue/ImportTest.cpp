@@ -179,7 +179,7 @@ TEST_F(Import, OldCatalogueOpensUpgradedWithItsRows) {
     conn().Close();
     const QString path = program.path("Films.pmc");
     test::buildFromSql(path, test::fixture(3));
-    prompter.onImport = [&](const CatalogueImportRequest& r) {
+    catalogueDialogs.onImport = [&](const CatalogueImportRequest& r) {
         TCatalogueImporter importer(dm(), prompter);
         importer.SourcePath = r.sourcePath;
         return importer.Start();

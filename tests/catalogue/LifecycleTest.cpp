@@ -44,7 +44,7 @@ struct Lifecycle : CatalogueFixture {
     QString chosen;  // what the selection dialog "chooses"
     void SetUp() override {
         CatalogueFixture::SetUp();
-        prompter.onSelect = [this](int) {
+        catalogueDialogs.onSelect = [this](int) {
             if (chosen.isEmpty()) return false;
             app->config.ConnStr = BuildJetConnectionString(chosen);
             return true;
@@ -72,10 +72,10 @@ TEST_F(Lifecycle, UnusableConfigurationsGoToTheSelectionDialogWithoutAMessage) {
     };
     for (const QString& cs : configs) {
         SCOPED_TRACE(cs.toStdString());
-        prompter.selections.clear();
+        catalogueDialogs.selections.clear();
         app->config.ConnStr = cs;
         EXPECT_FALSE(app->lifecycle.OpenCatalogue(0));  // the dialog was left with "E&xit"
-        EXPECT_EQ(prompter.selections, QList<int>({0}));
+        EXPECT_EQ(catalogueDialogs.selections, QList<int>({0}));
         EXPECT_TRUE(prompter.messages.isEmpty());
         EXPECT_FALSE(conn().Connected());
     }
@@ -92,10 +92,10 @@ TEST_F(Lifecycle, ChoosingAnotherCatalogueAndABadConnectionString) {
     ASSERT_TRUE(openConfigured(newCatalogue("first.pmc")));
     chosen = newCatalogue("second.pmc");
     EXPECT_TRUE(app->lifecycle.OpenCatalogue(-1));
-    EXPECT_EQ(prompter.selections, QList<int>({-1}));
+    EXPECT_EQ(catalogueDialogs.selections, QList<int>({-1}));
     EXPECT_EQ(conn().FileName(), chosen);
 
-    prompter.onSelect = [this](int) {
+    catalogueDialogs.onSelect = [this](int) {
         app->config.ConnStr = "Provider=P;broken";
         return true;
     };
@@ -119,7 +119,7 @@ TEST_F(Lifecycle, NewerCatalogueIsRefused) {
                   kHomeSite +
                   " and download newer version of Pellmora or choose another database.");
     EXPECT_EQ(prompter.messages[0].caption, "Error...");
-    EXPECT_TRUE(prompter.selections.isEmpty());
+    EXPECT_TRUE(catalogueDialogs.selections.isEmpty());
 }
 
 TEST_F(Lifecycle, OldCataloguesAreMovedAsideAndReplaced) {
@@ -129,16 +129,16 @@ TEST_F(Lifecycle, OldCataloguesAreMovedAsideAndReplaced) {
         patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 3",
                      "INSERT INTO MAIN_TABLE (NAME) VALUES ('kept')"});
         prompter.messages.clear();
-        prompter.imports.clear();
+        catalogueDialogs.imports.clear();
         ASSERT_TRUE(openConfigured(path));
         const QString moved = path + QString("_version_x3_%1.pmc").arg(round);
         EXPECT_TRUE(QFile::exists(moved));
         EXPECT_EQ(version(path), 6);
         EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
-        ASSERT_EQ(prompter.imports.size(), 1);
-        EXPECT_EQ(prompter.imports[0].sourcePath, moved);
-        EXPECT_TRUE(prompter.imports[0].upgradeMode);
-        EXPECT_EQ(prompter.imports[0].message,
+        ASSERT_EQ(catalogueDialogs.imports.size(), 1);
+        EXPECT_EQ(catalogueDialogs.imports[0].sourcePath, moved);
+        EXPECT_TRUE(catalogueDialogs.imports[0].upgradeMode);
+        EXPECT_EQ(catalogueDialogs.imports[0].message,
                   "Database version (x3) you trying to open is old.\r\n"
                   "Currentry supported version is x6\r\n"
                   "To upgrade your Database press start.");

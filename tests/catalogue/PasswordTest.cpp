@@ -24,7 +24,7 @@ struct Password : CatalogueFixture {
     void restart() {
         conn().Close();
         const QString connStr = app->config.ConnStr;
-        app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
+        app = makeApp();
         app->config.ConnStr = connStr;
         prompter.passwordPrompts.clear();
     }
@@ -71,12 +71,12 @@ TEST_F(Password, PromptAnswersAndEveryFourthShowingIsLocked) {
                           {PasswordAnswer::Cancel, {}}};
     EXPECT_FALSE(app->lifecycle.OpenCatalogue(0));
     EXPECT_EQ(prompter.passwordPrompts, QList<bool>({false, false, false, true, false}));
-    EXPECT_TRUE(prompter.selections.isEmpty());
+    EXPECT_TRUE(catalogueDialogs.selections.isEmpty());
 
     // "Choose >>" leads to the selection dialog with "Use existing Database".
     prompter.passwords = {{PasswordAnswer::Choose, {}}};
     EXPECT_FALSE(app->lifecycle.OpenCatalogue(0));
-    EXPECT_EQ(prompter.selections, QList<int>({-1}));
+    EXPECT_EQ(catalogueDialogs.selections, QList<int>({-1}));
 }
 
 TEST_F(Password, AnotherProcessHoldingTheCatalogueBlocksTheChange) {

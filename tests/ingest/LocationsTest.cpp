@@ -101,35 +101,35 @@ TEST_F(Resolve, ChoiceOfLocationAndTheSourceDialog) {
     test::writeFile(hdd, "x");
     QString path;
     record("1, " + q(hdd) + ", 1, '/media/cd/a.avi', 0, '//srv/a.avi', 0, ''");
-    prompter.sources = {LocHdd};
-    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    sourceDialogs.sources = {LocHdd};
+    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_EQ(path, hdd);
-    ASSERT_EQ(prompter.sourceChoices.size(), 1);
-    const SourceChoice& c = prompter.sourceChoices[0];
+    ASSERT_EQ(sourceDialogs.sourceChoices.size(), 1);
+    const SourceChoice& c = sourceDialogs.sourceChoices[0];
     EXPECT_EQ(c.checked, LocHdd);
     EXPECT_EQ(c.captions[0], "Hard Disk Drive (" + hdd + ")");
     EXPECT_EQ(c.captions[1], "Compact Disk (/media/cd/a.avi)");
     EXPECT_EQ(c.captions[2], "Local Network");
     EXPECT_FALSE(c.enabled[2]);
     EXPECT_FALSE(c.enabled[3]);
-    prompter.sources = {-1};
-    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    sourceDialogs.sources = {-1};
+    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
 
     record("0, '', 0, '', 0, '', 1, 'ftp://h/a.avi'");
-    prompter.sourceChoices.clear();
-    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    sourceDialogs.sourceChoices.clear();
+    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_TRUE(path.isEmpty());
-    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 15, path, prompter, volumes));
+    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 15, path, sourceDialogs, volumes));
     EXPECT_EQ(path, "ftp://h/a.avi");
-    EXPECT_TRUE(prompter.sourceChoices.isEmpty());
+    EXPECT_TRUE(sourceDialogs.sourceChoices.isEmpty());
 
     record("0, '', 0, '', 1, '', 0, ''");
-    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_TRUE(path.isEmpty());
 
     // A file on a volume that is gone: false at once, the address handed back.
     record("1, '/mnt/unplugged/film.avi', 0, '', 0, '', 0, ''");
-    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_EQ(path, "/mnt/unplugged/film.avi");
     EXPECT_TRUE(prompter.messages.isEmpty());
 }
@@ -143,9 +143,9 @@ TEST_F(Resolve, DiscFoundOnAnotherOpticalVolume) {
     test::writeFile(onF, "film");
     record("0, '', 1, " + q(recorded) + ", 0, '', 0, ''");
     QString path;
-    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    EXPECT_TRUE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_EQ(path, onF);
-    EXPECT_EQ(prompter.discPrompts, QStringList({"Plaese insert CD with \r\n" + recorded}));
+    EXPECT_EQ(sourceDialogs.discPrompts, QStringList({"Plaese insert CD with \r\n" + recorded}));
 
     // Present at its own place and on a later optical volume: the later one wins.
     test::writeFile(recorded, "film");
@@ -161,8 +161,8 @@ TEST_F(Resolve, DiscFoundOnAnotherOpticalVolume) {
 
     QFile::remove(onF);
     QFile::remove(recorded);
-    prompter.discPolls = 3;
-    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, prompter, volumes));
+    sourceDialogs.discPolls = 3;
+    EXPECT_FALSE(ResolveRecordFile(dm().MainTable, 7, path, sourceDialogs, volumes));
     EXPECT_TRUE(path.isEmpty());
 }
 

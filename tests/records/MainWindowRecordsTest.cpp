@@ -36,7 +36,7 @@ struct MainWindowRecords : test::RecordsFixture {
 
     void open() {
         w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle,
-                                                     app->session, prompter, volumes,
+                                                     app->session, prompter, sourceDialogs, volumes,
                                                      program.path(), player});
         ASSERT_FALSE(w->NoCatalogue());
         w->show();  // selects the first row

@@ -43,8 +43,8 @@ struct RecordActions : test::RecordsFixture {
         view->setModel(model);
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
-        actions =
-            new TRecordActions({app->dm, prompter, volumes, program.path()}, view, model, &window);
+        actions = new TRecordActions({app->dm, prompter, sourceDialogs, volumes, program.path()},
+                                     view, model, &window);
         actions->RefreshList = [this] { ++refreshes; };
         actions->ShowLastImported = [this] { ++lastImportedShown; };
         dm().FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {

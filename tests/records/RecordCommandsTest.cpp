@@ -171,7 +171,7 @@ TEST_F(RecordCommands, OpenUsesTheFirstLocationThatIsSet) {
     EXPECT_EQ(prompter.messages[0].text, "File not found:\n\r" + missing);
     EXPECT_EQ(prompter.messages[0].caption, "Caution...");
     EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
-    EXPECT_EQ(prompter.discPrompts, QStringList({"Plaese insert CD with \r\n" + lan}));
+    EXPECT_EQ(sourceDialogs.discPrompts, QStringList({"Plaese insert CD with \r\n" + lan}));
 }
 
 TEST_F(RecordCommands, CodecInformationRunsTheToolBesideTheProgramOrShowsOurOwnReport) {

@@ -29,8 +29,8 @@ struct RecordsFixture : CatalogueFixture {
         dm().FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
             return importer->ImportFileIntoRecord(m.MainTable, path);
         };
-        commands =
-            std::make_unique<TRecordCommands>(app->dm, prompter, volumes, host, program.path());
+        commands = std::make_unique<TRecordCommands>(app->dm, prompter, sourceDialogs, volumes,
+                                                     host, program.path());
     }
 
     // A record with the given columns; its number.

@@ -7,20 +7,27 @@
 
 #include "shell/AppCore.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
+#include "support/ScriptedSourceDialogs.h"
 
 namespace pellmora::test {
 
-// A program folder, a scripted prompter and the application's objects over them.
+// A program folder, scripted dialogs and the application's objects over them.
 struct CatalogueFixture : ::testing::Test {
     ProgramDir program;
     ScriptedPrompter prompter;
     ScriptedRecordEditor editor;
+    ScriptedCatalogueDialogs catalogueDialogs;
+    ScriptedSourceDialogs sourceDialogs;
     std::unique_ptr<TAppContext> app;
 
-    void SetUp() override {
-        app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
+    void SetUp() override { app = makeApp(); }
+
+    // The application's objects as a new start of the program makes them.
+    std::unique_ptr<TAppContext> makeApp() {
+        return std::make_unique<TAppContext>(program.paths(), prompter, editor, catalogueDialogs);
     }
 
     TMainDataModule& dm() { return app->dm; }

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "app/Prompter.h"
-#include "ingest/MediaLocations.h"
 
 namespace pellmora::test {
 
@@ -27,18 +26,6 @@ public:
 
     QList<bool> passwordPrompts;  // the locked flag of each showing
     std::deque<PasswordAnswer> passwords;
-
-    QList<int> selections;  // mode of each selection dialog
-    std::function<bool(int)> onSelect;
-
-    QList<CatalogueImportRequest> imports;
-    std::function<bool(const CatalogueImportRequest&)> onImport;
-
-    QList<SourceChoice> sourceChoices;
-    std::deque<int> sources;  // answers of the source dialog; -1 (cancel) when empty
-
-    QList<QString> discPrompts;  // messages of the insert-disc prompt
-    int discPolls = 1;           // polls before the user gives up
 
     QStringList htmlFiles;
     QStringList htmlTexts;
@@ -74,29 +61,8 @@ public:
         passwords.pop_front();
         return a;
     }
-    bool selectCatalogue(int mode) override {
-        selections.append(mode);
-        return onSelect ? onSelect(mode) : false;
-    }
-    bool importCatalogue(const CatalogueImportRequest& r) override {
-        imports.append(r);
-        return onImport ? onImport(r) : false;
-    }
     void releaseSplash() override { ++splashReleases; }
     void setClipboardText(const QString& text) override { clipboard = text; }
-    int selectSource(const SourceChoice& choice) override {
-        sourceChoices.append(choice);
-        if (sources.empty()) return -1;
-        const int a = sources.front();
-        sources.pop_front();
-        return a;
-    }
-    bool waitForDisc(TDiscWaiter& waiter) override {
-        discPrompts.append(waiter.Message());
-        for (int i = 0; i < discPolls; ++i)
-            if (waiter.Poll()) return true;
-        return false;
-    }
     void showHtmlFile(const QString& file, const QString&) override {
         htmlFiles << file;
         QFile f(file);

@@ -13,6 +13,7 @@
 #include "app/ui/SplashUnit.h"
 #include "catalogue/ui/DBSelUnit.h"
 #include "catalogue/ui/EnterPassUnit.h"
+#include "catalogue/ui/QtCatalogueDialogs.h"
 #include "catalogue/ui/SetPassUnit.h"
 #include "shell/QtPrompter.h"
 #include "support/CatalogueFixture.h"
@@ -65,11 +66,12 @@ TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
          [](QtPrompter& p) { p.message("Error", "Error...", MsgIcon::Error, MsgButtons::Ok); }},
         {"password", [](QtPrompter& p) { p.askCataloguePassword(false); }},
     };
+    test::ProgramDir program;
+    TAppEnvironment environment(program.paths());
     for (const auto& [name, open] : windows) {
         QPointer<TfrmSplash> splash = new TfrmSplash;
         splash->show();
-        QtPrompter prompter;
-        prompter.setSplash(splash);
+        QtPrompter prompter(environment.config, environment.volumes, program.path(), splash);
         bool splashShownUnderIt = true;
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -78,6 +80,41 @@ TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
             modal->close();
         });
         open(prompter);
+        EXPECT_FALSE(splashShownUnderIt) << name;
+        QCoreApplication::processEvents();
+        delete splash.data();
+    }
+}
+
+// The catalogue's dialogs open at start-up too; the program's own ones come after the splash.
+struct StartUpDialogs : CatalogueFixture {};
+
+TEST_F(StartUpDialogs, TheCatalogueDialogsOpenAfterTheSplash) {
+    const CatalogueImportRequest upgrade{program.path("old.pmc"), "old", true};
+    const std::vector<std::pair<const char*, std::function<bool(QtCatalogueDialogs&)>>> windows = {
+        {"frmDBSelect",
+         [&](QtCatalogueDialogs& d) {
+             return d.SelectCatalogue({app->paths, app->config, app->lifecycle, 0});
+         }},
+        {"frmImportCatalog",
+         [&](QtCatalogueDialogs& d) { return d.ImportCatalogue(app->dm, upgrade); }},
+    };
+    for (const auto& [name, open] : windows) {
+        QPointer<TfrmSplash> splash = new TfrmSplash;
+        splash->show();
+        QtPrompter qt(app->config, app->volumes, program.path(), splash);
+        QtCatalogueDialogs dialogs(qt);
+        QString shown;
+        bool splashShownUnderIt = true;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr) << name;
+            shown = modal->objectName();
+            splashShownUnderIt = splash && splash->isVisible();
+            modal->close();
+        });
+        EXPECT_FALSE(open(dialogs)) << name;  // closed, not applied
+        EXPECT_EQ(shown, name);
         EXPECT_FALSE(splashShownUnderIt) << name;
         QCoreApplication::processEvents();
         delete splash.data();

@@ -21,15 +21,15 @@ struct MainWindow : CatalogueFixture {
 
 TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     const QString created = program.path("Database.pmc");
-    prompter.onSelect = [&](int mode) {
+    catalogueDialogs.onSelect = [&](int mode) {
         EXPECT_EQ(mode, 0);
         EXPECT_TRUE(app->lifecycle.CreateCatalogueFromTemplate(created, true));
         app->config.ConnStr = BuildJetConnectionString(created);
         return true;
     };
     {
-        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir(), player});
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                    sourceDialogs, app->volumes, app->paths.programDir(), player});
         EXPECT_FALSE(w.NoCatalogue());
         EXPECT_EQ(w.windowTitle(), "Pellmora");
         EXPECT_GE(w.minimumWidth(), 620);
@@ -44,21 +44,21 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
     EXPECT_EQ(GetDataSource(ini.value("DataSource", "ConnStr")), created);
 
     // The next start opens it without a dialog.
-    app = std::make_unique<TAppContext>(program.paths(), prompter, editor);
-    prompter.selections.clear();
-    TfrmMain again({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir(), player});
+    app = makeApp();
+    catalogueDialogs.selections.clear();
+    TfrmMain again({app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                    sourceDialogs, app->volumes, app->paths.programDir(), player});
     EXPECT_FALSE(again.NoCatalogue());
-    EXPECT_TRUE(prompter.selections.isEmpty());
+    EXPECT_TRUE(catalogueDialogs.selections.isEmpty());
     EXPECT_EQ(app->dm.MainADOConnection.FileName(), created);
 }
 
 TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfiguration) {
     {
-        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                    app->paths.programDir(), player});
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                    sourceDialogs, app->volumes, app->paths.programDir(), player});
         EXPECT_TRUE(w.NoCatalogue());
-        EXPECT_EQ(prompter.selections, QList<int>({0}));
+        EXPECT_EQ(catalogueDialogs.selections, QList<int>({0}));
     }
     EXPECT_TRUE(QFile::exists(program.path("pellmora.ini")));
 }
@@ -66,8 +66,8 @@ TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfigu
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
-    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir(), player});
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("pw"), 0);
     Q_EMIT w.findChild<QMenu*>("SecurityMenu")->aboutToShow();
@@ -81,8 +81,8 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
 TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
     app->config.Save();
-    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir(), player});
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
     QAction* item = w.findChild<QAction*>("FileOperationsItem");
     ASSERT_TRUE(item->isEnabled());
@@ -97,8 +97,8 @@ TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
     test::writeFile(program.path("pellmora.ini"), "[Shell_General]\nLangFile=Deutsch.lng\n");
     app->config.Load();
-    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, app->volumes,
-                app->paths.programDir(), player});
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
     EXPECT_EQ(w.LangFilePath(), program.path("Languages/Deutsch.lng"));
 }
 

@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "app/IniUnit.h"
@@ -20,6 +21,7 @@
 #include "browser/Appearance.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
+#include "browser/ui/MainCommands.h"
 #include "catalogue/DataUnit.h"
 #include "maintenance/ui/SelCategUnit.h"
 
@@ -45,65 +47,84 @@ TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
     layout->addWidget(StatusLabel);
 }
 
+TDataBasePanel::~TDataBasePanel() = default;
+
+// The list toolbar's commands, in the command table's form; the record commands'
+// buttons come from the main window's table and go where CommandPlace is.
+std::vector<TCommand> TDataBasePanel::CommandTable() {
+    using C = TCommand;
+    const auto infoMode = [this](int mode) {
+        return C{.menu = "InfoMenu",
+                 .caption = InfoModeCaption(mode),
+                 .group = "InfoGroup",
+                 .handler = [this, mode] { SetInfoMode(mode); }};
+    };
+    return {
+        {.hint = "Go back",
+         .toolbar = {"DataBaseToolbar", "Back", 0},
+         .handler = [this] { BackClick(); }},
+        {.hint = "Go forward",
+         .toolbar = {"DataBaseToolbar", "Forward", 1},
+         .handler = [this] { ForwardClick(); }},
+        {.toolbar = {"DataBaseToolbar", "Show all", 2},
+         .button = "ShowAllButton",
+         .popup = "ShowAllMenu",
+         .handler = [this] { ShowAllClick(); }},
+        {.name = "ShowAllAllItem",
+         .menu = "ShowAllMenu",
+         .caption = "Show all items in all categories",
+         .handler = [this] { SetShowAllScope(true); }},
+        {.name = "ShowAllCurrentItem",
+         .menu = "ShowAllMenu",
+         .caption = "Show all items in current category",
+         .handler = [this] { SetShowAllScope(false); }},
+        // A drop-down cannot go into the toolbar's overflow; the plain buttons after it can.
+        {.kind = C::Submenu,
+         .name = "InfoMenu",
+         .toolbar = {"DataBaseToolbar", "Info", 3},
+         .button = "InfoButton"},
+        infoMode(0),
+        infoMode(1),
+        infoMode(2),
+        infoMode(3),
+        infoMode(4),
+        infoMode(5),
+        infoMode(6),
+        infoMode(7),
+        {.kind = C::Separator, .name = kCommandPlace, .toolbar = {"DataBaseToolbar", "", 4}},
+        {.toolbar = {"DataBaseToolbar", "Refresh", 5}, .handler = [this] { RefreshList(); }},
+    };
+}
+
 void TDataBasePanel::CreateToolbar() {
     DataBaseToolbar = new QToolBar("DataBase");
     DataBaseToolbar->setObjectName("DataBaseToolbar");
-    BackItem = DataBaseToolbar->addAction("Back");
-    BackItem->setToolTip("Go back");
-    ForwardItem = DataBaseToolbar->addAction("Forward");
-    ForwardItem->setToolTip("Go forward");
-    auto* showAll = new QToolButton;
-    showAll->setObjectName("ShowAllButton");
-    ShowAllBtn = new QAction("Show all", showAll);
-    showAll->setDefaultAction(ShowAllBtn);
-    showAll->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* scope = new QMenu(showAll);
-    ShowAllAllItem = scope->addAction("Show all items in all categories");
-    ShowAllAllItem->setObjectName("ShowAllAllItem");
-    ShowAllCurrentItem = scope->addAction("Show all items in current category");
-    ShowAllCurrentItem->setObjectName("ShowAllCurrentItem");
-    showAll->setMenu(scope);
-    DataBaseToolbar->addWidget(showAll);
-    auto* info = new QToolButton;
-    info->setObjectName("InfoButton");
-    info->setText("Info");
-    info->setPopupMode(QToolButton::InstantPopup);
-    InfoMenu = new QMenu(info);
-    InfoGroup = new QActionGroup(this);
-    for (int mode = 0; mode < 8; ++mode) {
-        QAction* a = InfoMenu->addAction(InfoModeCaption(mode));
-        a->setData(mode);
-        a->setCheckable(true);
-        a->setChecked(mode == 0);
-        InfoGroup->addAction(a);
-    }
-    info->setMenu(InfoMenu);
-    // A drop-down cannot go into the toolbar's overflow; the plain buttons after it can.
-    DataBaseToolbar->addWidget(info);
-    // The record commands' buttons come from the main window's command table.
-    QAction* place = DataBaseToolbar->addSeparator();
-    place->setObjectName("CommandPlace");
-    place->setVisible(false);
-    ListRefreshItem = DataBaseToolbar->addAction("Refresh");
-
-    connect(BackItem, &QAction::triggered, this, [this] { BackClick(); });
-    connect(ForwardItem, &QAction::triggered, this, [this] { ForwardClick(); });
-    connect(ShowAllBtn, &QAction::triggered, this, [this] { ShowAllClick(); });
-    const auto setScope = [this](bool all) {
-        browser_.AllCategoriesShowAll = all;
-        ShowAllBtn->setToolTip(all ? ShowAllAllItem->text() : ShowAllCurrentItem->text());
-        ShowAllClick();
-    };
-    connect(ShowAllAllItem, &QAction::triggered, this, [setScope] { setScope(true); });
-    connect(ShowAllCurrentItem, &QAction::triggered, this, [setScope] { setScope(false); });
+    // Built into the toolbar while it is the panel's child.
+    DataBaseToolbar->setParent(this);
+    commands_ = std::make_unique<TMainCommands>(CommandTable());
+    commands_->Build(*this);
+    auto* showAll = findChild<QToolButton*>("ShowAllButton");
+    ShowAllBtn = showAll->defaultAction();
+    ShowAllAllItem = findChild<QAction*>("ShowAllAllItem");
+    ShowAllCurrentItem = findChild<QAction*>("ShowAllCurrentItem");
+    InfoGroup = findChild<QActionGroup*>("InfoGroup");
+    InfoGroup->actions().value(0)->setChecked(true);
+    QMenu* scope = showAll->menu();
     connect(scope, &QMenu::aboutToShow, this, [this, scope] {
         scope->setDefaultAction(browser_.AllCategoriesShowAll ? ShowAllAllItem
                                                               : ShowAllCurrentItem);
     });
     ShowAllBtn->setToolTip(ShowAllAllItem->text());
-    connect(ListRefreshItem, &QAction::triggered, this, [this] { RefreshList(); });
-    connect(InfoGroup, &QActionGroup::triggered, this,
-            [this](QAction* a) { SetInfoMode(a->data().toInt()); });
+}
+
+void TDataBasePanel::SetShowAllScope(bool all) {
+    browser_.AllCategoriesShowAll = all;
+    ShowAllBtn->setToolTip(all ? ShowAllAllItem->text() : ShowAllCurrentItem->text());
+    ShowAllClick();
+}
+
+int TDataBasePanel::CheckedInfoMode() const {
+    return std::max(0, int(InfoGroup->actions().indexOf(InfoGroup->checkedAction())));
 }
 
 void TDataBasePanel::CreateNavigator() {
@@ -321,10 +342,7 @@ void TDataBasePanel::UpdateFilterBar() {
     FilterToolbar->setVisible(show);
 }
 
-void TDataBasePanel::FillInfoColumn() {
-    model_->SetInfoMode(InfoGroup->checkedAction() ? InfoGroup->checkedAction()->data().toInt()
-                                                   : 0);
-}
+void TDataBasePanel::FillInfoColumn() { model_->SetInfoMode(CheckedInfoMode()); }
 
 void TDataBasePanel::UpdateStatus() {
     const int selected = static_cast<int>(MainListView->selectionModel()->selectedRows().size());
@@ -345,8 +363,7 @@ QString TDataBasePanel::SelectedRecordNumber() const {
 void TDataBasePanel::SetInfoMode(int mode) {
     const int old = model_->InfoColumnId();
     infoWidths_[old] = MainListView->columnWidth(1);
-    for (QAction* a : InfoGroup->actions())
-        if (a->data().toInt() == mode) a->setChecked(true);
+    if (QAction* a = InfoGroup->actions().value(mode)) a->setChecked(true);
     MainListView->setColumnWidth(1, infoWidths_[mode] > 0 ? infoWidths_[mode] : 50);
     FillInfoColumn();
     ResizeColumns();
@@ -374,8 +391,7 @@ void TDataBasePanel::ApplyViewState(const TAppearance& a) {
     model_->Resort();
     MainListView->header()->setSortIndicator(
         model_->ColumnToSort, model_->SortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
-    for (QAction* act : InfoGroup->actions())
-        if (act->data().toInt() == a.InfoColumnId) act->setChecked(true);
+    if (QAction* act = InfoGroup->actions().value(a.InfoColumnId)) act->setChecked(true);
     MainListView->setColumnWidth(
         1, infoWidths_[a.InfoColumnId] > 0 ? infoWidths_[a.InfoColumnId] : 50);
     FillInfoColumn();

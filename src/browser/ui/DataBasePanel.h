@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 class QAbstractItemView;
 class QAction;
@@ -18,8 +20,10 @@ class Prompter;
 class TBrowserState;
 class TIniConfig;
 class TMainDataModule;
+class TMainCommands;
 class TMainListModel;
 struct TAppearance;
+struct TCommand;
 
 // The DataBase panel: the list's toolbar, the category navigator, the filter bar,
 // the list itself with its popup menu, and the status line.
@@ -28,6 +32,7 @@ class TDataBasePanel : public QWidget {
 public:
     TDataBasePanel(TBrowserState& browser, TMainDataModule& dm, const TIniConfig& config,
                    Prompter& prompter, QWidget* parent = nullptr);
+    ~TDataBasePanel() override;
 
     TMainListModel* Model() const { return model_; }
     // The list, for the commands that act on its selection and take drops on it.
@@ -63,7 +68,11 @@ protected:
 
 private:
     bool InfoEdgeDrag(QEvent* event);
+    std::vector<TCommand> CommandTable();
     void CreateToolbar();
+    // "Show all" in all categories or in the current one.
+    void SetShowAllScope(bool all);
+    int CheckedInfoMode() const;
     void CreateNavigator();
     void CreateFilterBar();
     void CreateList();
@@ -75,6 +84,7 @@ private:
     const TIniConfig& config_;
     Prompter& prompter_;
     TMainListModel* model_ = nullptr;
+    std::unique_ptr<TMainCommands> commands_;
 
     QToolBar* DataBaseToolbar = nullptr;
     QToolBar* NavToolbar = nullptr;
@@ -85,13 +95,9 @@ private:
     QTreeView* MainListView = nullptr;
     QLabel* StatusLabel = nullptr;
     QMenu* ListPopup = nullptr;
-    QAction* BackItem = nullptr;
-    QAction* ForwardItem = nullptr;
     QAction* ShowAllBtn = nullptr;
     QAction* ShowAllAllItem = nullptr;
     QAction* ShowAllCurrentItem = nullptr;
-    QAction* ListRefreshItem = nullptr;
-    QMenu* InfoMenu = nullptr;
     QActionGroup* InfoGroup = nullptr;
     bool updating_ = false;
     int infoDragStartX_ = -1;  // a drag of the Info column's left edge is running

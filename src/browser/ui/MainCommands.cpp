@@ -1,6 +1,8 @@
 #include "browser/ui/MainCommands.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QDockWidget>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
@@ -8,6 +10,7 @@
 #include <QMenuBar>
 #include <QStandardPaths>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 #include "browser/BrowserState.h"
@@ -29,6 +32,13 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
     };
     using R = TRecordActions;
     const auto phantom = [&w](PhantomMode m) { return [&w, m] { w.SetPhantom(m); }; };
+    const auto toolbarToggle = [](const char* toolbar, const char* caption, const char* keys = "") {
+        return C{.menu = "ToolbarsMenu",
+                 .caption = caption,
+                 .keys = keys,
+                 .windowKeys = true,
+                 .shows = toolbar};
+    };
     return {
         sub("FileMenu", "MainMenu", "&File"),
         {.name = "SelectDBItem",
@@ -95,12 +105,26 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .handler = [&w] { w.ExitItemClick(); }},
 
         sub("ViewMenu", "MainMenu", "&View"),
+        {.menu = "ViewMenu", .caption = "&Database", .shows = "DockableDataPanel"},
+        {.menu = "ViewMenu",
+         .caption = "&Actions",
+         .keys = "Shift+A",
+         .shows = "DockableActionPanel"},
+        {.menu = "ViewMenu", .caption = "Description", .shows = "DockableDiscPanel"},
+        {.menu = "ViewMenu", .caption = "Preview", .keys = "Shift+W", .shows = "DockableViewPanel"},
         {.name = "ToggleAllItem",
          .menu = "ViewMenu",
          .caption = "Toogle all",
          .keys = "Shift+`",
          .handler = [&w] { w.ToggleAllClick(); }},
         sub("ToolbarsMenu", "ViewMenu", "Toolbars"),
+        // The shortcut works while the menu bar is hidden.
+        toolbarToggle("MenuBar", "&Menu bar", "Ctrl+M"),
+        toolbarToggle("TinyMenuToolbar", "TinyMenu"),
+        toolbarToggle("StdToolbar", "Standart"),
+        toolbarToggle("ToolsToolbar", "Tools"),
+        toolbarToggle("StyleToolbar", "Style"),
+        toolbarToggle("WorkSpaceToolbar", "WorkSpace"),
         {.name = "CustomizeItem",
          .menu = "ToolbarsMenu",
          .caption = "Customize...",
@@ -210,16 +234,19 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .menu = "PhantomMenu",
          .caption = "Don't show PHANTOM records",
          .checkable = true,
+         .group = "PhantomGroup",
          .handler = phantom(PhantomMode::DontShow)},
         {.name = "PhantomOnlyItem",
          .menu = "PhantomMenu",
          .caption = "Show only PHANTOM records",
          .checkable = true,
+         .group = "PhantomGroup",
          .handler = phantom(PhantomMode::ShowOnly)},
         {.name = "PhantomAlsoItem",
          .menu = "PhantomMenu",
          .caption = "Show also PHANTOM records",
          .checkable = true,
+         .group = "PhantomGroup",
          .handler = phantom(PhantomMode::ShowAlso)},
 
         sub("ToolsMenu", "MainMenu", "&Tools"),
@@ -445,6 +472,12 @@ bool TMainCommands::IsEnabled(const TCommand& c) {
 }
 
 void TMainCommands::Build(QMainWindow& window, TActionPanel& actionPanel) {
+    BuildAll(window, &actionPanel);
+}
+
+void TMainCommands::Build(QWidget& panel) { BuildAll(panel, nullptr); }
+
+void TMainCommands::BuildAll(QWidget& root, TActionPanel* actionPanel) {
     // Icons come from the desktop's theme; a bare machine still has the theme that
     // make deps installs, so the program looks the same everywhere.
     if (QIcon::fallbackThemeName() != kIconFallbackTheme)
@@ -458,18 +491,62 @@ void TMainCommands::Build(QMainWindow& window, TActionPanel& actionPanel) {
     QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty()) QIcon::setThemeName(kIconFallbackTheme);
     built_.assign(rows_.size(), {});
-    BuildMenus(window);
-    BuildToolbars(window);
-    BuildLinks(actionPanel);
+    BuildButtons();
+    BuildMenus(root);
+    BuildToolbars(root);
+    if (actionPanel) BuildLinks(*actionPanel);
     UpdateEnabled();
 }
 
-void TMainCommands::BuildMenus(QMainWindow& window) {
-    auto* bar = window.findChild<QMenuBar*>("MainMenu");
+// Drop-down buttons and their menus come first: rows after them fill the menus.
+void TMainCommands::BuildButtons() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const TCommand& c = rows_[i];
+        if (!*c.button) continue;
+        auto* b = new QToolButton;
+        b->setObjectName(c.button);
+        auto* menu = new QMenu(b);
+        menu->setObjectName(c.kind == TCommand::Submenu ? c.name : c.popup);
+        if (c.kind == TCommand::Submenu) {
+            b->setText(c.toolbar.caption);
+            b->setPopupMode(QToolButton::InstantPopup);
+        } else {
+            auto* a = new QAction(c.toolbar.caption, b);
+            if (*c.hint) a->setToolTip(c.hint);
+            if (*c.icon) a->setIcon(QIcon::fromTheme(c.icon));
+            if (c.handler) QObject::connect(a, &QAction::triggered, a, [h = c.handler] { h(); });
+            b->setDefaultAction(a);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+            built_[i].actions << a;
+        }
+        b->setMenu(menu);
+        buttonMenus_ << menu;
+        built_[i].button = b;
+    }
+}
+
+QMenu* TMainCommands::FindMenu(QWidget& root, const QString& name) const {
+    for (QMenu* m : buttonMenus_)
+        if (m->objectName() == name) return m;
+    return root.findChild<QMenu*>(name);
+}
+
+void TMainCommands::JoinGroup(QWidget& root, const TCommand& c, QAction* a) {
+    if (!*c.group) return;
+    auto* group = root.findChild<QActionGroup*>(c.group, Qt::FindDirectChildrenOnly);
+    if (!group) {
+        group = new QActionGroup(&root);
+        group->setObjectName(c.group);
+    }
+    group->addAction(a);
+}
+
+void TMainCommands::BuildMenus(QWidget& root) {
+    auto* bar = root.findChild<QMenuBar*>("MainMenu");
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TCommand& c = rows_[i];
         if (!*c.menu) continue;
-        QMenu* menu = window.findChild<QMenu*>(c.menu);
+        QMenu* menu = FindMenu(root, c.menu);
         if (c.kind == TCommand::Submenu && c.submenu) {
             QAction* a = menu->addMenu(c.submenu());
             if (*c.name) a->setObjectName(c.name);
@@ -489,40 +566,69 @@ void TMainCommands::BuildMenus(QMainWindow& window) {
             if (*c.name) s->setObjectName(c.name);
             continue;
         }
+        if (*c.shows) {
+            // A dock's or toolbar's own show/hide item; it follows the widget by itself.
+            QAction* a = nullptr;
+            if (auto* dock = root.findChild<QDockWidget*>(c.shows))
+                a = dock->toggleViewAction();
+            else if (auto* toolbar = root.findChild<QToolBar*>(c.shows))
+                a = toolbar->toggleViewAction();
+            Q_ASSERT_X(a, c.shows, "a show/hide item needs its dock or toolbar");
+            a->setText(c.caption);
+            if (*c.keys) a->setShortcut(QKeySequence(c.keys));
+            menu->addAction(a);
+            if (c.windowKeys) root.addAction(a);
+            continue;
+        }
         QAction* a = menu->addAction(c.caption);
         a->setObjectName(c.name);
         if (*c.keys) a->setShortcut(QKeySequence(c.keys));
         if (*c.hint) a->setStatusTip(c.hint), a->setToolTip(c.hint);
         if (*c.icon) a->setIcon(QIcon::fromTheme(c.icon));
-        a->setCheckable(c.checkable);
+        a->setCheckable(c.checkable || *c.group);
+        JoinGroup(root, c, a);
         if (c.handler) QObject::connect(a, &QAction::triggered, a, [h = c.handler] { h(); });
         if (*c.keysOn) {
-            if (auto* on = window.findChild<QWidget*>(c.keysOn)) {
+            if (auto* on = root.findChild<QWidget*>(c.keysOn)) {
                 on->addAction(a);
                 a->setShortcutContext(Qt::WidgetShortcut);
             }
         }
+        if (c.windowKeys) root.addAction(a);
         built_[i].actions << a;
     }
 }
 
-void TMainCommands::BuildToolbars(QMainWindow& window) {
+void TMainCommands::BuildToolbars(QWidget& root) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < rows_.size(); ++i)
         if (*rows_[i].toolbar.where) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
         return rows_[a].toolbar.order < rows_[b].toolbar.order;
     });
+    QList<QAction*> mine;
     for (std::size_t i : order) {
         const TCommand& c = rows_[i];
-        auto* bar = window.findChild<QToolBar*>(c.toolbar.where);
+        auto* bar = root.findChild<QToolBar*>(c.toolbar.where);
         Q_ASSERT_X(bar, c.toolbar.where, "a command's toolbar must exist before the build");
-        // A toolbar that holds buttons of its own marks where the table's buttons go.
+        // A toolbar that holds another table's buttons marks where this table's go.
         QAction* place = nullptr;
         for (QAction* x : bar->actions())
-            if (x->objectName() == "CommandPlace") place = x;
+            if (x->objectName() == kCommandPlace && !mine.contains(x)) place = x;
+        if (c.kind == TCommand::Separator) {
+            QAction* s = bar->insertSeparator(place);
+            if (*c.name) s->setObjectName(c.name);
+            if (QString(c.name) == kCommandPlace) s->setVisible(false);
+            mine << s;
+            continue;
+        }
+        if (QToolButton* b = built_[i].button) {
+            mine << bar->insertWidget(place, b);
+            continue;
+        }
         auto* a = new QAction(c.toolbar.caption, bar);
         bar->insertAction(place, a);
+        mine << a;
         // The menu item, when there is one, carries the command's name.
         if (!*c.menu) a->setObjectName(c.name);
         if (*c.hint) a->setToolTip(c.hint);

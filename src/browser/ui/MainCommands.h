@@ -11,6 +11,8 @@ class QLabel;
 class QMainWindow;
 class QMenu;
 class QObject;
+class QToolButton;
+class QWidget;
 
 namespace pellmora {
 
@@ -36,7 +38,7 @@ struct TCommand {
     Kind kind = Action;
     const char* name = "";  // objectName of the action (or submenu)
     const char* menu = "";  // objectName of the menu it appears in ("MainMenu": the menu bar)
-    const char* caption = "";
+    QString caption{};
     const char* keys = "";    // shortcut in portable text form
     const char* hint = "";    // tooltip and status-bar text
     const char* icon = "";    // freedesktop icon name
@@ -44,6 +46,18 @@ struct TCommand {
     TCommandPlace link{};     // an action-panel link
     const char* keysOn = "";  // objectName of the widget the keys work in; empty: the window
     bool checkable = false;
+    // The keys work anywhere in the window, also while the menu bar is hidden.
+    bool windowKeys = false;
+    // objectName of an exclusive group the (checkable) action joins.
+    const char* group = "";
+    // objectName of a dock or toolbar: the row is its show/hide item, with the row's
+    // caption and keys. It needs no handler.
+    const char* shows = "";
+    // The toolbar button is a tool button of this objectName with a drop-down menu: a
+    // submenu row's menu (the button only opens it), or the menu named by popup (the
+    // button runs the handler, its arrow opens the menu). Rows fill the menu by naming it.
+    const char* button = "";
+    const char* popup = "";
     // A submenu made elsewhere, shown in place of a new one.
     std::function<QMenu*()> submenu{};
     // A command without a handler is not built yet: it shows, disabled, everywhere.
@@ -52,7 +66,8 @@ struct TCommand {
     std::function<void()> handler{};
 };
 
-// The main window's commands: the table, and the actions and links built from it.
+// A command table and the actions, buttons and links built from it: the main
+// window's, or a panel's own.
 class TMainCommands {
 public:
     explicit TMainCommands(std::vector<TCommand> rows) : rows_(std::move(rows)) {}
@@ -60,6 +75,8 @@ public:
     // Builds every row into the menus and toolbars found under the window (by objectName)
     // and into the action panel's pages.
     void Build(QMainWindow& window, TActionPanel& actionPanel);
+    // Builds a panel's rows into the menus and toolbars found under it.
+    void Build(QWidget& panel);
     // Re-applies every enabling rule.
     void UpdateEnabled();
 
@@ -69,14 +86,23 @@ private:
     struct Built {
         QList<QPointer<QAction>> actions;
         QList<QPointer<QLabel>> links;
+        QToolButton* button = nullptr;
     };
-    void BuildMenus(QMainWindow& window);
-    void BuildToolbars(QMainWindow& window);
+    void BuildAll(QWidget& root, TActionPanel* actionPanel);
+    void BuildButtons();
+    void BuildMenus(QWidget& root);
+    void BuildToolbars(QWidget& root);
     void BuildLinks(TActionPanel& actionPanel);
+    QMenu* FindMenu(QWidget& root, const QString& name) const;
+    void JoinGroup(QWidget& root, const TCommand& c, QAction* a);
 
     std::vector<TCommand> rows_;
     std::vector<Built> built_;
+    QList<QMenu*> buttonMenus_;  // the drop-down menus, before their buttons are placed
 };
+
+// The toolbar separator that marks where another table's buttons go; it is not shown.
+inline constexpr const char* kCommandPlace = "CommandPlace";
 
 // The main window's command table. A new command is one row here and a handler.
 std::vector<TCommand> MainCommandTable(TfrmMain& w);

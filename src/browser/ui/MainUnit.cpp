@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -145,8 +144,9 @@ void TfrmMain::CreateRecordCommands() {
         *MDIClient, ctx_.dm, ctx_.config, ctx_.prompter, ctx_.volumes,
         [this] { ShowLastImported(); }, this);
     scans_->previewFile = [this](const QString& path) { PreviewFile(path); };
-    records_ = new TRecordActions({ctx_.dm, ctx_.prompter, ctx_.volumes, ctx_.programDir},
-                                  dataPanel_->ListView(), dataPanel_->Model(), this);
+    records_ = new TRecordActions(
+        {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
+        dataPanel_->ListView(), dataPanel_->Model(), this);
     records_->RefreshList = [this] { RefreshList(); };
     records_->ShowLastImported = [this] { ShowLastImported(); };
     records_->Categories = [this] { return browser_.AllCategories; };
@@ -210,31 +210,9 @@ void TfrmMain::CreateToolbars() {
     WindowListToolbar = bar("WindowListToolbar", "Window list", Qt::BottomToolBarArea);
 }
 
-// What the command table does not describe: the panels' and toolbars' show/hide
-// items, the exclusive PHANTOM choice, the marks and lists filled as a menu opens.
+// What the command table does not describe: the marks and lists filled as a menu opens.
 void TfrmMain::FinishMenus() {
     const auto menu = [this](const char* name) { return findChild<QMenu*>(name); };
-    QMenu* view = menu("ViewMenu");
-    const struct {
-        QDockWidget* dock;
-        const char* caption;
-        const char* keys;
-    } panels[] = {{DockableDataPanel, "&Database", ""},
-                  {DockableActionPanel, "&Actions", "Shift+A"},
-                  {DockableDiscPanel, "Description", ""},
-                  {DockableViewPanel, "Preview", "Shift+W"}};
-    QAction* first = view->actions().value(0);
-    for (const auto& p : panels) {
-        QAction* a = p.dock->toggleViewAction();
-        a->setText(p.caption);
-        if (*p.keys) a->setShortcut(QKeySequence(p.keys));
-        view->insertAction(first, a);
-    }
-
-    auto* phantoms = new QActionGroup(this);
-    for (const char* name : {"PhantomDontShowItem", "PhantomOnlyItem", "PhantomAlsoItem"})
-        phantoms->addAction(findChild<QAction*>(name));
-
     connect(menu("SecurityMenu"), &QMenu::aboutToShow, this, [this] { UpdateSecurityMenu(); });
     connect(menu("FilterMenu"), &QMenu::aboutToShow, this, [this] {
         findChild<QAction*>("OnlyLastImportedItem")->setChecked(browser_.Filter.OnlyLastImported);
@@ -278,20 +256,7 @@ void TfrmMain::FinishToolbars() {
 
     QMenu* toolbars = findChild<QMenu*>("ToolbarsMenu");
     QAction* customize = findChild<QAction*>("CustomizeItem");
-    const struct {
-        QToolBar* toolbar;
-        const char* caption;
-        const char* keys;
-    } toggles[] = {{MenuBar, "&Menu bar", "Ctrl+M"}, {TinyMenuToolbar, "TinyMenu", ""},
-                   {StdToolbar, "Standart", ""},     {ToolsToolbar, "Tools", ""},
-                   {StyleToolbar, "Style", ""},      {WorkSpaceToolbar, "WorkSpace", ""}};
-    for (const auto& t : toggles) {
-        QAction* a = t.toolbar->toggleViewAction();
-        a->setText(t.caption);
-        if (*t.keys) a->setShortcut(QKeySequence(t.keys));
-        toolbars->insertAction(customize, a);
-        addAction(a);  // the shortcut works while the menu bar is hidden
-    }
+    // The window list makes its own show/hide item, after the command table is built.
     toolbars->insertAction(customize, windowList_->ShowItem());
     customize->setVisible(false);
     for (QToolBar* t : {StdToolbar, ToolsToolbar, WindowListToolbar})

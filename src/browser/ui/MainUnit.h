@@ -33,6 +33,7 @@ class TTagEditor;
 class TTagMenus;
 class TTagPanel;
 class TRecordActions;
+class TSourceDialogs;
 class TVolumes;
 class TMainAppearance;
 class TWindowList;
@@ -46,6 +47,8 @@ struct TMainServices {
     TCatalogueLifecycle& lifecycle;
     CatalogueSession& session;
     Prompter& prompter;
+    // Where a record's file is: the location choice and the insert-disc prompt.
+    TSourceDialogs& sourceDialogs;
     const TVolumes& volumes;
     QString programDir;  // where the tools beside the program live
     // The program's one player, for the Preview panel and the folder scan.

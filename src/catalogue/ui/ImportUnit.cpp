@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/Prompter.h"
+#include "catalogue/CatalogueDialogs.h"
 
 namespace pellmora {
 

@@ -266,7 +266,8 @@ void TfrmEditData::settleRecord() {
         qCWarning(lcRecords) << "the record left cannot be stored:" << e.text();
         try {
             dm_.MainTable.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e2) {
+            qCWarning(lcRecords) << "cancelling the record edit failed:" << e2.text();
         }
     }
     modified_ = false;
@@ -337,7 +338,8 @@ void TfrmEditData::RefreshView() {
     try {
         setDate(CreateDatePicker, "MOVIE_CREATE_DATE");
         setDate(CastDatePicker, "MOVIE_CAST_DATE");
-    } catch (const EDbError&) {
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "the record's dates cannot be read:" << e.text();
     }
     IdValue->setText(fieldValue("N").toString());
     CreateDateValue->setText(fieldValue("CREATE_DATE").toString());
@@ -392,7 +394,8 @@ void TfrmEditData::AssignFileClick() {
     if (!ok) {
         try {
             t.Cancel();
-        } catch (const EDbError&) {
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "cancelling the file assignment failed:" << e.text();
         }
         prompter_.message("Operation failed.", QString(), MsgIcon::Error);
     }

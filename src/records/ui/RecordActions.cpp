@@ -32,7 +32,8 @@ void limitToTwelve(QMenu* menu) {
 TRecordActions::TRecordActions(const TRecordServices& services, QAbstractItemView* list,
                                TMainListModel* model, QWidget* window)
     : QObject(window),
-      Commands(services.dm, services.prompter, services.volumes, *this, services.programDir),
+      Commands(services.dm, services.prompter, services.sourceDialogs, services.volumes, *this,
+               services.programDir),
       list_(list),
       model_(model),
       window_(window) {

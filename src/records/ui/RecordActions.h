@@ -17,12 +17,14 @@ namespace pellmora {
 class Prompter;
 class TMainDataModule;
 class TMainListModel;
+class TSourceDialogs;
 class TVolumes;
 
 // What the record commands work with.
 struct TRecordServices {
     TMainDataModule& dm;
     Prompter& prompter;
+    TSourceDialogs& sourceDialogs;
     const TVolumes& volumes;
     QString programDir;  // where the codec tool lives
 };

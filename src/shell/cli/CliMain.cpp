@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
                          QDir::cleanPath(defaults.dataDir()));
     CliPrompter prompter;
     CliRecordEditor editor;
-    TAppContext ctx(paths, prompter, editor);
+    CliCatalogueDialogs catalogueDialogs;
+    TAppContext ctx(paths, prompter, editor, catalogueDialogs);
     ctx.config.Load();
     if (const auto why = openCatalogue(ctx, o.catalogue, prompter)) {
         err("pellmora-cli: " + *why);

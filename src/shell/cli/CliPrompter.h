@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Prompter.h"
+#include "catalogue/CatalogueDialogs.h"
 #include "catalogue/RecordEditor.h"
 
 namespace pellmora {
@@ -13,12 +14,8 @@ public:
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override;
     PasswordAnswer askCataloguePassword(bool locked) override;
-    bool selectCatalogue(int) override { return false; }
-    bool importCatalogue(const CatalogueImportRequest&) override { return false; }
     void releaseSplash() override {}
     void setClipboardText(const QString&) override {}
-    int selectSource(const SourceChoice&) override { return -1; }
-    bool waitForDisc(TDiscWaiter&) override { return false; }
     void showHtmlFile(const QString&, const QString&) override {}
     QString selectFile(const QString&, const QString&, const QString&) override {
         return QString();
@@ -35,6 +32,14 @@ public:
 
 private:
     int messages_ = 0;
+};
+
+// The terminal opens only the catalogue it is given and never upgrades one:
+// both catalogue dialogs are declined.
+class CliCatalogueDialogs : public TCatalogueDialogs {
+public:
+    bool SelectCatalogue(const CatalogueSelectionRequest&) override { return false; }
+    bool ImportCatalogue(TMainDataModule&, const CatalogueImportRequest&) override { return false; }
 };
 
 // Imports from the terminal never open the record editor.

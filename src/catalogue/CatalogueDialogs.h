@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace pellmora {
+
+class AppPaths;
+class TCatalogueLifecycle;
+class TIniConfig;
+class TMainDataModule;
+
+// The catalogue selection dialog. The lifecycle hands itself over on every
+// showing: the dialog works on the lifecycle that opened it and never keeps it.
+struct CatalogueSelectionRequest {
+    const AppPaths& paths;
+    TIniConfig& config;
+    TCatalogueLifecycle& lifecycle;
+    // 0 at start-up; otherwise "Use existing Database" is preselected.
+    int mode = 0;
+};
+
+// The catalogue import dialog started by an upgrade.
+struct CatalogueImportRequest {
+    QString sourcePath;
+    QString message;
+    bool upgradeMode = true;
+};
+
+// The catalogue's own dialogs. The catalogue windows implement them; the
+// program passes them to the lifecycle.
+class TCatalogueDialogs {
+public:
+    virtual ~TCatalogueDialogs() = default;
+
+    // True when the dialog was left with "&Apply".
+    virtual bool SelectCatalogue(const CatalogueSelectionRequest& request) = 0;
+    // Imports into dm; true when the import was started and ran.
+    virtual bool ImportCatalogue(TMainDataModule& dm, const CatalogueImportRequest& request) = 0;
+};
+
+}  // namespace pellmora
