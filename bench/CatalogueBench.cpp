@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
 
     // The catalogue is generated once per size and generator version, then reused.
     QDir().mkpath(dir);
-    const QString master = dir + QString("/catalogue-g2-%1.pmc").arg(o.records);
+    const QString master = dir + QString("/catalogue-g3-%1.pmc").arg(o.records);
     if (!QFile::exists(master)) {
         std::printf("generating %d records...\n", o.records);
         std::fflush(stdout);
@@ -210,17 +210,23 @@ int main(int argc, char** argv) {
 
     const double raw = rawScan(master);
     f.Note("raw_scan_" + tag + "_s", raw, "s");
+    // PELLMORA_BENCH_ONLY=catalogue: the storage figures alone (size, clearing, import).
+    const bool storageOnly = qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "catalogue";
 
     const QString home = dir + "/window";
     prepareHome(home);
-    const auto w = windowMedians(home, master, huge);
-    if (w.value("rows") != o.records)
+    const auto w = storageOnly ? QMap<QString, double>() : windowMedians(home, master, huge);
+    if (!storageOnly && w.value("rows") != o.records)
         std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
-    if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
-    f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25, raw);
-    f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18, raw);
-    f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
-    f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+    if (!storageOnly) {
+        if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
+        f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25,
+              raw);
+        f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18,
+              raw);
+        f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
+        f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+    }
     if (huge) {
         if (!o.json.isEmpty()) {
             QFile out(o.json);
@@ -228,10 +234,12 @@ int main(int argc, char** argv) {
         }
         return 0;  // a large catalogue is for the list figures only
     }
-    f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
-    f.Note("search_rows", w.value("search_rows"), "rows");
-    f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
-    f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
+    if (!storageOnly) {
+        f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
+        f.Note("search_rows", w.value("search_rows"), "rows");
+        f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
+        f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
+    }
 
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
@@ -240,9 +248,9 @@ int main(int argc, char** argv) {
     prepareHome(dir);
 
     // The same catalogue with a password, refreshed in fresh children too.
-    const QString encrypted = dir + QString("/catalogue-g2-%1-pw.pmc").arg(o.records);
+    const QString encrypted = dir + QString("/catalogue-g3-%1-pw.pmc").arg(o.records);
     const QString password = "bench-password";
-    if (!QFile::exists(encrypted)) {
+    if (!storageOnly && !QFile::exists(encrypted)) {
         const QString tmp = freshCopy(master, encrypted + ".tmp");
         TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(tmp);
@@ -251,7 +259,7 @@ int main(int argc, char** argv) {
         ctx.dm.MainADOConnection.Close();
         if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
     }
-    if (QFile::exists(encrypted)) {
+    if (!storageOnly && QFile::exists(encrypted)) {
         const auto we = windowMedians(home, encrypted, true, password);
         f.Note("refresh_" + tag + "_encrypted_repeat_s", we.value("refresh_repeat_s"), "s");
         f.Add("encrypted_vs_plain_refresh_ratio",
@@ -265,19 +273,21 @@ int main(int argc, char** argv) {
         ctx.config.ConnStr = BuildJetConnectionString(scratch);
         ctx.lifecycle.OpenCatalogue(0);
         TDbConnection& c = ctx.dm.MainADOConnection;
+        // The table that holds the rows, written directly as the program does.
+        const QString rows = ctx.dm.MainRowsTable();
         std::vector<double> runs, rawRuns;
         for (int i = 0; i < 3; ++i) {
-            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             QElapsedTimer t;
             t.start();
             ctx.dm.ClearLastImported();
             runs.push_back(t.nsecsElapsed() / 1e9);
-            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             t.restart();
-            c.Execute(
-                "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? "
-                "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
-                {QString("2026-01-01 00:00:00")});
+            c.Execute("UPDATE " + rows +
+                          " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                          "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                      {QString("2026-01-01 00:00:00")});
             rawRuns.push_back(t.nsecsElapsed() / 1e9);
         }
         f.Add("clear_last_imported_all_" + tag + "_s", bench::Median(runs), "s", 0.5,
@@ -312,7 +322,9 @@ int main(int argc, char** argv) {
             t.restart();
             c.Execute("ATTACH DATABASE ? AS src KEY ''", {master});
             c.Execute("BEGIN");
-            c.Execute("INSERT INTO MAIN_TABLE SELECT * FROM src.MAIN_TABLE");
+            // The same rows as they are stored, texts packed.
+            c.Execute("INSERT INTO MAIN_TABLE_ROWS SELECT * FROM src.MAIN_TABLE_ROWS");
+            c.Execute("INSERT INTO MAIN_TABLE_TEXT SELECT * FROM src.MAIN_TABLE_TEXT");
             c.Execute("COMMIT");
             rawRuns.push_back(t.nsecsElapsed() / 1e9);
             c.Execute("DETACH DATABASE src");
@@ -326,7 +338,7 @@ int main(int argc, char** argv) {
         f.Note("catalogue_import_raw_s", bench::Median(rawRuns), "s");
     }
 
-    RunIngestBench(dir, f);
+    if (!storageOnly) RunIngestBench(dir, f);
 
     if (!o.json.isEmpty()) {
         QFile out(o.json);
@@ -336,6 +348,7 @@ int main(int argc, char** argv) {
         }
         out.write(QJsonDocument(f.Json()).toJson());
     }
+    if (storageOnly) return 0;
     // These print their own figures.
     RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);
     RunRecordsBench(dir, master, o.records);
