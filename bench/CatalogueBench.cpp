@@ -1,4 +1,5 @@
 // Timings of what users wait for, on a generated catalogue. Run with --help.
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -159,6 +160,33 @@ double rawScan(const QString& catalogue) {
     });
     c.Close();
     return s;
+}
+
+// The records of a catalogue in one wide MAIN_TABLE, as builds before narrow rows stored them.
+void makeWideCopy(const QString& from, const QString& to) {
+    const QString tmp = to + ".tmp";
+    QFile::remove(tmp);
+    QByteArray sql;
+    for (const char* name : {"catalogue.sql", "catalogue_rows.sql"}) {
+        QFile in(QString(PELLMORA_SCHEMA_DIR "/") + name);
+        if (in.open(QIODevice::ReadOnly)) sql += in.readAll() + "\n";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(tmp).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) return;
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + tmp);
+    c.Open();
+    c.Execute("ATTACH DATABASE ? AS src KEY ''", {from});
+    c.Execute("BEGIN");
+    c.Execute("INSERT INTO MAIN_TABLE SELECT * FROM src.MAIN_TABLE");
+    c.Execute("COMMIT");
+    c.Execute("DETACH DATABASE src");
+    c.Close();
+    QFile::rename(tmp, to);
 }
 
 }  // namespace
@@ -336,6 +364,29 @@ int main(int argc, char** argv) {
         f.Add("catalogue_import_" + tag + "_s", bench::Median(runs), "s", 4.0 * o.records / 100000,
               bench::Median(rawRuns));
         f.Note("catalogue_import_raw_s", bench::Median(rawRuns), "s");
+    }
+
+    {
+        // A catalogue of the same records in the wide layout of earlier builds, converted
+        // when it is opened (the conversion, compaction included).
+        const QString wide = dir + QString("/catalogue-g3-%1-wide.pmc").arg(o.records);
+        if (!QFile::exists(wide)) makeWideCopy(master, wide);
+        std::vector<double> runs;
+        qint64 converted = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QString scratch = freshCopy(wide, dir + "/convert-scratch.pmc");
+            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
+            ctx.config.ConnStr = BuildJetConnectionString(scratch);
+            QElapsedTimer t;
+            t.start();
+            ctx.lifecycle.OpenCatalogue(0);
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            ctx.dm.MainADOConnection.Close();
+            converted = QFileInfo(scratch).size();
+            QFile::remove(scratch);
+        }
+        f.Note("convert_wide_" + tag + "_s", bench::Median(runs), "s");
+        f.Note("converted_size_" + tag + "_bytes", converted, "bytes");
     }
 
     if (!storageOnly) RunIngestBench(dir, f);
