@@ -401,4 +401,40 @@ TEST_F(Storage, BackupAndRestoreOfBothLayouts) {
               "wideinfo");
 }
 
+TEST_F(Conversion, PasswordsKeepTheLayoutAndEncryptedCataloguesConvert) {
+    makeWide(5);
+    {
+        TDbConnection c;
+        c.SetConnectionString("Data Source=" + path);
+        c.Mode = ShareMode::Exclusive;
+        c.Open();
+        c.AlterDatabasePassword(QString("pw"), std::nullopt);
+    }
+    app->config.ConnStr = BuildJetConnectionString(path) + ";" + TDbConnection::kPassword + "=pw";
+    ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));
+    expectConvertedWithSameContent();
+    before = dump();
+    // A new password and none again: the narrow rows stay as they are.
+    for (const QString& pw : {QString("other"), QString()}) {
+        SCOPED_TRACE(pw.toStdString());
+        EXPECT_EQ(app->lifecycle.SetCataloguePassword(pw), TCatalogueLifecycle::SetPasswordDone);
+        ASSERT_TRUE(conn().Connected());
+        EXPECT_TRUE(narrow());
+        EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), 1);
+        EXPECT_EQ(dump(), before);
+    }
+    // An encrypted catalogue takes records from a plain one.
+    EXPECT_EQ(app->lifecycle.SetCataloguePassword("pw"), TCatalogueLifecycle::SetPasswordDone);
+    const QString source = newCatalogue("Source.pmc");
+    test::CatalogueFixture::patch(
+        source, {"INSERT INTO MAIN_TABLE (NAME, INFO) VALUES ('from plain', 'plain info')"});
+    TCatalogueImporter importer(dm(), prompter);
+    importer.SourcePath = source;
+    ASSERT_TRUE(importer.Start());
+    EXPECT_EQ(importer.RecordsImported(), 1);
+    EXPECT_EQ(
+        conn().ScalarValue("SELECT INFO FROM MAIN_TABLE WHERE NAME = 'from plain'").toString(),
+        "plain info");
+}
+
 }  // namespace
