@@ -34,11 +34,13 @@ void QtCatalogueDialogs::ShowStorageProgress(qint64 done, qint64 total) {
         storageProgress_ = std::make_unique<QProgressDialog>(
             "Converting the Database to its new storage, please wait...", QString(), 0, 1000,
             parent_);
+        storageProgress_->setObjectName("frmStorageProgress");
         storageProgress_->setWindowTitle("Database conversion...");
         storageProgress_->setWindowModality(Qt::ApplicationModal);
         storageProgress_->setMinimumDuration(0);
         storageProgress_->setAutoClose(false);
         storageProgress_->setAutoReset(false);
+        storageProgress_->show();
     }
     storageProgress_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
 }
