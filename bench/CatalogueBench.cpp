@@ -387,6 +387,23 @@ int main(int argc, char** argv) {
         }
         f.Note("convert_wide_" + tag + "_s", bench::Median(runs), "s");
         f.Note("converted_size_" + tag + "_bytes", converted, "bytes");
+        // The import of the wide copy packs every long text on its way in.
+        runs.clear();
+        for (int i = 0; i < 3; ++i) {
+            const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
+            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
+            ctx.config.ConnStr = BuildJetConnectionString(empty);
+            ctx.lifecycle.OpenCatalogue(0);
+            TCatalogueImporter importer(ctx.dm, prompter);
+            importer.SourcePath = wide;
+            QElapsedTimer t;
+            t.start();
+            importer.Start();
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            ctx.dm.MainADOConnection.Close();
+            QFile::remove(empty);
+        }
+        f.Note("catalogue_import_wide_" + tag + "_s", bench::Median(runs), "s");
     }
 
     if (!storageOnly) RunIngestBench(dir, f);

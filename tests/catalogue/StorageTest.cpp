@@ -183,8 +183,9 @@ TEST_F(Storage, TheListsColumnsAreReadWithoutTouchingTheTexts) {
     add(everyColumn(1));
     QStringList plan;
     TDbCursor q(conn(),
-                "EXPLAIN QUERY PLAN SELECT N, NAME, ISON_HDD, FILESIZE, CATEGORY, TAGS, ALTNAMES, "
-                "KEYWORDS, NOTES, LAST_IMPORTED, CREATE_DATE FROM MAIN_TABLE WHERE PHANTOM = 0");
+                "EXPLAIN QUERY PLAN SELECT N, NAME, ISON_HDD, ISON_CD, ISON_LOCALNET, ISON_FTP, "
+                "FILESIZE, GENRE_ID, RATING, CREATE_DATE, CATEGORY, YEAR, COUNTRY, TAGS, "
+                "LAST_IMPORTED, ALTNAMES, KEYWORDS, NOTES FROM MAIN_TABLE WHERE PHANTOM = 0");
     while (q.Next()) plan << q.Text(3);
     EXPECT_FALSE(plan.join('|').contains("MAIN_TABLE_TEXT")) << plan.join('|').toStdString();
     // The long texts are stored packed: much smaller than written.
