@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueStorage.h"
 
+#include <QElapsedTimer>
 #include <string>
 
 #include "catalogue/DbEngine.h"
@@ -33,14 +34,43 @@ void ConvertStorage(TDbConnection& conn, const std::function<void(qint64, qint64
     sqlite3* db = TDbConnectionInternals::Handle(conn);
     if (!db) throw EDbError("Operation is not allowed when the object is closed.");
     std::string why;
+    qint64 rows = 0;
     const bool ok = layout::ConvertToNarrow(
         db,
         [&](long long done, long long total) {
+            rows = total;
             if (progress) progress(done, total);
         },
         &why);
     if (!ok) throw EDbError(QString::fromStdString(why));
-    CompactStorage(conn);
+    // The compaction says nothing while it runs: the last report is repeated
+    // now and then, so that the window showing it stays painted.
+    struct Pulse {
+        std::function<void()> report;
+        QElapsedTimer clock;
+    } pulse{[&] {
+                if (progress) progress(rows, rows);
+            },
+            {}};
+    pulse.clock.start();
+    sqlite3_progress_handler(
+        db, 20000,
+        [](void* p) {
+            auto* pulse = static_cast<Pulse*>(p);
+            if (pulse->clock.elapsed() >= 100) {
+                pulse->report();
+                pulse->clock.restart();
+            }
+            return 0;
+        },
+        &pulse);
+    try {
+        CompactStorage(conn);
+    } catch (const EDbError&) {
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
 }
 
 void CompactStorage(TDbConnection& conn) { conn.Execute("VACUUM"); }
