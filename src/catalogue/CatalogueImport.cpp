@@ -62,11 +62,12 @@ QStringList mainColumns(int v) {
 
 QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
 
+// Narrow rows: MAIN_TABLE is the view over its rows table.
 bool isNarrow(TDbConnection& c) {
     return c.ScalarValue(
-                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                "'MAIN_TABLE_ROWS'")
-               .toInt() > 0;
+                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND name = "
+                "'MAIN_TABLE') OR (type = 'table' AND name = 'MAIN_TABLE_ROWS')")
+               .toInt() == 2;
 }
 
 // The same file, also under another name or through a link.

@@ -298,11 +298,13 @@ bool TMainDataModule::CatalogueHasMainTable() {
 }
 
 QString TMainDataModule::MainRowsTable() {
+    // Narrow rows: the view over its rows table (see StorageLayout.h).
     const bool narrow = MainADOConnection
                             .ScalarValue(
-                                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                "name = 'MAIN_TABLE_ROWS'")
-                            .toInt() > 0;
+                                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND "
+                                "name = 'MAIN_TABLE') OR (type = 'table' AND name = "
+                                "'MAIN_TABLE_ROWS')")
+                            .toInt() == 2;
     return narrow ? QString("MAIN_TABLE_ROWS") : QString("MAIN_TABLE");
 }
 

@@ -246,10 +246,14 @@ TEST_F(Conversion, OpeningConvertsWithProgressAndKeepsEveryValue) {
 
 TEST_F(Conversion, AFailedConversionLeavesTheFileAsItWasAndWorking) {
     makeWide(5);
-    // A table in the way of the new ones makes the conversion fail half-way.
-    test::CatalogueFixture::patch(path, {"CREATE TABLE MAIN_TABLE_TEXT (N INTEGER PRIMARY KEY)"});
+    // A trigger with the name of one of the view's makes the conversion fail at its
+    // very end, every row copied and the wide table dropped.
+    test::CatalogueFixture::patch(path, {"CREATE TRIGGER MAIN_TABLE_INSERT AFTER INSERT ON "
+                                         "TAGS_TABLE BEGIN SELECT 1; END"});
     const QByteArray bytes = test::readFile(path);
     ASSERT_TRUE(openConfigured(path));
+    ASSERT_FALSE(catalogueDialogs.storageProgress.isEmpty());
+    EXPECT_EQ(catalogueDialogs.storageProgress.last(), qMakePair(qint64(4), qint64(4)));
     EXPECT_EQ(catalogueDialogs.storageProgressEnds, 1);
     EXPECT_TRUE(prompter.messages.isEmpty());
     EXPECT_FALSE(narrow());
@@ -258,7 +262,9 @@ TEST_F(Conversion, AFailedConversionLeavesTheFileAsItWasAndWorking) {
     EXPECT_EQ(test::readFile(path), bytes);
     ASSERT_TRUE(openConfigured(path));
     add({{"NAME", QString("still works")}});
+    dm().ClearLastImported();
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), before.size() + 1);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED").toInt(), 0);
 }
 
 TEST_F(Conversion, AHeldCatalogueWorksInItsOldLayoutAndConvertsLater) {
