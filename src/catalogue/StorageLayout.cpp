@@ -364,14 +364,6 @@ int RegisterCodec(sqlite3* db) {
                                       codec, packFunction, nullptr, nullptr, nullptr);
 }
 
-int LayoutVersion(sqlite3* db) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) return -1;
-    const int v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
-    return v;
-}
-
 bool ConvertToNarrow(sqlite3* db, const Progress& progress, std::string* why) {
     Session s(db);
     if (!s.exec("BEGIN IMMEDIATE")) {

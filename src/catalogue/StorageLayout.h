@@ -42,7 +42,4 @@ using Progress = std::function<void(long long done, long long total)>;
 // The connection must have the codec registered and no transaction open.
 bool ConvertToNarrow(sqlite3* db, const Progress& progress, std::string* why);
 
-// PRAGMA user_version; -1 when it cannot be read.
-int LayoutVersion(sqlite3* db);
-
 }  // namespace pellmora::layout
