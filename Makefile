@@ -6,7 +6,7 @@ GENERATOR := Ninja
 # (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-        libsqlcipher-dev zlib1g-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
+        libsqlcipher-dev zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git \

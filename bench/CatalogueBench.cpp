@@ -1,4 +1,5 @@
 // Timings of what users wait for, on a generated catalogue. Run with --help.
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -161,6 +162,33 @@ double rawScan(const QString& catalogue) {
     return s;
 }
 
+// The records of a catalogue in one wide MAIN_TABLE, as builds before narrow rows stored them.
+void makeWideCopy(const QString& from, const QString& to) {
+    const QString tmp = to + ".tmp";
+    QFile::remove(tmp);
+    QByteArray sql;
+    for (const char* name : {"catalogue.sql", "catalogue_rows.sql"}) {
+        QFile in(QString(PELLMORA_SCHEMA_DIR "/") + name);
+        if (in.open(QIODevice::ReadOnly)) sql += in.readAll() + "\n";
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(tmp).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) return;
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + tmp);
+    c.Open();
+    c.Execute("ATTACH DATABASE ? AS src KEY ''", {from});
+    c.Execute("BEGIN");
+    c.Execute("INSERT INTO MAIN_TABLE SELECT * FROM src.MAIN_TABLE");
+    c.Execute("COMMIT");
+    c.Execute("DETACH DATABASE src");
+    c.Close();
+    QFile::rename(tmp, to);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +222,7 @@ int main(int argc, char** argv) {
 
     // The catalogue is generated once per size and generator version, then reused.
     QDir().mkpath(dir);
-    const QString master = dir + QString("/catalogue-g2-%1.pmc").arg(o.records);
+    const QString master = dir + QString("/catalogue-g3-%1.pmc").arg(o.records);
     if (!QFile::exists(master)) {
         std::printf("generating %d records...\n", o.records);
         std::fflush(stdout);
@@ -210,17 +238,23 @@ int main(int argc, char** argv) {
 
     const double raw = rawScan(master);
     f.Note("raw_scan_" + tag + "_s", raw, "s");
+    // PELLMORA_BENCH_ONLY=catalogue: the storage figures alone (size, clearing, import).
+    const bool storageOnly = qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "catalogue";
 
     const QString home = dir + "/window";
     prepareHome(home);
-    const auto w = windowMedians(home, master, huge);
-    if (w.value("rows") != o.records)
+    const auto w = storageOnly ? QMap<QString, double>() : windowMedians(home, master, huge);
+    if (!storageOnly && w.value("rows") != o.records)
         std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
-    if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
-    f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25, raw);
-    f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18, raw);
-    f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
-    f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+    if (!storageOnly) {
+        if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
+        f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25,
+              raw);
+        f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18,
+              raw);
+        f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
+        f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+    }
     if (huge) {
         if (!o.json.isEmpty()) {
             QFile out(o.json);
@@ -228,10 +262,12 @@ int main(int argc, char** argv) {
         }
         return 0;  // a large catalogue is for the list figures only
     }
-    f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
-    f.Note("search_rows", w.value("search_rows"), "rows");
-    f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
-    f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
+    if (!storageOnly) {
+        f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
+        f.Note("search_rows", w.value("search_rows"), "rows");
+        f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
+        f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
+    }
 
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
@@ -240,9 +276,9 @@ int main(int argc, char** argv) {
     prepareHome(dir);
 
     // The same catalogue with a password, refreshed in fresh children too.
-    const QString encrypted = dir + QString("/catalogue-g2-%1-pw.pmc").arg(o.records);
+    const QString encrypted = dir + QString("/catalogue-g3-%1-pw.pmc").arg(o.records);
     const QString password = "bench-password";
-    if (!QFile::exists(encrypted)) {
+    if (!storageOnly && !QFile::exists(encrypted)) {
         const QString tmp = freshCopy(master, encrypted + ".tmp");
         TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(tmp);
@@ -251,7 +287,7 @@ int main(int argc, char** argv) {
         ctx.dm.MainADOConnection.Close();
         if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
     }
-    if (QFile::exists(encrypted)) {
+    if (!storageOnly && QFile::exists(encrypted)) {
         const auto we = windowMedians(home, encrypted, true, password);
         f.Note("refresh_" + tag + "_encrypted_repeat_s", we.value("refresh_repeat_s"), "s");
         f.Add("encrypted_vs_plain_refresh_ratio",
@@ -265,19 +301,21 @@ int main(int argc, char** argv) {
         ctx.config.ConnStr = BuildJetConnectionString(scratch);
         ctx.lifecycle.OpenCatalogue(0);
         TDbConnection& c = ctx.dm.MainADOConnection;
+        // The table that holds the rows, written directly as the program does.
+        const QString rows = ctx.dm.MainRowsTable();
         std::vector<double> runs, rawRuns;
         for (int i = 0; i < 3; ++i) {
-            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             QElapsedTimer t;
             t.start();
             ctx.dm.ClearLastImported();
             runs.push_back(t.nsecsElapsed() / 1e9);
-            c.Execute("UPDATE MAIN_TABLE SET LAST_IMPORTED = 1");
+            c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             t.restart();
-            c.Execute(
-                "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? "
-                "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
-                {QString("2026-01-01 00:00:00")});
+            c.Execute("UPDATE " + rows +
+                          " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                          "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                      {QString("2026-01-01 00:00:00")});
             rawRuns.push_back(t.nsecsElapsed() / 1e9);
         }
         f.Add("clear_last_imported_all_" + tag + "_s", bench::Median(runs), "s", 0.5,
@@ -312,7 +350,9 @@ int main(int argc, char** argv) {
             t.restart();
             c.Execute("ATTACH DATABASE ? AS src KEY ''", {master});
             c.Execute("BEGIN");
-            c.Execute("INSERT INTO MAIN_TABLE SELECT * FROM src.MAIN_TABLE");
+            // The same rows as they are stored, texts packed.
+            c.Execute("INSERT INTO MAIN_TABLE_ROWS SELECT * FROM src.MAIN_TABLE_ROWS");
+            c.Execute("INSERT INTO MAIN_TABLE_TEXT SELECT * FROM src.MAIN_TABLE_TEXT");
             c.Execute("COMMIT");
             rawRuns.push_back(t.nsecsElapsed() / 1e9);
             c.Execute("DETACH DATABASE src");
@@ -326,7 +366,47 @@ int main(int argc, char** argv) {
         f.Note("catalogue_import_raw_s", bench::Median(rawRuns), "s");
     }
 
-    RunIngestBench(dir, f);
+    {
+        // A catalogue of the same records in the wide layout of earlier builds, converted
+        // when it is opened (the conversion, compaction included).
+        const QString wide = dir + QString("/catalogue-g3-%1-wide.pmc").arg(o.records);
+        if (!QFile::exists(wide)) makeWideCopy(master, wide);
+        std::vector<double> runs;
+        qint64 converted = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QString scratch = freshCopy(wide, dir + "/convert-scratch.pmc");
+            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
+            ctx.config.ConnStr = BuildJetConnectionString(scratch);
+            QElapsedTimer t;
+            t.start();
+            ctx.lifecycle.OpenCatalogue(0);
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            ctx.dm.MainADOConnection.Close();
+            converted = QFileInfo(scratch).size();
+            QFile::remove(scratch);
+        }
+        f.Note("convert_wide_" + tag + "_s", bench::Median(runs), "s");
+        f.Note("converted_size_" + tag + "_bytes", converted, "bytes");
+        // The import of the wide copy packs every long text on its way in.
+        runs.clear();
+        for (int i = 0; i < 3; ++i) {
+            const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
+            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
+            ctx.config.ConnStr = BuildJetConnectionString(empty);
+            ctx.lifecycle.OpenCatalogue(0);
+            TCatalogueImporter importer(ctx.dm, prompter);
+            importer.SourcePath = wide;
+            QElapsedTimer t;
+            t.start();
+            importer.Start();
+            runs.push_back(t.nsecsElapsed() / 1e9);
+            ctx.dm.MainADOConnection.Close();
+            QFile::remove(empty);
+        }
+        f.Note("catalogue_import_wide_" + tag + "_s", bench::Median(runs), "s");
+    }
+
+    if (!storageOnly) RunIngestBench(dir, f);
 
     if (!o.json.isEmpty()) {
         QFile out(o.json);
@@ -336,6 +416,7 @@ int main(int argc, char** argv) {
         }
         out.write(QJsonDocument(f.Json()).toJson());
     }
+    if (storageOnly) return 0;
     // These print their own figures.
     RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);
     RunRecordsBench(dir, master, o.records);

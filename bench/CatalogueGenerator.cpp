@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <vector>
 
 #include "catalogue/DbEngine.h"
 #include "ingest/MediaInfoDll6.h"
@@ -205,6 +206,17 @@ void GenerateCatalogue(const QString& path, int count, int marked) {
     TDbConnection c;
     c.SetConnectionString("Data Source=" + path);
     c.Open();
+    // Rows go in the way the program posts a record: through its table data set,
+    // which stores them in the catalogue's own layout (long texts packed apart).
+    TDbTable t(c, "MAIN_TABLE");
+    t.Open();
+    const char* const names[] = {
+        "NAME",        "FILESIZE", "GENRE_ID",      "RATING", "ISON_HDD",     "HDD_FULLNAME",
+        "CATEGORY",    "TAGS",     "COUNTRY",       "YEAR",   "ADAPTIVE_CRC", "INFO",
+        "CREATE_DATE", "LU_DATE",  "LAST_IMPORTED", "NOTES",  "ALTNAMES",     "KEYWORDS",
+        "DIRECTOR",    "ACTORS",   "DESCRIPTION"};
+    std::vector<int> field;
+    for (const char* n : names) field.push_back(t.FieldIndex(n));
     c.Execute("BEGIN");
     QRandomGenerator rng(42);
     const auto pick = [&rng](const auto& list) {
@@ -220,7 +232,7 @@ void GenerateCatalogue(const QString& path, int count, int marked) {
         const qint64 size = 50'000'000 + rng.bounded(4'000'000'000LL);
         const int seconds = rng.bounded(60, 10800);
         QStringList tags;
-        for (int t = rng.bounded(4); t > 0; --t) tags << pick(kTags);
+        for (int k = rng.bounded(4); k > 0; --k) tags << pick(kTags);
         const QString created = base.addSecs(qint64(i) * 600).toString("yyyy-MM-dd HH:mm:ss");
         const QString file = "/films/" + name + ".avi";
         const QString alt = (rng.bounded(3) == 0 ? pick(kWords) + " " + pick(kWords) : QString()) +
@@ -229,33 +241,35 @@ void GenerateCatalogue(const QString& path, int count, int marked) {
                                  (where == 2 ? ", " + word : QString());
         const QString notes = (rng.bounded(10) == 0 ? QString("seen twice") : QString()) +
                               (where == 3 ? " filmed near the old " + word : QString());
-        c.Execute(
-            "INSERT INTO MAIN_TABLE (NAME, FILESIZE, GENRE_ID, RATING, ISON_HDD, HDD_FULLNAME, "
-            "CATEGORY, TAGS, COUNTRY, YEAR, ADAPTIVE_CRC, INFO, CREATE_DATE, LU_DATE, "
-            "LAST_IMPORTED, NOTES, ALTNAMES, KEYWORDS, DIRECTOR, ACTORS, DESCRIPTION) "
-            "VALUES (?,?,?,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {name,
-             QString::number(size),
-             rng.bounded(36),
-             rng.bounded(6),
-             file,
-             pick(kCategories),
-             tags.join("\r\n"),
-             pick(kCountries),
-             1950 + rng.bounded(75),
-             qint64(qint32(rng.generate())),
-             RealisticInfoText(rng.generate(), size, seconds, file),
-             created,
-             created,
-             i >= count - marked ? 1 : 0,
-             notes,
-             alt,
-             keywords,
-             pick(kPeople),
-             pick(kPeople) + "\r\n" + pick(kPeople),
-             rng.bounded(4) == 0 ? "A " + pick(kWords).toLower() + " story." : QString()});
+        const QVariant values[] = {name,
+                                   QString::number(size),
+                                   rng.bounded(36),
+                                   rng.bounded(6),
+                                   1,
+                                   file,
+                                   pick(kCategories),
+                                   tags.join("\r\n"),
+                                   pick(kCountries),
+                                   1950 + rng.bounded(75),
+                                   qint64(qint32(rng.generate())),
+                                   RealisticInfoText(rng.generate(), size, seconds, file),
+                                   created,
+                                   created,
+                                   i >= count - marked ? 1 : 0,
+                                   notes,
+                                   alt,
+                                   keywords,
+                                   pick(kPeople),
+                                   pick(kPeople) + "\r\n" + pick(kPeople),
+                                   rng.bounded(4) == 0
+                                       ? QVariant("A " + pick(kWords).toLower() + " story.")
+                                       : QVariant(QString())};
+        t.Append();
+        for (size_t f = 0; f < field.size(); ++f) t.Fields(field[f]).SetValue(values[f]);
+        t.Post();
     }
     c.Execute("COMMIT");
+    t.Close();
     c.Close();
 }
 

@@ -73,8 +73,9 @@ void RunRecordsBench(const QString& dir, const QString& master, int records) {
         line("set category of the selected records", t.nsecsElapsed() / 1e6, "<= 500 ms");
         t.restart();
         ctx.dm.MainADOConnection.Execute("BEGIN");
-        ctx.dm.MainADOConnection.Execute("UPDATE MAIN_TABLE SET RATING = 2 WHERE N <= ?",
-                                         {numbers.last()});
+        // The table that holds the rows: the engine's own limit for this change.
+        ctx.dm.MainADOConnection.Execute(
+            "UPDATE " + ctx.dm.MainRowsTable() + " SET RATING = 2 WHERE N <= ?", {numbers.last()});
         ctx.dm.MainADOConnection.Execute("COMMIT");
         line("one UPDATE statement over the same rows, for comparison", t.nsecsElapsed() / 1e6,
              "-");

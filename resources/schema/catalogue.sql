@@ -1,6 +1,8 @@
 -- Catalogue schema, version 6. The template catalogue is built from this file
 -- and from catalogue_rows.sql at build time.
--- Small columns come first and long texts and pictures last, so that reading
+-- Small columns come first and long texts and pictures last. The template
+-- builder then stores MAIN_TABLE in narrow rows (catalogue/StorageLayout.h):
+-- long texts and pictures apart from the row, so that reading
 -- the columns of the main list never walks a row's overflow pages.
 PRAGMA page_size = 4096;
 

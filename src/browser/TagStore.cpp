@@ -61,6 +61,9 @@ void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString
     TDbConnection& c = dm.MainADOConnection;
     const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     try {
+        // The rows' own table: the view's triggers would unpack every long text of each row.
+        const QString update =
+            "UPDATE " + dm.MainRowsTable() + " SET TAGS = ?, LU_DATE = ? WHERE N = ?";
         c.BeginTransaction();
         QList<qint64> wanted;
         for (const QString& n : numbers) {
@@ -85,8 +88,7 @@ void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString
                 QStringList lines = TagLinesOf(*found);
                 if (!changedLines(lines, name, attach)) continue;
                 try {
-                    c.ExecuteCached("UPDATE MAIN_TABLE SET TAGS = ?, LU_DATE = ? WHERE N = ?",
-                                    {TagTextOf(lines), now, number});
+                    c.ExecuteCached(update, {TagTextOf(lines), now, number});
                 } catch (const EDbError& e) {
                     qCWarning(lcBrowser) << "Tags of record" << number << "not stored:" << e.text();
                 }

@@ -36,6 +36,11 @@ public:
     virtual bool SelectCatalogue(const CatalogueSelectionRequest& request) = 0;
     // Imports into dm; true when the import was started and ran.
     virtual bool ImportCatalogue(TMainDataModule& dm, const CatalogueImportRequest& request) = 0;
+
+    // Progress of the conversion of a catalogue's storage while it opens: the
+    // window shows from the first report until EndStorageProgress.
+    virtual void ShowStorageProgress(qint64 done, qint64 total) = 0;
+    virtual void EndStorageProgress() = 0;
 };
 
 }  // namespace pellmora

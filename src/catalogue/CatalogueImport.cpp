@@ -1,11 +1,16 @@
 #include "catalogue/CatalogueImport.h"
 
-#include <QElapsedTimer>
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "app/Prompter.h"
+#include "catalogue/BulkCopy.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "platform/Logging.h"
@@ -53,6 +58,25 @@ QStringList mainColumns(int v) {
              << "OFFSCREEN_TEXT_MIME"
              << "LEADIN_TEXT_MIME";
     return cols;
+}
+
+QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
+
+// Narrow rows: MAIN_TABLE is the view over its rows table.
+bool isNarrow(TDbConnection& c) {
+    return c.ScalarValue(
+                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND name = "
+                "'MAIN_TABLE') OR (type = 'table' AND name = 'MAIN_TABLE_ROWS')")
+               .toInt() == 2;
+}
+
+// The same file, also under another name or through a link.
+bool sameFile(const QString& path, const TDbConnection& open) {
+    struct stat a {
+    }, b{};
+    return ::stat(QFile::encodeName(path).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(open.FileName()).constData(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 QStringList tagColumns(int v) {
@@ -175,9 +199,15 @@ bool TCatalogueImporter::run() {
     return true;
 }
 
+void TCatalogueImporter::busy() {
+    if (OnBusy && sinceEvents_.elapsed() >= 30) {
+        OnBusy();
+        sinceEvents_.restart();
+    }
+}
+
 int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
                                   const QStringList& wanted, int version) {
-    TDbConnection& target = dm_.MainADOConnection;
     TDbTable* into = table == "MAIN_TABLE"   ? &dm_.MainTable
                      : table == "TAGS_TABLE" ? &dm_.TagsTable
                                              : &dm_.AliasTable;
@@ -189,12 +219,31 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
         if (sourceTable.FieldIndex(c) >= 0 && into->FieldIndex(c) >= 0) columns << c;
     const int total = static_cast<int>(sourceTable.RecordCount());
     sourceTable.Close();
+    // Rows of a catalogue with narrow rows are numbered by N: its view has no row ids.
+    const QString key = table == "MAIN_TABLE" && isNarrow(source) ? "N" : "rowid";
     // Rows that arrive during the import (the source may be the open catalogue
     // itself) are not copied again.
     const qint64 lastRow =
-        source.ScalarValue("SELECT max(rowid) FROM \"" + table + "\"").toLongLong();
+        source.ScalarValue("SELECT max(" + key + ") FROM \"" + table + "\"").toLongLong();
     if (OnProgress) OnProgress(0, total);
+    sinceEvents_.start();
 
+    const bool converts = std::any_of(columns.begin(), columns.end(),
+                                      [&](const QString& c) { return mayConvert(c, version); });
+    if (table == "MAIN_TABLE" && !converts && !sameFile(SourcePath, dm_.MainADOConnection))
+        return copyMainInBulk(source, key, columns, version, lastRow, total);
+    int done = 0;
+    return copyRows(source, table, key, columns, version, std::numeric_limits<qint64>::min(),
+                    lastRow, done, total);
+}
+
+int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, const QString& key,
+                                 const QStringList& columns, int version, qint64 from, qint64 to,
+                                 int& done, int total) {
+    TDbConnection& target = dm_.MainADOConnection;
+    TDbTable* into = table == "MAIN_TABLE"   ? &dm_.MainTable
+                     : table == "TAGS_TABLE" ? &dm_.TagsTable
+                                             : &dm_.AliasTable;
     QStringList quoted;
     for (const QString& c : columns) quoted << '"' + c + '"';
     // Looked up once: a row has dozens of columns and a catalogue many rows.
@@ -204,17 +253,14 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
         targets.push_back(into->FieldIndex(c));
         needsConversion.push_back(mayConvert(c, version));
     }
-    const QString slice = "SELECT rowid, " + quoted.join(", ") + " FROM \"" + table +
-                          "\" WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT " +
-                          QString::number(kSlice);
+    const QString slice = "SELECT " + key + ", " + quoted.join(", ") + " FROM \"" + table +
+                          "\" WHERE " + key + " > ? AND " + key + " <= ? ORDER BY " + key +
+                          " LIMIT " + QString::number(kSlice);
     int copied = 0;
-    int done = 0;
-    qint64 last = std::numeric_limits<qint64>::min();
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    qint64 last = from;
     for (;;) {
         TDbQuery rows(source, slice);
-        rows.Params = {last, lastRow};
+        rows.Params = {last, to};
         rows.Open();
         if (rows.Eof()) break;
         // One commit per slice instead of one per row.
@@ -241,10 +287,7 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
             }
             ++done;
             if (OnProgress) OnProgress(done, total);
-            if (OnBusy && sinceEvents.elapsed() >= 30) {
-                OnBusy();
-                sinceEvents.restart();
-            }
+            busy();
         }
         try {
             target.Commit();
@@ -252,6 +295,40 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
             target.Rollback();
             throw;
         }
+    }
+    return copied;
+}
+
+int TCatalogueImporter::copyMainInBulk(TDbConnection& source, const QString& key,
+                                       const QStringList& columns, int version, qint64 lastRow,
+                                       int total) {
+    TDbConnection& target = dm_.MainADOConnection;
+    TBulkCopy bulk(target, SourcePath);
+    QString why;
+    if (!bulk.Prepare(columns, &why)) {
+        qCWarning(lcCatalogue) << "Copying the records row by row:" << why;
+        int done = 0;
+        return copyRows(source, "MAIN_TABLE", key, columns, version,
+                        std::numeric_limits<qint64>::min(), lastRow, done, total);
+    }
+    int copied = 0;
+    int done = 0;
+    qint64 last = std::numeric_limits<qint64>::min();
+    for (;;) {
+        const TBulkCopy::Slice slice = bulk.Next(last, lastRow, nowText());
+        if (slice.rows == 0) break;
+        if (slice.copied >= 0) {
+            copied += slice.copied;
+            done += slice.rows;
+            if (OnProgress) OnProgress(done, total);
+        } else {
+            // A row of this slice cannot go in: copy it row by row, skipping such rows.
+            qCWarning(lcCatalogue) << "Copying a slice of records row by row:" << slice.why;
+            copied += copyRows(source, "MAIN_TABLE", key, columns, version, last, slice.last, done,
+                               total);
+        }
+        last = slice.last;
+        busy();
     }
     return copied;
 }

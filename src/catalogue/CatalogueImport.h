@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 
@@ -45,6 +46,15 @@ private:
     void status(const QString& text);
     int copyTable(TDbConnection& source, const QString& table, const QStringList& columns,
                   int version);
+    // Copies the source rows whose key lies in (from, to] one by one; the rows copied.
+    int copyRows(TDbConnection& source, const QString& table, const QString& key,
+                 const QStringList& columns, int version, qint64 from, qint64 to, int& done,
+                 int total);
+    // Copies MAIN_TABLE slice by slice with one statement per table; the rows copied.
+    // Falls back to copyRows for a slice that cannot be copied at once.
+    int copyMainInBulk(TDbConnection& source, const QString& key, const QStringList& columns,
+                       int version, qint64 lastRow, int total);
+    void busy();
 
     TMainDataModule& dm_;
     Prompter& prompter_;
@@ -52,6 +62,7 @@ private:
     int records_ = 0;
     int tags_ = 0;
     int aliases_ = 0;
+    QElapsedTimer sinceEvents_;
 };
 
 }  // namespace pellmora

@@ -9,6 +9,7 @@
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "catalogue/CatalogueDialogs.h"
+#include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -201,6 +202,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
         break;
     }
+    if (conn.Connected()) updateStorage();
     if (conn.Connected()) sweepAfterOpening();
     return conn.Connected();
 }
@@ -214,6 +216,54 @@ void TCatalogueLifecycle::sweepAfterOpening() {
         config_.DBBackupFolder.isEmpty() ? 0 : sweepLeftovers(config_.DBBackupFolder);
     if (here + backups > 0)
         qCInfo(lcCatalogue) << "Removed" << here + backups << "leftover temporary copies";
+}
+
+void TCatalogueLifecycle::updateStorage() {
+    TDbConnection& conn = dm_.MainADOConnection;
+    StorageWork work = StorageWork::None;
+    try {
+        work = StorageWorkOf(conn);
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot tell how the catalogue is stored:" << e.text();
+    }
+    if (work == StorageWork::None) return;
+    // The tables change shape: nobody else may have the file open meanwhile.
+    const ShareMode mode = conn.Mode;
+    conn.Close();
+    conn.Mode = ShareMode::Exclusive;
+    bool alone = true;
+    try {
+        conn.Open();
+    } catch (const EDbError& e) {
+        qCInfo(lcCatalogue) << "The catalogue is in use elsewhere; its storage is converted at a "
+                               "later opening:"
+                            << e.text();
+        alone = false;
+    }
+    if (alone) {
+        try {
+            if (work == StorageWork::Convert) {
+                qCInfo(lcCatalogue) << "Converting the catalogue to narrow rows";
+                dialogs_.ShowStorageProgress(0, 1);
+                ConvertStorage(conn, [this](qint64 done, qint64 total) {
+                    dialogs_.ShowStorageProgress(done, total);
+                });
+            } else {
+                CompactStorage(conn);
+            }
+        } catch (const EDbError& e) {
+            // The catalogue works as it is stored; the next opening tries again.
+            qCWarning(lcCatalogue) << "The storage conversion did not complete:" << e.text();
+        }
+        if (work == StorageWork::Convert) dialogs_.EndStorageProgress();
+        conn.Close();
+    }
+    conn.Mode = mode;
+    try {
+        conn.Open();
+    } catch (const EDbError& e) {
+        tellCannotUse(e);
+    }
 }
 
 bool TCatalogueLifecycle::CreateCatalogueFromTemplate(const QString& target, bool failIfExists) {

@@ -55,6 +55,8 @@ private:
     // Tells the user why a catalogue that exists cannot be used now.
     void tellCannotUse(const EDbError& e);
     void sweepAfterOpening();
+    // Brings the open catalogue's storage up to date when it can have the file alone.
+    void updateStorage();
 
     const AppPaths& paths_;
     TIniConfig& config_;

@@ -84,10 +84,10 @@ void TMainDataModule::ClearLastImported() {
     // Only rows that carry the mark change (and get a new LU_DATE); one statement
     // does what editing and posting each of them would.
     try {
-        MainADOConnection.Execute(
-            "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = ? "
-            "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
-            {nowText()});
+        MainADOConnection.Execute("UPDATE " + MainRowsTable() +
+                                      " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                                      "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                                  {nowText()});
         MainTable.First();
         return;
     } catch (const EDbError& e) {
@@ -289,11 +289,23 @@ int TMainDataModule::ReadCatalogueVersion() {
 }
 
 bool TMainDataModule::CatalogueHasMainTable() {
+    // With narrow rows MAIN_TABLE is a view over its two tables.
     return MainADOConnection
                .ScalarValue(
-                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                   "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND "
                    "name = 'MAIN_TABLE'")
                .toInt() > 0;
+}
+
+QString TMainDataModule::MainRowsTable() {
+    // Narrow rows: the view over its rows table (see StorageLayout.h).
+    const bool narrow = MainADOConnection
+                            .ScalarValue(
+                                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND "
+                                "name = 'MAIN_TABLE') OR (type = 'table' AND name = "
+                                "'MAIN_TABLE_ROWS')")
+                            .toInt() == 2;
+    return narrow ? QString("MAIN_TABLE_ROWS") : QString("MAIN_TABLE");
 }
 
 QString TMainDataModule::TagsOfRecord(qint64 number) {

@@ -66,6 +66,10 @@ public:
     bool HasMainTable();
     // The same, but throws EDbError when the file cannot be read.
     bool CatalogueHasMainTable();
+    // The table that holds MAIN_TABLE's row columns: MAIN_TABLE_ROWS in a catalogue
+    // with narrow rows, else MAIN_TABLE. Writers of many rows go there directly,
+    // without the view's per-row triggers. Throws EDbError.
+    QString MainRowsTable();
 
     Prompter& prompter() const { return prompter_; }
 

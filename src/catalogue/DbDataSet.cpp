@@ -6,6 +6,7 @@
 
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
+#include "catalogue/StorageLayout.h"
 
 namespace pellmora {
 
@@ -106,19 +107,70 @@ TDbTable::~TDbTable() = default;
 
 QString TDbTable::quoted(const QString& name) const { return sqlQuoteName(name); }
 
+namespace {
+
+// Names and default expressions of a table's columns.
+void tableInfo(TDbConnection& conn, const QString& quotedName, QStringList& names,
+               QStringList* defaults = nullptr, QString* key = nullptr) {
+    sqlite3_stmt* info =
+        TDbConnectionInternals::Cached(conn, "PRAGMA table_info(" + quotedName + ")");
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        names << ColumnValue(info, 1).toString();
+        if (defaults) *defaults << ColumnValue(info, 4).toString();
+        if (key && sqlite3_column_int(info, 5) == 1) *key = names.last();
+    }
+    sqlite3_reset(info);
+}
+
+bool isTable(TDbConnection& conn, const QString& name, const char* type) {
+    sqlite3_stmt* s = TDbConnectionInternals::Cached(
+        conn, "SELECT count(*) FROM sqlite_master WHERE type = ? AND name = ? COLLATE NOCASE");
+    BindValues(s, {QString(type), name});
+    const bool found = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+    sqlite3_reset(s);
+    return found;
+}
+
+}  // namespace
+
+void TDbTable::findLayout() {
+    rowsTable_ = quoted(table_);
+    textTable_.clear();
+    keyColumn_.clear();
+    const QString rows = table_ + layout::kRowsSuffix;
+    const QString text = table_ + layout::kTextSuffix;
+    if (!isTable(conn_, table_, "view") || !isTable(conn_, rows, "table") ||
+        !isTable(conn_, text, "table"))
+        return;
+    QStringList names;
+    QString key;
+    tableInfo(conn_, quoted(rows), names, nullptr, &key);
+    if (key.isEmpty()) return;
+    rowsTable_ = quoted(rows);
+    textTable_ = quoted(text);
+    keyColumn_ = key;
+}
+
 void TDbTable::Open() {
     if (Active()) return;
     if (!conn_.Connected()) throw EDbError("Operation is not allowed when the object is closed.");
     columns_.clear();
     defaults_.clear();
-    sqlite3_stmt* info =
-        TDbConnectionInternals::Cached(conn_, "PRAGMA table_info(" + quoted(table_) + ")");
-    while (sqlite3_step(info) == SQLITE_ROW) {
-        columns_ << ColumnValue(info, 1).toString();
-        defaults_ << ColumnValue(info, 4).toString();
-    }
-    sqlite3_reset(info);
+    inText_.clear();
+    findLayout();
+    tableInfo(conn_, quoted(table_), columns_, &defaults_);
     if (columns_.isEmpty()) throw EDbError(QString("The table '%1' does not exist.").arg(table_));
+    if (!textTable_.isEmpty()) {
+        // A view has no defaults: a new row takes those of the table it goes into.
+        QStringList rowNames, rowDefaults, textNames;
+        tableInfo(conn_, rowsTable_, rowNames, &rowDefaults);
+        tableInfo(conn_, textTable_, textNames);
+        for (int i = 0; i < columns_.size(); ++i) {
+            const int r = static_cast<int>(rowNames.indexOf(columns_[i]));
+            defaults_[i] = r >= 0 ? rowDefaults[r] : QString();
+            inText_ << (r < 0 && textNames.contains(columns_[i]));
+        }
+    }
     quotedColumns_.clear();
     for (const QString& c : std::as_const(columns_)) quotedColumns_ << quoted(c);
     statements_.clear();
@@ -138,12 +190,12 @@ void TDbTable::Close() {
 std::optional<qint64> TDbTable::rowAfter(std::optional<qint64> rowid) {
     sqlite3_stmt* s;
     if (rowid) {
-        s = TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) +
-                                                      " WHERE rowid > ? ORDER BY rowid LIMIT 1");
+        s = TDbConnectionInternals::Cached(
+            conn_, "SELECT rowid FROM " + rowsTable_ + " WHERE rowid > ? ORDER BY rowid LIMIT 1");
         sqlite3_bind_int64(s, 1, *rowid);
     } else {
         s = TDbConnectionInternals::Cached(
-            conn_, "SELECT rowid FROM " + quoted(table_) + " ORDER BY rowid LIMIT 1");
+            conn_, "SELECT rowid FROM " + rowsTable_ + " ORDER BY rowid LIMIT 1");
     }
     const int rc = sqlite3_step(s);
     std::optional<qint64> out;
@@ -182,9 +234,11 @@ void TDbTable::Next() {
 bool TDbTable::Locate(const QString& column, const QString& text) {
     requireBrowse("Locate");
     if (FieldIndex(column) < 0) throw EDbError(QString("Field '%1' not found").arg(column));
-    sqlite3_stmt* s =
-        TDbConnectionInternals::Cached(conn_, "SELECT rowid FROM " + quoted(table_) + " WHERE " +
-                                                  quoted(column) + " = ? ORDER BY rowid LIMIT 1");
+    // A split table is searched through its view, whose rows are numbered by the key.
+    const QString key = textTable_.isEmpty() ? QString("rowid") : quoted(keyColumn_);
+    sqlite3_stmt* s = TDbConnectionInternals::Cached(
+        conn_, "SELECT " + key + " FROM " + quoted(table_) + " WHERE " + quoted(column) +
+                   " = ? ORDER BY " + key + " LIMIT 1");
     BindValues(s, {text});
     const int rc = sqlite3_step(s);
     std::optional<qint64> found;
@@ -206,9 +260,13 @@ QVariant TDbTable::value(int index) {
     }
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
     if (!cached_[index]) {
-        sqlite3_stmt* s =
-            TDbConnectionInternals::Cached(conn_, "SELECT " + quoted(columns_[index]) + " FROM " +
-                                                      quoted(table_) + " WHERE rowid = ?");
+        const bool text = !inText_.isEmpty() && inText_[index];
+        sqlite3_stmt* s = TDbConnectionInternals::Cached(
+            conn_,
+            text ? QString("SELECT %1(%2) FROM %3 WHERE %4 = ?")
+                       .arg(layout::kUnpackFunction, quotedColumns_[index], textTable_,
+                            quoted(keyColumn_))
+                 : "SELECT " + quotedColumns_[index] + " FROM " + rowsTable_ + " WHERE rowid = ?");
         sqlite3_bind_int64(s, 1, rowid_);
         const int rc = sqlite3_step(s);
         cache_[index] = rc == SQLITE_ROW ? ColumnValue(s, 0) : QVariant();
@@ -254,6 +312,10 @@ void TDbTable::Post() {
     vals.reserve(key.size() + 1);
     for (int c : std::as_const(key)) vals << changes_.value(c);
     const bool insert = state_ == DataSetState::Insert;
+    if (!textTable_.isEmpty()) {
+        postSplit(key, vals, insert);
+        return;
+    }
     key << (insert ? -1 : -2);
     auto sql = statements_.constFind(key);
     if (sql == statements_.constEnd()) {
@@ -296,6 +358,106 @@ void TDbTable::Post() {
     moveTo(rowid_);
 }
 
+const QString& TDbTable::statement(const QList<int>& key, const std::function<QString()>& make) {
+    auto sql = statements_.constFind(key);
+    if (sql == statements_.constEnd()) {
+        if (statements_.size() > 64) statements_.clear();
+        sql = statements_.insert(key, make());
+    }
+    return *sql;
+}
+
+// The row's columns go to the rows table, its long texts packed to the texts
+// table, both or neither.
+void TDbTable::postSplit(const QList<int>& changed, QVariantList values, bool insert) {
+    QList<int> rowCols, textCols;
+    QVariantList rowVals, textVals;
+    bool anyText = false;
+    for (int i = 0; i < changed.size(); ++i) {
+        if (inText_[changed[i]]) {
+            textCols << changed[i];
+            textVals << values[i];
+            anyText = anyText || !values[i].isNull();
+        } else {
+            rowCols << changed[i];
+            rowVals << values[i];
+        }
+    }
+    const QString key = quoted(keyColumn_);
+    const auto names = [this](const QList<int>& cols, const QString& suffix) {
+        QStringList out;
+        for (int c : cols) out << quotedColumns_[c] + suffix;
+        return out;
+    };
+    sqlite3* db = TDbConnectionInternals::Handle(conn_);
+    TDbConnectionInternals::ExecuteCached(conn_, "SAVEPOINT pm_post", {});
+    qint64 id = rowid_;
+    try {
+        if (insert) {
+            const QString& sql = statement(rowCols + QList<int>{-3}, [&] {
+                if (rowCols.isEmpty()) return "INSERT INTO " + rowsTable_ + " DEFAULT VALUES";
+                return "INSERT INTO " + rowsTable_ + " (" + names(rowCols, "").join(", ") +
+                       ") VALUES (" + QStringList(rowCols.size(), "?").join(", ") + ")";
+            });
+            TDbConnectionInternals::ExecuteCached(conn_, sql, rowVals);
+            id = sqlite3_last_insert_rowid(db);
+            if (anyText) {
+                const QString& text = statement(textCols + QList<int>{-4}, [&] {
+                    return "INSERT INTO " + textTable_ + " (" + key + ", " +
+                           names(textCols, "").join(", ") + ") VALUES (?" +
+                           QString(", %1(?)").arg(layout::kPackFunction).repeated(textCols.size()) +
+                           ")";
+                });
+                TDbConnectionInternals::ExecuteCached(conn_, text, QVariantList{id} + textVals);
+            }
+        } else {
+            const int keyIndex = FieldIndex(keyColumn_);
+            if (!rowCols.isEmpty()) {
+                const QString& sql = statement(rowCols + QList<int>{-5}, [&] {
+                    return "UPDATE " + rowsTable_ + " SET " + names(rowCols, " = ?").join(", ") +
+                           " WHERE rowid = ?";
+                });
+                TDbConnectionInternals::ExecuteCached(conn_, sql, rowVals + QVariantList{rowid_});
+            } else {
+                TDbConnectionInternals::ExecuteCached(
+                    conn_, "UPDATE " + rowsTable_ + " SET rowid = rowid WHERE rowid = ?", {rowid_});
+            }
+            if (sqlite3_changes(db) == 0)
+                throw EDbError(
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read.");
+            if (rowCols.contains(keyIndex)) {
+                // A renumbered row keeps its texts.
+                id = changes_.value(keyIndex).toLongLong();
+                TDbConnectionInternals::ExecuteCached(
+                    conn_, "UPDATE " + textTable_ + " SET " + key + " = ? WHERE " + key + " = ?",
+                    {id, rowid_});
+            }
+            if (!textCols.isEmpty()) {
+                TDbConnectionInternals::ExecuteCached(
+                    conn_, "INSERT OR IGNORE INTO " + textTable_ + " (" + key + ") VALUES (?)",
+                    {id});
+                const QString& sql = statement(textCols + QList<int>{-6}, [&] {
+                    return "UPDATE " + textTable_ + " SET " +
+                           names(textCols, QString(" = %1(?)").arg(layout::kPackFunction))
+                               .join(", ") +
+                           " WHERE " + key + " = ?";
+                });
+                TDbConnectionInternals::ExecuteCached(conn_, sql, textVals + QVariantList{id});
+            }
+        }
+        TDbConnectionInternals::ExecuteCached(conn_, "RELEASE pm_post", {});
+    } catch (const EDbError&) {
+        // Neither table keeps a part of the row.
+        sqlite3_exec(db, "ROLLBACK TO pm_post", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE pm_post", nullptr, nullptr, nullptr);
+        throw;
+    }
+    state_ = DataSetState::Browse;
+    changes_.clear();
+    moveTo(insert ? id : rowid_);
+}
+
 void TDbTable::Cancel() {
     requireActive();
     const DataSetState was = state_;
@@ -309,13 +471,14 @@ void TDbTable::Delete() {
     requireBrowse("Delete");
     if (readOnly_) throw EDbError("Cannot modify a read-only dataset");
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
-    conn_.Execute("DELETE FROM " + quoted(table_) + " WHERE rowid = ?", {rowid_});
+    // The long texts of a split table's row go with it (a trigger of its table).
+    conn_.Execute("DELETE FROM " + rowsTable_ + " WHERE rowid = ?", {rowid_});
     moveTo(rowAfter(rowid_));
 }
 
 qint64 TDbTable::RecordCount() {
     requireActive();
-    return conn_.ScalarValue("SELECT count(*) FROM " + quoted(table_)).toLongLong();
+    return conn_.ScalarValue("SELECT count(*) FROM " + rowsTable_).toLongLong();
 }
 
 // ---------------------------------------------------------------- query

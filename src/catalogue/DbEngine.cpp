@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "catalogue/DbEngineDetail.h"
+#include "catalogue/StorageLayout.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -338,6 +339,12 @@ void TDbConnection::Open() {
     }
     // Before the first statement: opening while another instance commits waits for it.
     sqlite3_busy_timeout(db, BusyTimeoutMs);
+    // The view of a catalogue with narrow rows unpacks its long texts through these.
+    if (layout::RegisterCodec(db) != SQLITE_OK) {
+        sqlite3_close(db);
+        releaseFile();
+        throw EDbError("Cannot register the catalogue's text codec.");
+    }
     if (encrypted) {
         const QByteArray k = key.toUtf8();
         sqlite3_key(db, k.constData(), static_cast<int>(k.size()));

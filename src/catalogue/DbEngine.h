@@ -210,6 +210,8 @@ protected:
 
 // A cursor over one table, ordered by row id. Columns are read from the
 // catalogue when asked for; a row's changes are written by Post in one statement.
+// A split table (the view X over X_ROWS and X_TEXT, see StorageLayout.h) is
+// walked by its record number, and Post writes both of its tables at once.
 class TDbTable : public TDbDataSet {
 public:
     TDbTable(TDbConnection& conn, const QString& tableName, bool readOnly = false);
@@ -244,8 +246,17 @@ private:
     std::optional<qint64> rowAfter(std::optional<qint64> rowid);
     void requireBrowse(const char* what) const;
     QString quoted(const QString& name) const;
+    void findLayout();
+    void postSplit(const QList<int>& changed, QVariantList values, bool insert);
+    const QString& statement(const QList<int>& key, const std::function<QString()>& make);
 
     QString table_;
+    // The table that holds the rows (X_ROWS of a split table, else the table),
+    // the one with the long texts (empty when not split) and which columns live there.
+    QString rowsTable_;
+    QString textTable_;
+    QString keyColumn_;  // the record number of a split table
+    QVector<bool> inText_;
     bool readOnly_;
     qint64 rowid_ = 0;
     qint64 beforeInsert_ = 0;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "catalogue/StorageLayout.h"
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s OUTPUT SQLFILE...\n", argv[0]);
@@ -33,6 +35,15 @@ int main(int argc, char** argv) {
             std::remove(tmp.c_str());
             return 1;
         }
+    }
+    // The main table is stored as the program stores it in every catalogue it converts.
+    std::string why;
+    if (pellmora::layout::RegisterCodec(db) != SQLITE_OK ||
+        !pellmora::layout::ConvertToNarrow(db, nullptr, &why)) {
+        std::fprintf(stderr, "cannot store the main table in narrow rows: %s\n", why.c_str());
+        sqlite3_close(db);
+        std::remove(tmp.c_str());
+        return 1;
     }
     sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -7,6 +7,7 @@
 //   catalogue_helper password <catalogue>        set, change and clear the password in a loop
 //   catalogue_helper backup <catalogue> <target> take snapshots in a loop
 //   catalogue_helper import <catalogue> <source> import the source's records in a loop
+//   catalogue_helper convert <catalogue>         store its main table in narrow rows
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "app/Prompter.h"
 #include "catalogue/CatalogueImport.h"
+#include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
@@ -117,6 +119,14 @@ int run(const QStringList& args) {
             c.SnapshotTo(args.value(2));
             say("round");
         }
+    }
+    if (cmd == "convert") {
+        c.Mode = ShareMode::Exclusive;
+        open(c, path);
+        say("ready");
+        ConvertStorage(c, nullptr);
+        say("done");
+        return 0;
     }
     if (cmd == "import") {
         test::ScriptedPrompter prompter;

@@ -167,7 +167,7 @@ TEST_F(Import, ImportingTheOpenCatalogueIntoItselfCopiesEachRowOnce) {
 
 TEST_F(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
     conn().Execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE WHEN NEW.NAME = 'Second film' "
+        "CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE_ROWS WHEN NEW.NAME = 'Second film' "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ASSERT_TRUE(import(old(2)));
     EXPECT_EQ(prompter.messages.last().text,

@@ -61,7 +61,8 @@ struct Lifecycle : CatalogueFixture {
 TEST_F(Lifecycle, UnusableConfigurationsGoToTheSelectionDialogWithoutAMessage) {
     writeFile(program.path("text.pmc"), QByteArray("hello\n").repeated(1000));
     writeFile(program.path("empty.pmc"), QByteArray());
-    patch(newCatalogue("other.pmc"), {"DROP TABLE MAIN_TABLE"});
+    patch(newCatalogue("other.pmc"),
+          {"DROP VIEW MAIN_TABLE", "DROP TABLE MAIN_TABLE_ROWS", "DROP TABLE MAIN_TABLE_TEXT"});
     const QString configs[] = {
         TIniConfig::kDefaultConnStr,  // first start: empty data source
         BuildJetConnectionString(program.path("missing.pmc")),

@@ -65,13 +65,13 @@ struct RecordsFixture : CatalogueFixture {
                    .toInt() == 1;
     }
     qint64 count() { return conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong(); }
-    // Posting the record fails from now on.
+    // Posting the record fails from now on (the view's rows live in MAIN_TABLE_ROWS).
     void refuseChanges(const QString& number) {
         conn().Execute("CREATE TRIGGER refuse_update_" + number +
-                       " BEFORE UPDATE ON MAIN_TABLE WHEN OLD.N = " + number +
+                       " BEFORE UPDATE ON MAIN_TABLE_ROWS WHEN OLD.N = " + number +
                        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
         conn().Execute("CREATE TRIGGER refuse_delete_" + number +
-                       " BEFORE DELETE ON MAIN_TABLE WHEN OLD.N = " + number +
+                       " BEFORE DELETE ON MAIN_TABLE_ROWS WHEN OLD.N = " + number +
                        " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <functional>
 
 #include "catalogue/CatalogueDialogs.h"
@@ -24,6 +25,14 @@ public:
         imports.append(r);
         return onImport ? onImport(r) : false;
     }
+
+    // Every progress report of a storage conversion, and how often it ended.
+    QList<QPair<qint64, qint64>> storageProgress;
+    int storageProgressEnds = 0;
+    void ShowStorageProgress(qint64 done, qint64 total) override {
+        storageProgress.append({done, total});
+    }
+    void EndStorageProgress() override { ++storageProgressEnds; }
 };
 
 }  // namespace pellmora::test

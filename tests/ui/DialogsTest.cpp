@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -119,6 +120,31 @@ TEST_F(StartUpDialogs, TheCatalogueDialogsOpenAfterTheSplash) {
         QCoreApplication::processEvents();
         delete splash.data();
     }
+}
+
+TEST_F(StartUpDialogs, TheStorageProgressShowsAfterTheSplashUntilItEnds) {
+    QPointer<TfrmSplash> splash = new TfrmSplash;
+    splash->show();
+    QtPrompter qt(app->config, app->volumes, program.path(), splash);
+    QtCatalogueDialogs dialogs(qt);
+    const auto window = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmStorageProgress" && w->isVisible())
+                return qobject_cast<QProgressDialog*>(w);
+        return static_cast<QProgressDialog*>(nullptr);
+    };
+    dialogs.ShowStorageProgress(0, 400);
+    QPointer<QProgressDialog> shown = window();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(splash && splash->isVisible());
+    EXPECT_TRUE(shown->isModal());
+    EXPECT_EQ(shown->windowTitle(), "Database conversion...");
+    dialogs.ShowStorageProgress(100, 400);
+    EXPECT_EQ(window(), shown.data());
+    EXPECT_EQ(shown->value() * 4, shown->maximum());
+    dialogs.EndStorageProgress();
+    EXPECT_TRUE(shown.isNull());
+    delete splash.data();
 }
 
 TEST(StartUpOrder, ClickingTheSplashHidesIt) {

@@ -2,8 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "catalogue/CatalogueDialogs.h"
+
+class QProgressDialog;
 
 namespace pellmora {
 
@@ -12,17 +15,21 @@ class Prompter;
 // The catalogue's dialogs as the program shows them.
 class QtCatalogueDialogs : public TCatalogueDialogs {
 public:
-    explicit QtCatalogueDialogs(Prompter& prompter) : prompter_(prompter) {}
+    explicit QtCatalogueDialogs(Prompter& prompter);
+    ~QtCatalogueDialogs() override;
 
     // The window the import dialog is centred on; the main window, once it exists.
     void setParentWindow(QWidget* parent) { parent_ = parent; }
 
     bool SelectCatalogue(const CatalogueSelectionRequest& request) override;
     bool ImportCatalogue(TMainDataModule& dm, const CatalogueImportRequest& request) override;
+    void ShowStorageProgress(qint64 done, qint64 total) override;
+    void EndStorageProgress() override;
 
 private:
     Prompter& prompter_;
     QPointer<QWidget> parent_;
+    std::unique_ptr<QProgressDialog> storageProgress_;
 };
 
 }  // namespace pellmora

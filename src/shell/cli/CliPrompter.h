@@ -40,6 +40,9 @@ class CliCatalogueDialogs : public TCatalogueDialogs {
 public:
     bool SelectCatalogue(const CatalogueSelectionRequest&) override { return false; }
     bool ImportCatalogue(TMainDataModule&, const CatalogueImportRequest&) override { return false; }
+    // The terminal opens catalogues itself and never converts one.
+    void ShowStorageProgress(qint64, qint64) override {}
+    void EndStorageProgress() override {}
 };
 
 // Imports from the terminal never open the record editor.

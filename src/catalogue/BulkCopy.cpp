@@ -1,0 +1,163 @@
+#include "catalogue/BulkCopy.h"
+
+#include "catalogue/DbEngine.h"
+#include "catalogue/DbEngineDetail.h"
+#include "catalogue/StorageLayout.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+namespace {
+
+// Source rows copied by one statement, between two progress reports.
+constexpr int kBulkSlice = 2000;
+
+QString q(const QString& name) { return sqlQuoteName(name); }
+
+struct TableColumns {
+    QStringList names, defaults;
+    QString key;
+};
+
+TableColumns columnsOf(TDbConnection& c, const QString& schema, const QString& table) {
+    TableColumns t;
+    TDbQuery info(c, "PRAGMA " + schema + ".table_info(" + q(table) + ")");
+    for (info.Open(); !info.Eof(); info.Next()) {
+        t.names << info.FieldByName("name").AsString();
+        t.defaults << info.FieldByName("dflt_value").AsString();
+        if (info.FieldByName("pk").AsInteger() == 1) t.key = t.names.last();
+    }
+    return t;
+}
+
+bool hasTable(TDbConnection& c, const QString& schema, const QString& name) {
+    return c.ScalarValue("SELECT count(*) FROM " + schema +
+                             ".sqlite_master WHERE type = 'table' AND name = ?",
+                         {name})
+               .toInt() > 0;
+}
+
+// Narrow rows: MAIN_TABLE is the view over its rows table.
+bool narrowRows(TDbConnection& c, const QString& schema) {
+    return c.ScalarValue(
+                "SELECT count(*) FROM " + schema +
+                    ".sqlite_master WHERE (type = 'view' AND name = ?) OR (type = "
+                    "'table' AND name = ?)",
+                {QString(layout::kMainTable), QString(layout::kMainTable) + layout::kRowsSuffix})
+               .toInt() == 2;
+}
+
+}  // namespace
+
+TBulkCopy::TBulkCopy(TDbConnection& target, const QString& sourcePath)
+    : target_(target), sourcePath_(sourcePath) {}
+
+TBulkCopy::~TBulkCopy() {
+    if (!attached_) return;
+    try {
+        target_.Execute("DELETE FROM temp.pm_import_map");
+        target_.Execute("DETACH DATABASE pm_src");
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot let go of the imported catalogue:" << e.text();
+    }
+}
+
+bool TBulkCopy::Prepare(const QStringList& columns, QString* why) {
+    try {
+        // A source never has a password here: the import cannot supply one.
+        target_.Execute("ATTACH DATABASE ? AS pm_src KEY ''", {sourcePath_});
+        attached_ = true;
+        const QString main = layout::kMainTable;
+        const QString rowsName = main + layout::kRowsSuffix;
+        const QString textName = main + layout::kTextSuffix;
+        const bool narrowSource = narrowRows(target_, "pm_src");
+        const bool narrowTarget = narrowRows(target_, "main");
+        const QStringList sourceTexts =
+            narrowSource ? columnsOf(target_, "pm_src", textName).names : QStringList();
+        const QString targetRowsName = narrowTarget ? rowsName : main;
+        const TableColumns targetRows = columnsOf(target_, "main", targetRowsName);
+        const QStringList targetTexts =
+            narrowTarget ? columnsOf(target_, "main", textName).names : QStringList();
+        if (targetRows.key.isEmpty()) throw EDbError("the catalogue's records have no number");
+
+        QString from = "temp.pm_import_map m JOIN pm_src." + q(narrowSource ? rowsName : main) +
+                       " s ON s.rowid = m.old";
+        if (narrowSource) from += " LEFT JOIN pm_src." + q(textName) + " t ON t.N = m.old";
+        QStringList rowCols = {q(targetRows.key)}, rowValues = {"m.new + ?"};
+        QStringList textCols = {q(targetRows.key)}, textValues = {"m.new + ?"}, anyText;
+        for (const QString& c : columns) {
+            const bool packed = sourceTexts.contains(c);
+            const QString value = (packed ? "t." : "s.") + q(c);
+            if (targetTexts.contains(c)) {
+                textCols << q(c);
+                textValues << (packed ? value
+                                      : QString("%1(%2)").arg(layout::kPackFunction, value));
+                anyText << value + " IS NOT NULL";
+                continue;
+            }
+            const int at = static_cast<int>(targetRows.names.indexOf(c));
+            if (at < 0) throw EDbError("the catalogue has no column " + c);
+            QString v = packed ? QString("%1(%2)").arg(layout::kUnpackFunction, value) : value;
+            // What a row posted without this value gets.
+            if (!targetRows.defaults[at].isEmpty())
+                v = "coalesce(" + v + ", " + targetRows.defaults[at] + ")";
+            rowCols << q(c);
+            rowValues << v;
+        }
+        if (targetRows.names.contains("LU_DATE") && !columns.contains("LU_DATE")) {
+            rowCols << q("LU_DATE");
+            rowValues << "?";
+        }
+        rows_ = "INSERT INTO main." + q(targetRowsName) + " (" + rowCols.join(", ") + ") SELECT " +
+                rowValues.join(", ") + " FROM " + from + " ORDER BY m.new";
+        texts_ = anyText.isEmpty()
+                     ? QString()
+                     : "INSERT INTO main." + q(textName) + " (" + textCols.join(", ") +
+                           ") SELECT " + textValues.join(", ") + " FROM " + from + " WHERE " +
+                           anyText.join(" OR ") + " ORDER BY m.new";
+        fill_ = "INSERT INTO temp.pm_import_map (old) SELECT rowid FROM pm_src." +
+                q(narrowSource ? rowsName : main) +
+                " WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT " +
+                QString::number(kBulkSlice);
+        // Numbers as the engine would give them, never one given before.
+        const QString highest =
+            "coalesce((SELECT max(rowid) FROM main." + q(targetRowsName) + "), 0)";
+        nextNumber_ = hasTable(target_, "main", "sqlite_sequence")
+                          ? "SELECT max(coalesce((SELECT seq FROM main.sqlite_sequence WHERE "
+                            "name = '" +
+                                targetRowsName + "'), 0), " + highest + ")"
+                          : "SELECT " + highest;
+        target_.Execute(
+            "CREATE TEMP TABLE IF NOT EXISTS pm_import_map (new INTEGER PRIMARY KEY, old INTEGER "
+            "NOT NULL)");
+        return true;
+    } catch (const EDbError& e) {
+        if (why) *why = e.text();
+        return false;
+    }
+}
+
+TBulkCopy::Slice TBulkCopy::Next(qint64 from, qint64 to, const QString& lastUpdate) {
+    Slice slice;
+    // The slice's source rows, numbered from 1 in their order.
+    target_.Execute("DELETE FROM temp.pm_import_map");
+    target_.Execute(fill_, {from, to});
+    slice.rows = target_.ScalarValue("SELECT count(*) FROM temp.pm_import_map").toInt();
+    if (slice.rows == 0) return slice;
+    slice.last = target_.ScalarValue("SELECT max(old) FROM temp.pm_import_map").toLongLong();
+    try {
+        target_.Execute("BEGIN IMMEDIATE");
+        const qint64 base = target_.ScalarValue(nextNumber_).toLongLong();
+        target_.Execute(rows_, {base, lastUpdate});
+        slice.copied = target_.ScalarValue("SELECT changes()").toInt();
+        if (!texts_.isEmpty()) target_.Execute(texts_, {base});
+        target_.Commit();
+    } catch (const EDbError& e) {
+        target_.Rollback();
+        slice.copied = -1;
+        slice.why = e.text();
+    }
+    return slice;
+}
+
+}  // namespace pellmora

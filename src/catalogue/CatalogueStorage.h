@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace pellmora {
+
+class TDbConnection;
+
+// What the storage of an open catalogue needs (see StorageLayout.h).
+enum class StorageWork {
+    None,
+    Convert,  // MAIN_TABLE is one wide table: store it in narrow rows
+    Compact,  // narrow rows, but most of the file is free pages left by a conversion
+};
+
+// Throws EDbError when the catalogue cannot be read.
+StorageWork StorageWorkOf(TDbConnection& conn);
+
+// Stores MAIN_TABLE in narrow rows, in one transaction, reporting (done, total)
+// rows as it goes; then gives the old table's pages back to the file system.
+// The catalogue should be open exclusively. Throws EDbError: the file is then
+// as it was, or converted but not yet compacted.
+void ConvertStorage(TDbConnection& conn, const std::function<void(qint64, qint64)>& progress);
+
+// Rewrites the catalogue without its free pages (atomic, like every commit).
+void CompactStorage(TDbConnection& conn);
+
+}  // namespace pellmora
