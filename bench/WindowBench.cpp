@@ -65,9 +65,10 @@ QAction* refreshAction(QWidget& w) {
 
 }  // namespace
 
-// Prints key=value lines; lean: opening and refreshes only.
+// Prints key=value lines; lean: opening and refreshes only; open: the opening alone,
+// to the first paint of the list the saved configuration asks for.
 int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
-                   bool lean) {
+                   bool lean, bool open) {
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
     test::ScriptedCatalogueDialogs catalogueDialogs;
@@ -95,11 +96,16 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     PaintCounter counter;
     view->viewport()->installEventFilter(&counter);
     w.resize(1280, 900);
-    // The window opens on the uncategorised records; "Show all" (all categories)
+    if (open) {
+        toNextPaint(counter, [&] { w.show(); });
+        out("open_s", sinceApp.nsecsElapsed() / 1e9);
+        out("rows", view->model()->rowCount());
+        return 0;
+    }
+    // A first start opens on the uncategorised records; "Show all" (all categories)
     // then runs the process's first refresh of the whole list.
     toNextPaint(counter, [&] { w.show(); });
     const double first = toNextPaint(counter, [&] { showAll->click(); });
-    out("open_s", sinceApp.nsecsElapsed() / 1e9);
     out("refresh_first_s", first);
     QAbstractItemModel* model = view->model();
     out("rows", model->rowCount());
