@@ -40,6 +40,10 @@ public:
     // Drops every key, e.g. when the kept texts far outnumber the list.
     void Forget();
 
+    // The place of every key made so far in the order of the keys, by id; equal
+    // keys share a place. Kept between calls: keys made since are merged in.
+    const std::vector<uint32_t>& Ranks();
+
     static int Compare(Key a, Key b) {
         const uint32_t n = a.size < b.size ? a.size : b.size;
         const int c = n ? __builtin_memcmp(a.bytes, b.bytes, n) : 0;
@@ -53,9 +57,11 @@ public:
 private:
     struct Slot {
         uint64_t offset;
+        uint64_t prefix;  // the first 8 key bytes, big-endian, zero-padded
         uint32_t size;
     };
     void append(const QString& text);
+    bool less(uint32_t a, uint32_t b) const;
 
     struct Backend;
     std::unique_ptr<Backend> backend_;
@@ -63,7 +69,12 @@ private:
     std::vector<Slot> slots_;
     QHash<QString, uint32_t> ids_;
     std::vector<QString> texts_;
+    // Hints that are small numbers (record numbers mostly are) index a vector.
+    static constexpr qint64 kFlatHints = 1 << 24;
+    std::vector<uint32_t> flatHints_;
     QHash<qint64, uint32_t> hints_;
+    std::vector<uint32_t> sorted_;  // ids in key order, for the ids below ranks_.size()
+    std::vector<uint32_t> ranks_;
 };
 
 }  // namespace pellmora

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 #include "browser/CollationKeys.h"
 #include "browser/RecordQuery.h"
@@ -38,8 +39,10 @@ public:
 
     void SetRows(QVector<TListRow> rows);
     void Clear();
-    const TListRow& Row(int r) const { return rows_.at(r); }
-    int RowOfNumber(const QString& number) const { return index_.value(number.toLongLong(), -1); }
+    const TListRow& Row(int r) const { return rows_.at(order_.at(static_cast<size_t>(r))); }
+    // The row of a record number, -1 when it is not listed.
+    int RowOfNumber(const QString& number) const { return RowOfNumber(number.toLongLong()); }
+    int RowOfNumber(qint64 number) const;
 
     int InfoColumnId() const { return infoMode_; }
     void SetInfoMode(int mode);  // FillInfoColumn: the cells follow the mode
@@ -62,11 +65,15 @@ public:
 
 private:
     void sortRows();
-    void rebuildIndex();
     qint64 sortNumber(const TItemInfoRec& info) const;
 
+    // The rows in the order the query gave them; order_ lists them as shown.
     QVector<TListRow> rows_;
-    QHash<qint64, int> index_;
+    std::vector<int> order_;
+    // Shown row by record number, made when first asked for after a change.
+    mutable std::vector<int> rowOfNumber_;
+    mutable QHash<qint64, int> rowOfLargeNumber_;
+    mutable bool indexed_ = false;
     int infoMode_ = imLocation;
     // Collation keys by text: refreshes and re-sorts reuse them.
     TCollationKeys keys_;
