@@ -91,10 +91,11 @@ void TCollationKeys::append(const QString& text) {
     const uint64_t offset = arena_.size();
     backend_->append(text, arena_);
     const auto size = static_cast<uint32_t>(arena_.size() - offset);
-    uint64_t prefix = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < size ? static_cast<unsigned char>(arena_[offset + i]) : 0u);
-    slots_.push_back({offset, prefix, size});
+    Slot slot{offset, {0, 0}, size};
+    for (uint32_t i = 0; i < 16; ++i)
+        slot.head[i / 8] = slot.head[i / 8] << 8 |
+                           (i < size ? static_cast<unsigned char>(arena_[offset + i]) : 0u);
+    slots_.push_back(slot);
 }
 
 uint32_t TCollationKeys::IdOf(const QString& text) {
@@ -129,6 +130,13 @@ uint32_t TCollationKeys::IdOf(const QString& text, qint64 hint) {
     return id;
 }
 
+void TCollationKeys::Reserve(int count) {
+    if (count <= Count()) return;
+    slots_.reserve(static_cast<size_t>(count));
+    texts_.reserve(static_cast<size_t>(count));
+    ids_.reserve(count);
+}
+
 void TCollationKeys::Forget() {
     ids_.clear();
     texts_.clear();
@@ -142,7 +150,9 @@ void TCollationKeys::Forget() {
 
 bool TCollationKeys::less(uint32_t a, uint32_t b) const {
     const Slot &x = slots_[a], &y = slots_[b];
-    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.head[0] != y.head[0]) return x.head[0] < y.head[0];
+    if (x.head[1] != y.head[1]) return x.head[1] < y.head[1];
+    if (x.size <= 16 && y.size <= 16) return x.size < y.size;
     return Compare(KeyOf(a), KeyOf(b)) < 0;
 }
 

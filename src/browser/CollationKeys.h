@@ -37,6 +37,8 @@ public:
         return {reinterpret_cast<const unsigned char*>(arena_.data()) + s.offset, s.size};
     }
     int Count() const { return static_cast<int>(slots_.size()); }
+    // Room for this many keys, made before a list's worth of new texts.
+    void Reserve(int count);
     // Drops every key, e.g. when the kept texts far outnumber the list.
     void Forget();
 
@@ -57,7 +59,7 @@ public:
 private:
     struct Slot {
         uint64_t offset;
-        uint64_t prefix;  // the first 8 key bytes, big-endian, zero-padded
+        uint64_t head[2];  // the first 16 key bytes, big-endian, zero-padded
         uint32_t size;
     };
     void append(const QString& text);

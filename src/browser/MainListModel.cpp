@@ -176,6 +176,7 @@ void TMainListModel::sortRows() {
     if (n == 0) return;
     // Texts kept from earlier lists would only grow: start again when they outnumber it.
     if (keys_.Count() > 3 * n + 4096) keys_.Forget();
+    keys_.Reserve(n);
     std::vector<uint32_t> titleIds(static_cast<size_t>(n)), textIds;
     for (int i = 0; i < n; ++i)
         titleIds[static_cast<size_t>(i)] = keys_.IdOf(rows_[i].Caption, rows_[i].Info.N);
