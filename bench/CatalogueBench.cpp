@@ -43,7 +43,8 @@ const char kUsage[] =
     "Times what users of Pellmora wait for on a generated catalogue of N records\n"
     "(default 100000; kept in bench-data/ of the current folder for later runs).\n"
     "Every figure is the median of 3 runs; \"first\" figures come from a fresh process.\n"
-    "The window figures run in the user's locale, or in en_US when that is C.\n"
+    "The window figures run in the user's locale, or in en_US when that is C; a\n"
+    "figure ending in _cpu_s is the processor time of the one before it.\n"
     "  --records N   catalogue size\n"
     "  --json FILE   also write the figures as one JSON object to FILE\n"
     "  --copy-mb N   size of the file the file-operation timings copy (default 2048)\n"
@@ -172,7 +173,8 @@ QMap<QString, double> windowMedians(const QString& home, const QString& catalogu
     return medians;
 }
 
-// The engine stepping the list's columns over every row: the floor for a refresh.
+// The engine stepping the list's columns over every row, read as stored: the floor
+// for a refresh.
 double rawScan(const QString& catalogue) {
     TDbConnection c;
     c.SetConnectionString("Data Source=" + catalogue);
@@ -186,7 +188,8 @@ double rawScan(const QString& catalogue) {
         qint64 sum = 0;
         while (rows.Next()) {
             for (int i : {0, 2, 3, 4, 5, 7, 8, 11, 14}) sum += rows.Int(i);
-            for (int i : {1, 6, 9, 10, 12, 13, 15, 16, 17}) sum += rows.Text(i).size();
+            for (int i : {1, 6, 9, 10, 12, 13, 15, 16, 17})
+                sum += static_cast<qint64>(rows.Utf8(i).size());
         }
         if (sum == 42) std::printf(" ");
     });
@@ -285,11 +288,14 @@ int main(int argc, char** argv) {
                 std::printf("warning: the opened window showed %.0f of %d rows\n",
                             opened.value("rows"), o.records);
             f.Add("open_" + tag + "_s", opened.value("open_s"), "s", 0.4, raw);
+            f.Note("open_" + tag + "_cpu_s", opened.value("open_s_cpu"), "s");
         }
         f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25,
               raw);
+        f.Note("refresh_" + tag + "_first_cpu_s", w.value("refresh_first_s_cpu"), "s");
         f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18,
               raw);
+        f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
         f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
         f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
     }
@@ -306,6 +312,7 @@ int main(int argc, char** argv) {
     if (huge) return writeJson() ? 0 : 1;  // a large catalogue is for the list figures only
     if (!storageOnly) {
         f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
+        f.Note("search_" + tag + "_10pct_cpu_s", w.value("search_s_cpu"), "s");
         f.Note("search_rows", w.value("search_rows"), "rows");
         f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
         f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
