@@ -3,7 +3,11 @@
 #include <QLocale>
 #include <QMimeData>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace pellmora {
@@ -79,9 +83,79 @@ QString NavigatorCaption(QStringList& catList, const QStringList& allCategories)
     return "<uncategorised>" + CommaText(catList);
 }
 
+// Makes the keys of titles handed over in batches, on a thread of its own.
+class TMainListModel::TKeyMaker {
+public:
+    explicit TKeyMaker(TCollationKeys& keys) : keys_(keys), thread_([this] { run(); }) {}
+    ~TKeyMaker() { Finish(); }
+
+    void Add(const TListRow& row) {
+        batch_.push_back({row.Info.N, row.Caption});
+        if (batch_.size() >= 2048) flush();
+    }
+
+    // Waits until every handed title has its key.
+    void Finish() {
+        if (!thread_.joinable()) return;
+        flush();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    using Batch = std::vector<std::pair<qint64, QString>>;
+
+    void flush() {
+        if (batch_.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(batch_));
+        }
+        batch_ = Batch();
+        wake_.notify_one();
+    }
+
+    void run() {
+        for (;;) {
+            Batch work;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            for (const auto& [number, title] : work) keys_.IdOf(title, number);
+        }
+    }
+
+    TCollationKeys& keys_;
+    Batch batch_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Batch> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 TMainListModel::TMainListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+TMainListModel::~TMainListModel() = default;
+
+void TMainListModel::Coming(const TListRow& row) {
+    // One core would only take turns with the query.
+    static const bool spare = std::thread::hardware_concurrency() > 1;
+    if (!spare) return;
+    if (!keyMaker_) keyMaker_ = std::make_unique<TKeyMaker>(keys_);
+    keyMaker_->Add(row);
+}
+
 void TMainListModel::SetRows(QVector<TListRow> rows) {
+    keyMaker_.reset();  // every key it was given is made
     beginResetModel();
     rows_ = std::move(rows);
     sortRows();

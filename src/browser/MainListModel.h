@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "browser/CollationKeys.h"
@@ -33,10 +34,14 @@ public:
     static constexpr int NumberRole = Qt::UserRole + 1;
 
     explicit TMainListModel(QObject* parent = nullptr);
+    ~TMainListModel() override;
 
     // The TAGS text of a record, for its tag tip.
     std::function<QString(qint64 number)> TagsOf;
 
+    // Rows the next SetRows will bring, seen as the query lists them: their
+    // titles' keys are made meanwhile on a second thread.
+    void Coming(const TListRow& row);
     void SetRows(QVector<TListRow> rows);
     void Clear();
     const TListRow& Row(int r) const { return rows_.at(order_.at(static_cast<size_t>(r))); }
@@ -77,6 +82,8 @@ private:
     int infoMode_ = imLocation;
     // Collation keys by text: refreshes and re-sorts reuse them.
     TCollationKeys keys_;
+    class TKeyMaker;
+    std::unique_ptr<TKeyMaker> keyMaker_;  // while it runs, only it touches keys_
 };
 
 }  // namespace pellmora

@@ -236,7 +236,8 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
 }
 
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
-                            const QStringList& tickedTags, bool filterBarVisible) {
+                            const QStringList& tickedTags, bool filterBarVisible,
+                            const std::function<void(const TListRow&)>& listed) {
     dm.ReopenCatalogueTables();
     TQueryResult result;
     const QString sql = RecordQuerySql(state);
@@ -326,6 +327,7 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         info.Country = countryOf.Get(rows.Utf8(cCountry), [](const QString& c) { return c; });
         const std::string_view name = rows.Utf8(cName);
         row.Caption = name.empty() ? untitled : textOf(name);
+        if (listed) listed(row);
     }
     result.FilterActive = anyRow && filter;
     result.AllCategories = AllCategoriesOf(dm);

@@ -215,6 +215,9 @@ TEST_P(CollationKeysLocale, RefreshesKeepTheCollatorOrder) {
                 model.ColumnToSort = model.OldColumnToSort = byCategory ? 1 : 0;
                 model.SortAsc = asc;
                 model.Clear();
+                // Ascending lists come as a refresh brings them: keys made while listed.
+                if (asc)
+                    for (const TListRow& r : rows) model.Coming(r);
                 model.SetRows(rows);
                 QVector<TListRow> expected = rows;
                 std::stable_sort(expected.begin(), expected.end(),
