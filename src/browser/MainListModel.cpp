@@ -169,12 +169,16 @@ int TMainListModel::RowOfNumber(qint64 number) const {
         // Record numbers are mostly small and dense: a vector serves them.
         rowOfNumber_.clear();
         rowOfLargeNumber_.clear();
+        std::vector<qint64> numbers(rows_.size());  // in query order: read in one pass
         qint64 largest = 0;
-        for (const TListRow& r : rows_) largest = std::max(largest, r.Info.N);
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            numbers[static_cast<size_t>(i)] = rows_[i].Info.N;
+            largest = std::max(largest, rows_[i].Info.N);
+        }
         const bool flat = largest < 4 * static_cast<qint64>(rows_.size()) + 65536;
         if (flat) rowOfNumber_.assign(static_cast<size_t>(largest) + 1, -1);
         for (size_t i = 0; i < order_.size(); ++i) {
-            const qint64 n = rows_[order_[i]].Info.N;
+            const qint64 n = numbers[static_cast<size_t>(order_[i])];
             if (flat && n >= 0)
                 rowOfNumber_[static_cast<size_t>(n)] = static_cast<int>(i);
             else
