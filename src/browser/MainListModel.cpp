@@ -158,6 +158,8 @@ void TMainListModel::SetRows(QVector<TListRow> rows) {
     keyMaker_.reset();  // every key it was given is made
     beginResetModel();
     rows_ = std::move(rows);
+    numbers_.resize(static_cast<size_t>(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
     sortRows();
     endResetModel();
 }
@@ -169,16 +171,12 @@ int TMainListModel::RowOfNumber(qint64 number) const {
         // Record numbers are mostly small and dense: a vector serves them.
         rowOfNumber_.clear();
         rowOfLargeNumber_.clear();
-        std::vector<qint64> numbers(rows_.size());  // in query order: read in one pass
         qint64 largest = 0;
-        for (qsizetype i = 0; i < rows_.size(); ++i) {
-            numbers[static_cast<size_t>(i)] = rows_[i].Info.N;
-            largest = std::max(largest, rows_[i].Info.N);
-        }
+        for (const qint64 n : numbers_) largest = std::max(largest, n);
         const bool flat = largest < 4 * static_cast<qint64>(rows_.size()) + 65536;
         if (flat) rowOfNumber_.assign(static_cast<size_t>(largest) + 1, -1);
         for (size_t i = 0; i < order_.size(); ++i) {
-            const qint64 n = numbers[static_cast<size_t>(order_[i])];
+            const qint64 n = numbers_[static_cast<size_t>(order_[i])];
             if (flat && n >= 0)
                 rowOfNumber_[static_cast<size_t>(n)] = static_cast<int>(i);
             else
@@ -212,7 +210,8 @@ void TMainListModel::Resort() {
     const QModelIndexList before = persistentIndexList();
     QVector<qint64> numbers;
     numbers.reserve(before.size());
-    for (const QModelIndex& i : before) numbers << Row(i.row()).Info.N;
+    for (const QModelIndex& i : before)
+        numbers << numbers_[static_cast<size_t>(order_[static_cast<size_t>(i.row())])];
     sortRows();
     QModelIndexList after;
     after.reserve(before.size());
@@ -353,7 +352,8 @@ QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
     rowsSeen.erase(std::unique(rowsSeen.begin(), rowsSeen.end()), rowsSeen.end());
     QStringList numbers;
     numbers.reserve(static_cast<qsizetype>(rowsSeen.size()));
-    for (int r : rowsSeen) numbers << Row(r).Info.Number();
+    for (int r : rowsSeen)
+        numbers << QString::number(numbers_[static_cast<size_t>(order_[static_cast<size_t>(r)])]);
     auto* mime = new QMimeData;
     mime->setData("application/x-pellmora-records", numbers.join("\r\n").toUtf8());
     return mime;

@@ -75,6 +75,7 @@ private:
     // The rows in the order the query gave them; order_ lists them as shown.
     QVector<TListRow> rows_;
     std::vector<int> order_;
+    std::vector<qint64> numbers_;  // the rows' record numbers, close together
     // Shown row by record number, made when first asked for after a change.
     mutable std::vector<int> rowOfNumber_;
     mutable QHash<qint64, int> rowOfLargeNumber_;
