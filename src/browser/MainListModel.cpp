@@ -244,6 +244,7 @@ qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
 }
 
 void TMainListModel::sortRows() {
+    keyMaker_.reset();  // a refresh cut short may have left it running
     indexed_ = false;
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
