@@ -337,10 +337,18 @@ int main(int argc, char** argv) {
         if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
     }
     if (!storageOnly && QFile::exists(encrypted)) {
-        const auto we = windowMedians(home, encrypted, true, password);
-        f.Note("refresh_" + tag + "_encrypted_repeat_s", we.value("refresh_repeat_s"), "s");
-        f.Add("encrypted_vs_plain_refresh_ratio",
-              we.value("refresh_repeat_s") / w.value("refresh_repeat_s"), "ratio", 1.3);
+        // Plain and passworded children in turns, each pair giving one ratio: a machine
+        // whose load drifts between two series of children would decide the ratio.
+        std::vector<double> ratios, repeats;
+        for (int i = 0; i < 3; ++i) {
+            const double plain = windowChild(home, master, true, {}, {}).value("refresh_repeat_s");
+            const double withPassword =
+                windowChild(home, encrypted, true, password, {}).value("refresh_repeat_s");
+            repeats.push_back(withPassword);
+            if (plain > 0) ratios.push_back(withPassword / plain);
+        }
+        f.Note("refresh_" + tag + "_encrypted_repeat_s", bench::Median(repeats), "s");
+        f.Add("encrypted_vs_plain_refresh_ratio", bench::Median(ratios), "ratio", 1.3);
     }
     // PELLMORA_BENCH_ONLY=list stops after the list figures.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "list") return writeJson() ? 0 : 1;
