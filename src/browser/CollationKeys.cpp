@@ -118,7 +118,16 @@ uint32_t TCollationKeys::IdOf(const QString& text, qint64 hint) {
         known = it.value();
     }
     if (known != none && texts_[known] == text) return known;
-    const uint32_t id = IdOf(text);
+    // A text seen without a hint (a category, a country) is shared; titles, nearly all
+    // different, get keys of their own without growing the table of shared texts.
+    uint32_t id;
+    if (const auto it = ids_.constFind(text); it != ids_.constEnd()) {
+        id = it.value();
+    } else {
+        id = static_cast<uint32_t>(slots_.size());
+        append(text);
+        texts_.push_back(text);
+    }
     if (flat) {
         if (static_cast<size_t>(hint) >= flatHints_.size())
             flatHints_.resize(std::max(static_cast<size_t>(hint) + 1, flatHints_.size() * 3 / 2),
@@ -134,7 +143,6 @@ void TCollationKeys::Reserve(int count) {
     if (count <= Count()) return;
     slots_.reserve(static_cast<size_t>(count));
     texts_.reserve(static_cast<size_t>(count));
-    ids_.reserve(count);
 }
 
 void TCollationKeys::Forget() {

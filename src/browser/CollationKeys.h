@@ -29,7 +29,8 @@ public:
     uint32_t IdOf(const QString& text);
     // The same, first trying the id last given for the same hint (a record
     // number): a refresh brings mostly the same titles again, and a number is
-    // found faster than a text.
+    // found faster than a text. A text new under its hint shares the key of the
+    // same text given without a hint, else gets a key of its own.
     uint32_t IdOf(const QString& text, qint64 hint);
     // Valid until the next IdOf or Forget.
     Key KeyOf(uint32_t id) const {
