@@ -46,7 +46,11 @@ public:
     void Clear();
     const TListRow& Row(int r) const { return rows_.at(order_.at(static_cast<size_t>(r))); }
     // The row of a record number, -1 when it is not listed.
-    int RowOfNumber(const QString& number) const { return RowOfNumber(number.toLongLong()); }
+    int RowOfNumber(const QString& number) const {
+        bool ok = false;
+        const qint64 n = number.toLongLong(&ok);
+        return ok ? RowOfNumber(n) : -1;
+    }
     int RowOfNumber(qint64 number) const;
 
     int InfoColumnId() const { return infoMode_; }

@@ -314,6 +314,28 @@ QStringList titles(const TMainListModel& m) {
     return out;
 }
 
+// Rows are found by record number whether the numbers are small and dense or far apart,
+// before and after a re-sort.
+TEST(MainListModel, RowsFoundByRecordNumber) {
+    const QList<QList<qint64>> kNumberSets = {
+        {1, 2, 3, 4}, {7, 3, 5}, {5, 1000000000000, 3, (qint64(1) << 40) + 1}, {0, 9000000}, {}};
+    for (const QList<qint64>& numbers : kNumberSets) {
+        TMainListModel model;
+        QVector<TListRow> rows;
+        for (int i = 0; i < numbers.size(); ++i)
+            rows << makeRow(numbers[i], QString(QChar('z' - i)), QDate(2020, 1, 1 + i), i);
+        model.SetRows(rows);
+        for (const bool resort : {false, true}) {
+            if (resort) model.HeaderClick(0);
+            for (int r = 0; r < model.rowCount(); ++r)
+                EXPECT_EQ(model.RowOfNumber(model.Row(r).Info.N), r) << numbers.size() << resort;
+            EXPECT_EQ(model.RowOfNumber(qint64(42)), -1);
+            EXPECT_EQ(model.RowOfNumber(qint64(-1)), -1);
+            EXPECT_EQ(model.RowOfNumber(QString("")), -1);
+        }
+    }
+}
+
 TEST(MainListModel, SortingRulesAndTester) {
     TMainListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
