@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QProcess>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,10 @@
 #include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
+#include "app/IniFile.h"
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
+#include "browser/Appearance.h"
 #include "catalogue/CatalogueImport.h"
 #include "platform/FileUtils.h"
 #include "shell/AppCore.h"
@@ -24,7 +27,7 @@ using namespace pellmora;
 using bench::TFigures;
 
 int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
-                   bool lean);
+                   bool lean, bool open);
 void RunIngestBench(const QString& dir, TFigures& figures);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
@@ -40,6 +43,8 @@ const char kUsage[] =
     "Times what users of Pellmora wait for on a generated catalogue of N records\n"
     "(default 100000; kept in bench-data/ of the current folder for later runs).\n"
     "Every figure is the median of 3 runs; \"first\" figures come from a fresh process.\n"
+    "The window figures run in the user's locale, or in en_US when that is C; a\n"
+    "figure ending in _cpu_s is the processor time of the one before it.\n"
     "  --records N   catalogue size\n"
     "  --json FILE   also write the figures as one JSON object to FILE\n"
     "  --copy-mb N   size of the file the file-operation timings copy (default 2048)\n"
@@ -50,6 +55,7 @@ struct Options {
     QString json;
     QString childHome, childCatalogue;  // the window measurements, in a child process
     bool childLean = false;
+    bool childOpen = false;  // only the opening, on a list saved as showing every category
     qint64 copyMb = 2048;
 };
 
@@ -81,6 +87,8 @@ bool parse(int argc, char** argv, Options& o, bool& help) {
             o.childCatalogue = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--lean") {
             o.childLean = true;
+        } else if (a == "--open") {
+            o.childOpen = true;
         } else {
             std::fprintf(stderr, "pellmora_bench: unknown or incomplete argument '%s'\n%s", argv[i],
                          kUsage);
@@ -104,17 +112,42 @@ QString freshCopy(const QString& from, const QString& to) {
     return to;
 }
 
-// The window figures of one fresh child process, by key.
+// Every category of a catalogue and the empty one: the saved set of "All categories".
+QString allCategoriesText(const QString& catalogue) {
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    QStringList all = {QString()};
+    TDbCursor rows(c, "SELECT CATEGORY FROM MAIN_TABLE GROUP BY CATEGORY");
+    while (rows.Next())
+        if (!rows.Text(0).isEmpty()) all << rows.Text(0);
+    c.Close();
+    return CatListText(all);
+}
+
+// The window figures of one fresh child process, by key. Every child starts from
+// a fresh configuration: the one before saves its filters and layout on exit.
+// catList: the saved category set, empty for a first start (uncategorised).
 QMap<QString, double> windowChild(const QString& home, const QString& catalogue, bool lean,
-                                  const QString& password = {}) {
+                                  const QString& password, const QString& catList) {
+    const QString ini = AppPaths::portable(home, "bench").configFile();
+    QFile::remove(ini);
+    if (!catList.isEmpty()) {
+        IniFile f(ini);
+        f.setValue(FilterInfoSection(kMainWindowComponent), "CatList", catList);
+        f.save();
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // Titles are sorted by the locale's collation keys, as for almost every user.
+    if (QLocale().language() == QLocale::C) env.insert("LC_ALL", "en_US.UTF-8");
     if (!password.isEmpty()) env.insert("PELLMORA_BENCH_PASSWORD", password);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args = {"--child-window", home, catalogue};
     if (lean) args << "--lean";
+    if (!catList.isEmpty()) args << "--open";
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
     QMap<QString, double> values;
@@ -128,10 +161,10 @@ QMap<QString, double> windowChild(const QString& home, const QString& catalogue,
 
 // Medians over three fresh children.
 QMap<QString, double> windowMedians(const QString& home, const QString& catalogue, bool lean,
-                                    const QString& password = {}) {
+                                    const QString& password = {}, const QString& catList = {}) {
     QMap<QString, std::vector<double>> runs;
     for (int i = 0; i < 3; ++i) {
-        const auto values = windowChild(home, catalogue, lean, password);
+        const auto values = windowChild(home, catalogue, lean, password, catList);
         for (auto it = values.begin(); it != values.end(); ++it) runs[it.key()].push_back(*it);
     }
     QMap<QString, double> medians;
@@ -140,7 +173,8 @@ QMap<QString, double> windowMedians(const QString& home, const QString& catalogu
     return medians;
 }
 
-// The engine stepping the list's columns over every row: the floor for a refresh.
+// The engine stepping the list's columns over every row, read as stored: the floor
+// for a refresh.
 double rawScan(const QString& catalogue) {
     TDbConnection c;
     c.SetConnectionString("Data Source=" + catalogue);
@@ -154,7 +188,8 @@ double rawScan(const QString& catalogue) {
         qint64 sum = 0;
         while (rows.Next()) {
             for (int i : {0, 2, 3, 4, 5, 7, 8, 11, 14}) sum += rows.Int(i);
-            for (int i : {1, 6, 9, 10, 12, 13, 15, 16, 17}) sum += rows.Text(i).size();
+            for (int i : {1, 6, 9, 10, 12, 13, 15, 16, 17})
+                sum += static_cast<qint64>(rows.Utf8(i).size());
         }
         if (sum == 42) std::printf(" ");
     });
@@ -205,7 +240,7 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceApp;
     sinceApp.start();
     if (!o.childHome.isEmpty())
-        return RunWindowChild(sinceApp, o.childHome, o.childCatalogue, o.childLean);
+        return RunWindowChild(sinceApp, o.childHome, o.childCatalogue, o.childLean, o.childOpen);
 
     const QString dir = QDir::currentPath() + "/bench-data";
     const QString tag = bench::SizeTag(o.records);
@@ -247,23 +282,37 @@ int main(int argc, char** argv) {
     if (!storageOnly && w.value("rows") != o.records)
         std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
     if (!storageOnly) {
-        if (!huge) f.Add("open_" + tag + "_s", w.value("open_s"), "s", 0.4, raw);
+        if (!huge) {
+            const auto opened = windowMedians(home, master, true, {}, allCategoriesText(master));
+            if (opened.value("rows") != o.records)
+                std::printf("warning: the opened window showed %.0f of %d rows\n",
+                            opened.value("rows"), o.records);
+            f.Add("open_" + tag + "_s", opened.value("open_s"), "s", 0.4, raw);
+            f.Note("open_" + tag + "_cpu_s", opened.value("open_s_cpu"), "s");
+        }
         f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25,
               raw);
+        f.Note("refresh_" + tag + "_first_cpu_s", w.value("refresh_first_s_cpu"), "s");
         f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18,
               raw);
+        f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
         f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
         f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
     }
-    if (huge) {
-        if (!o.json.isEmpty()) {
-            QFile out(o.json);
-            if (out.open(QIODevice::WriteOnly)) out.write(QJsonDocument(f.Json()).toJson());
+    const auto writeJson = [&] {
+        if (o.json.isEmpty()) return true;
+        QFile out(o.json);
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "pellmora_bench: cannot write %s\n", qPrintable(o.json));
+            return false;
         }
-        return 0;  // a large catalogue is for the list figures only
-    }
+        out.write(QJsonDocument(f.Json()).toJson());
+        return true;
+    };
+    if (huge) return writeJson() ? 0 : 1;  // a large catalogue is for the list figures only
     if (!storageOnly) {
         f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
+        f.Note("search_" + tag + "_10pct_cpu_s", w.value("search_s_cpu"), "s");
         f.Note("search_rows", w.value("search_rows"), "rows");
         f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
         f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
@@ -288,11 +337,21 @@ int main(int argc, char** argv) {
         if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
     }
     if (!storageOnly && QFile::exists(encrypted)) {
-        const auto we = windowMedians(home, encrypted, true, password);
-        f.Note("refresh_" + tag + "_encrypted_repeat_s", we.value("refresh_repeat_s"), "s");
-        f.Add("encrypted_vs_plain_refresh_ratio",
-              we.value("refresh_repeat_s") / w.value("refresh_repeat_s"), "ratio", 1.3);
+        // Plain and passworded children in turns, each pair giving one ratio: a machine
+        // whose load drifts between two series of children would decide the ratio.
+        std::vector<double> ratios, repeats;
+        for (int i = 0; i < 3; ++i) {
+            const double plain = windowChild(home, master, true, {}, {}).value("refresh_repeat_s");
+            const double withPassword =
+                windowChild(home, encrypted, true, password, {}).value("refresh_repeat_s");
+            repeats.push_back(withPassword);
+            if (plain > 0) ratios.push_back(withPassword / plain);
+        }
+        f.Note("refresh_" + tag + "_encrypted_repeat_s", bench::Median(repeats), "s");
+        f.Add("encrypted_vs_plain_refresh_ratio", bench::Median(ratios), "ratio", 1.3);
     }
+    // PELLMORA_BENCH_ONLY=list stops after the list figures.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "list") return writeJson() ? 0 : 1;
 
     {
         // Every row marked, as after a catalogue import.
@@ -408,14 +467,7 @@ int main(int argc, char** argv) {
 
     if (!storageOnly) RunIngestBench(dir, f);
 
-    if (!o.json.isEmpty()) {
-        QFile out(o.json);
-        if (!out.open(QIODevice::WriteOnly)) {
-            std::fprintf(stderr, "pellmora_bench: cannot write %s\n", qPrintable(o.json));
-            return 1;
-        }
-        out.write(QJsonDocument(f.Json()).toJson());
-    }
+    if (!writeJson()) return 1;
     if (storageOnly) return 0;
     // These print their own figures.
     RunFolderScanBench(dir, master, o.records, PELLMORA_CLIP);

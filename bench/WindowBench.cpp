@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <cstdio>
+#include <ctime>
 
 #include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
@@ -44,15 +45,33 @@ void out(const char* key, double value) {
     std::fflush(stdout);
 }
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The processor time of the last toNextPaint: on a busy machine it shows how much
+// of the elapsed time was this program's own work.
+double lastCpu = 0;
+
 // Runs action, then lets events run until the list has painted again.
 double toNextPaint(PaintCounter& counter, const std::function<void()>& action) {
     const int before = counter.paints;
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     action();
     while (counter.paints == before && t.elapsed() < 600000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+    lastCpu = cpuSeconds() - cpu;
     return t.nsecsElapsed() / 1e9;
+}
+
+// A figure and the processor time it took.
+void outTimed(const char* key, double seconds) {
+    out(key, seconds);
+    out((QByteArray(key) + "_cpu").constData(), lastCpu);
 }
 
 QAction* refreshAction(QWidget& w) {
@@ -65,9 +84,11 @@ QAction* refreshAction(QWidget& w) {
 
 }  // namespace
 
-// Prints key=value lines; lean: opening and refreshes only.
+// Prints key=value lines; lean: opening and refreshes only; open: the opening alone,
+// to the first paint of the list the saved configuration asks for.
 int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
-                   bool lean) {
+                   bool lean, bool open) {
+    const double cpuAtStart = cpuSeconds();
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
     test::ScriptedCatalogueDialogs catalogueDialogs;
@@ -95,17 +116,23 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     PaintCounter counter;
     view->viewport()->installEventFilter(&counter);
     w.resize(1280, 900);
-    // The window opens on the uncategorised records; "Show all" (all categories)
+    if (open) {
+        toNextPaint(counter, [&] { w.show(); });
+        out("open_s", sinceApp.nsecsElapsed() / 1e9);
+        out("open_s_cpu", cpuSeconds() - cpuAtStart);
+        out("rows", view->model()->rowCount());
+        return 0;
+    }
+    // A first start opens on the uncategorised records; "Show all" (all categories)
     // then runs the process's first refresh of the whole list.
     toNextPaint(counter, [&] { w.show(); });
     const double first = toNextPaint(counter, [&] { showAll->click(); });
-    out("open_s", sinceApp.nsecsElapsed() / 1e9);
-    out("refresh_first_s", first);
+    outTimed("refresh_first_s", first);
     QAbstractItemModel* model = view->model();
     out("rows", model->rowCount());
-    out("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
+    outTimed("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
     toNextPaint(counter, [&] { refresh->trigger(); });
-    out("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
+    outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
     out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
     if (lean) return 0;
 
@@ -113,9 +140,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     QHeaderView* header = view->header();
     const QString top = model->index(0, 0).data().toString();
     const QPoint onTitle(header->sectionViewportPosition(0) + 10, header->height() / 2);
-    out("resort_s", toNextPaint(counter, [&] {
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
-        }));
+    outTimed("resort_s", toNextPaint(counter, [&] {
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
+             }));
     if (model->rowCount() > 1 && model->index(0, 0).data().toString() == top)
         std::fprintf(stderr, "the header click did not reverse the list\n");
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
@@ -140,7 +167,7 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
             a->text() == "Search in Notes" || a->text() == "Search in Titles")
             a->setChecked(true);
     edit->setText(bench::kSearchWord);
-    out("search_s", toNextPaint(counter, [&] { search->click(); }));
+    outTimed("search_s", toNextPaint(counter, [&] { search->click(); }));
     out("search_rows", model->rowCount());
     return 0;
 }

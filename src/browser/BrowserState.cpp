@@ -91,9 +91,10 @@ void TBrowserState::SelectUncategorised() { Filter.CatList = {QString("")}; }
 
 void TBrowserState::SelectCategory(const QString& category) { Filter.CatList = {category}; }
 
-TQueryResult TBrowserState::Query(TMainDataModule& dm) {
+TQueryResult TBrowserState::Query(TMainDataModule& dm,
+                                  const std::function<void(const TListRow&)>& listed) {
     if (Filter.CatList.isEmpty()) Filter.CatList << QString("");
-    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible);
+    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible, listed);
     FilterBarVisible = r.FilterActive;
     AllCategories = r.AllCategories;
     return r;

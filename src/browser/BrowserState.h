@@ -45,7 +45,9 @@ public:
     void SetShowNot(bool on) { Filter.ShowNot = on; }
 
     // Runs the record query with this state; updates the bar and the categories.
-    TQueryResult Query(TMainDataModule& dm);
+    // listed: as RunRecordQuery's.
+    TQueryResult Query(TMainDataModule& dm,
+                       const std::function<void(const TListRow&)>& listed = {});
 };
 
 // Days of a month, leap years included.

@@ -3,7 +3,11 @@
 #include <QLocale>
 #include <QMimeData>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace pellmora {
@@ -79,22 +83,110 @@ QString NavigatorCaption(QStringList& catList, const QStringList& allCategories)
     return "<uncategorised>" + CommaText(catList);
 }
 
+// Makes the keys of titles handed over in batches, on a thread of its own.
+class TMainListModel::TKeyMaker {
+public:
+    explicit TKeyMaker(TCollationKeys& keys) : keys_(keys), thread_([this] { run(); }) {}
+    ~TKeyMaker() { Finish(); }
+
+    void Add(const TListRow& row) {
+        batch_.push_back({row.Info.N, row.Caption});
+        if (batch_.size() >= 2048) flush();
+    }
+
+    // Waits until every handed title has its key.
+    void Finish() {
+        if (!thread_.joinable()) return;
+        flush();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    using Batch = std::vector<std::pair<qint64, QString>>;
+
+    void flush() {
+        if (batch_.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(batch_));
+        }
+        batch_ = Batch();
+        wake_.notify_one();
+    }
+
+    void run() {
+        for (;;) {
+            Batch work;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            for (const auto& [number, title] : work) keys_.IdOf(title, number);
+        }
+    }
+
+    TCollationKeys& keys_;
+    Batch batch_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Batch> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 TMainListModel::TMainListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+TMainListModel::~TMainListModel() = default;
+
+void TMainListModel::Coming(const TListRow& row) {
+    // One core would only take turns with the query.
+    static const bool spare = std::thread::hardware_concurrency() > 1;
+    if (!spare) return;
+    if (!keyMaker_) keyMaker_ = std::make_unique<TKeyMaker>(keys_);
+    keyMaker_->Add(row);
+}
+
 void TMainListModel::SetRows(QVector<TListRow> rows) {
+    keyMaker_.reset();  // every key it was given is made
     beginResetModel();
     rows_ = std::move(rows);
+    numbers_.resize(static_cast<size_t>(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
     sortRows();
-    rebuildIndex();
     endResetModel();
 }
 
 void TMainListModel::Clear() { SetRows({}); }
 
-void TMainListModel::rebuildIndex() {
-    index_.clear();
-    index_.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].Info.N, i);
+int TMainListModel::RowOfNumber(qint64 number) const {
+    if (!indexed_) {
+        // Record numbers are mostly small and dense: a vector serves them.
+        rowOfNumber_.clear();
+        rowOfLargeNumber_.clear();
+        qint64 largest = 0;
+        for (const qint64 n : numbers_) largest = std::max(largest, n);
+        const bool flat = largest < 4 * static_cast<qint64>(rows_.size()) + 65536;
+        if (flat) rowOfNumber_.assign(static_cast<size_t>(largest) + 1, -1);
+        for (size_t i = 0; i < order_.size(); ++i) {
+            const qint64 n = numbers_[static_cast<size_t>(order_[i])];
+            if (flat && n >= 0)
+                rowOfNumber_[static_cast<size_t>(n)] = static_cast<int>(i);
+            else
+                rowOfLargeNumber_.insert(n, static_cast<int>(i));
+        }
+        indexed_ = true;
+    }
+    if (number >= 0 && static_cast<size_t>(number) < rowOfNumber_.size())
+        return rowOfNumber_[static_cast<size_t>(number)];
+    return rowOfLargeNumber_.value(number, -1);
 }
 
 void TMainListModel::SetInfoMode(int mode) {
@@ -118,13 +210,13 @@ void TMainListModel::Resort() {
     const QModelIndexList before = persistentIndexList();
     QVector<qint64> numbers;
     numbers.reserve(before.size());
-    for (const QModelIndex& i : before) numbers << rows_[i.row()].Info.N;
+    for (const QModelIndex& i : before)
+        numbers << numbers_[static_cast<size_t>(order_[static_cast<size_t>(i.row())])];
     sortRows();
-    rebuildIndex();
     QModelIndexList after;
     after.reserve(before.size());
     for (int k = 0; k < before.size(); ++k)
-        after << index(index_.value(numbers[k]), before[k].column());
+        after << index(RowOfNumber(numbers[k]), before[k].column());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -152,13 +244,17 @@ qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
 }
 
 void TMainListModel::sortRows() {
+    keyMaker_.reset();  // a refresh cut short may have left it running
+    indexed_ = false;
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
     const int n = static_cast<int>(rows_.size());
+    order_.resize(static_cast<size_t>(n));
     // An emptied list keeps the keys for the rows that come back at the next refresh.
     if (n == 0) return;
     // Texts kept from earlier lists would only grow: start again when they outnumber it.
     if (keys_.Count() > 3 * n + 4096) keys_.Forget();
+    keys_.Reserve(n);
     std::vector<uint32_t> titleIds(static_cast<size_t>(n)), textIds;
     for (int i = 0; i < n; ++i)
         titleIds[static_cast<size_t>(i)] = keys_.IdOf(rows_[i].Caption, rows_[i].Info.N);
@@ -168,35 +264,43 @@ void TMainListModel::sortRows() {
             textIds[static_cast<size_t>(i)] = keys_.IdOf(
                 infoMode_ == imCategory ? rows_[i].Info.Category : rows_[i].Info.Country);
     }
-    // Small items with the keys' addresses, taken once every key exists.
+    // Texts compare by their places in the order of all keys: rows sort as numbers.
+    // Descending inverts the places, so equal rows still keep their query order.
+    const std::vector<uint32_t>& ranks = keys_.Ranks();
+    const bool asc = SortAsc;
+    const auto place = [&ranks, asc](uint32_t id) -> uint64_t {
+        return asc ? ranks[id] : ~ranks[id] & 0xFFFFFFFFu;
+    };
+    if (!byText && !byInfo) {
+        // (title place, row) packed into one number.
+        std::vector<uint64_t> items(static_cast<size_t>(n));
+        for (size_t i = 0; i < items.size(); ++i) items[i] = place(titleIds[i]) << 32 | i;
+        std::sort(items.begin(), items.end());
+        for (size_t i = 0; i < items.size(); ++i)
+            order_[i] = static_cast<int>(items[i] & 0xFFFFFFFFu);
+        return;
+    }
+    if (byText) {
+        std::vector<std::pair<uint64_t, uint64_t>> items(static_cast<size_t>(n));
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i] = {place(textIds[i]) << 32 | place(titleIds[i]), i};
+        std::sort(items.begin(), items.end());
+        for (size_t i = 0; i < items.size(); ++i) order_[i] = static_cast<int>(items[i].second);
+        return;
+    }
     struct Item {
-        TCollationKeys::Key title;
-        TCollationKeys::Key text;
         qint64 number;
-        int row;
+        uint64_t rest;  // title place, then row
     };
     std::vector<Item> items(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        Item& it = items[static_cast<size_t>(i)];
-        it.title = keys_.KeyOf(titleIds[static_cast<size_t>(i)]);
-        it.text = byText ? keys_.KeyOf(textIds[static_cast<size_t>(i)]) : TCollationKeys::Key{};
-        it.number = byInfo ? sortNumber(rows_[i].Info) : 0;
-        it.row = i;
-    }
-    // Equal rows keep their order: the row index breaks the last tie.
-    const bool asc = SortAsc;
-    std::sort(items.begin(), items.end(), [byText, byInfo, asc](const Item& a, const Item& b) {
-        int c = byText   ? TCollationKeys::Compare(a.text, b.text)
-                : byInfo ? cmp(a.number, b.number)
-                         : 0;
-        if (c == 0) c = TCollationKeys::Compare(a.title, b.title);
-        if (c != 0) return asc ? c < 0 : c > 0;
-        return a.row < b.row;
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = {sortNumber(rows_[static_cast<int>(i)].Info), place(titleIds[i]) << 32 | i};
+    std::sort(items.begin(), items.end(), [asc](const Item& a, const Item& b) {
+        if (a.number != b.number) return asc ? a.number < b.number : a.number > b.number;
+        return a.rest < b.rest;
     });
-    QVector<TListRow> sorted;
-    sorted.reserve(rows_.size());
-    for (const Item& it : items) sorted.append(std::move(rows_[it.row]));
-    rows_ = std::move(sorted);
+    for (size_t i = 0; i < items.size(); ++i)
+        order_[i] = static_cast<int>(items[i].rest & 0xFFFFFFFFu);
 }
 
 int TMainListModel::rowCount(const QModelIndex& parent) const {
@@ -209,7 +313,7 @@ int TMainListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || idx.row() >= rows_.size()) return QVariant();
-    const TListRow& r = rows_[idx.row()];
+    const TListRow& r = Row(idx.row());
     switch (role) {
         case Qt::DisplayRole:
             return idx.column() == 0 ? r.Caption : InfoText(r.Info, infoMode_);
@@ -249,7 +353,8 @@ QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
     rowsSeen.erase(std::unique(rowsSeen.begin(), rowsSeen.end()), rowsSeen.end());
     QStringList numbers;
     numbers.reserve(static_cast<qsizetype>(rowsSeen.size()));
-    for (int r : rowsSeen) numbers << rows_[r].Info.Number();
+    for (int r : rowsSeen)
+        numbers << QString::number(numbers_[static_cast<size_t>(order_[static_cast<size_t>(r)])]);
     auto* mime = new QMimeData;
     mime->setData("application/x-pellmora-records", numbers.join("\r\n").toUtf8());
     return mime;

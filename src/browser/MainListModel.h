@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "browser/CollationKeys.h"
 #include "browser/RecordQuery.h"
@@ -32,14 +34,24 @@ public:
     static constexpr int NumberRole = Qt::UserRole + 1;
 
     explicit TMainListModel(QObject* parent = nullptr);
+    ~TMainListModel() override;
 
     // The TAGS text of a record, for its tag tip.
     std::function<QString(qint64 number)> TagsOf;
 
+    // Rows the next SetRows will bring, seen as the query lists them: their
+    // titles' keys are made meanwhile on a second thread.
+    void Coming(const TListRow& row);
     void SetRows(QVector<TListRow> rows);
     void Clear();
-    const TListRow& Row(int r) const { return rows_.at(r); }
-    int RowOfNumber(const QString& number) const { return index_.value(number.toLongLong(), -1); }
+    const TListRow& Row(int r) const { return rows_.at(order_.at(static_cast<size_t>(r))); }
+    // The row of a record number, -1 when it is not listed.
+    int RowOfNumber(const QString& number) const {
+        bool ok = false;
+        const qint64 n = number.toLongLong(&ok);
+        return ok ? RowOfNumber(n) : -1;
+    }
+    int RowOfNumber(qint64 number) const;
 
     int InfoColumnId() const { return infoMode_; }
     void SetInfoMode(int mode);  // FillInfoColumn: the cells follow the mode
@@ -62,14 +74,21 @@ public:
 
 private:
     void sortRows();
-    void rebuildIndex();
     qint64 sortNumber(const TItemInfoRec& info) const;
 
+    // The rows in the order the query gave them; order_ lists them as shown.
     QVector<TListRow> rows_;
-    QHash<qint64, int> index_;
+    std::vector<int> order_;
+    std::vector<qint64> numbers_;  // the rows' record numbers, close together
+    // Shown row by record number, made when first asked for after a change.
+    mutable std::vector<int> rowOfNumber_;
+    mutable QHash<qint64, int> rowOfLargeNumber_;
+    mutable bool indexed_ = false;
     int infoMode_ = imLocation;
     // Collation keys by text: refreshes and re-sorts reuse them.
     TCollationKeys keys_;
+    class TKeyMaker;
+    std::unique_ptr<TKeyMaker> keyMaker_;  // while it runs, only it touches keys_
 };
 
 }  // namespace pellmora

@@ -3,6 +3,10 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "catalogue/DataUnit.h"
 
@@ -59,6 +63,101 @@ void parseDate(const QString& s, QDate& date, QTime& time) {
     date = QDate(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
     if (s.size() >= 19) time = QTime(digits(s, 11, 2), digits(s, 14, 2), digits(s, 17, 2));
 }
+
+bool isAscii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+QString textOf(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+int digits(std::string_view s, size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+// The same, on the stored bytes; texts that are not plain ASCII take the text way,
+// where a character is not a byte.
+void parseDate(std::string_view s, QDate& date, QTime& time) {
+    if (!isAscii(s.substr(0, 19))) return parseDate(textOf(s), date, time);
+    date = QDate();
+    time = QTime();
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return;
+    date = QDate(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    if (s.size() >= 19) time = QTime(digits(s, 11, 2), digits(s, 14, 2), digits(s, 17, 2));
+}
+
+// FILESIZE as a 64-bit number, -1 when it is none; plain digits are read directly.
+qint64 fileSizeOf(std::string_view s) {
+    if (!s.empty() && s.size() <= 18 &&
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        qint64 v = 0;
+        for (const char c : s) v = v * 10 + (c - '0');
+        return v;
+    }
+    bool ok = false;
+    const qint64 v = textOf(s).trimmed().toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+// The search of one column. An ASCII column is searched as bytes: upper-casing it
+// keeps it ASCII, so only an ASCII search text can occur in it.
+class TColumnSearch {
+public:
+    TColumnSearch(const QString& text, bool caseSensitive)
+        : text_(text), caseSensitive_(caseSensitive) {
+        asciiText_ =
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (asciiText_) needle_ = text.toLatin1().toStdString();
+    }
+
+    bool Matches(std::string_view column) {
+        if (!isAscii(column)) {
+            const QString v = textOf(column);
+            return (caseSensitive_ ? v : v.toUpper()).contains(text_);
+        }
+        if (!asciiText_) return false;
+        if (needle_.empty()) return true;
+        if (caseSensitive_) return column.find(needle_) != std::string_view::npos;
+        upper_.assign(column);
+        for (char& c : upper_)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return upper_.find(needle_) != std::string::npos;
+    }
+
+private:
+    QString text_;
+    bool caseSensitive_;
+    bool asciiText_ = false;
+    std::string needle_;
+    std::string upper_;
+};
+
+// Texts that repeat over the rows (categories, countries), looked up by their bytes:
+// each distinct one is made into a string once and shared by its rows.
+template <typename Value>
+class TByBytes {
+public:
+    template <typename Make>
+    const Value& Get(std::string_view bytes, Make make) {
+        if (const auto it = map_.find(bytes); it != map_.end()) return it->second;
+        return map_.emplace(std::string(bytes), make(textOf(bytes))).first->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, Value, Hash, std::equal_to<>> map_;
+};
 
 }  // namespace
 
@@ -137,7 +236,8 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
 }
 
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
-                            const QStringList& tickedTags, bool filterBarVisible) {
+                            const QStringList& tickedTags, bool filterBarVisible,
+                            const std::function<void(const TListRow&)>& listed) {
     dm.ReopenCatalogueTables();
     TQueryResult result;
     const QString sql = RecordQuerySql(state);
@@ -151,18 +251,27 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
 
     QSet<QString> categories;
     for (const QString& c : state.CatList) categories.insert(c.toCaseFolded());
-    QHash<QString, bool> inCategorySet;  // category values repeat: fold each once
-    QHash<QString, QString> countries;
+    struct TCategory {
+        QString text;
+        bool inSet;
+    };
+    TByBytes<TCategory> categoryOf;  // category values repeat: fold each once
+    TByBytes<QString> countryOf;
     const bool tagFilter = !tickedTags.isEmpty();
     const bool filter =
         tagFilter || search.IsActive || state.IsStDate || state.IsEndDate || state.OnlyLastImported;
     if (search.IsActive && !search.CaseSensitive) search.Text = search.Text.toUpper();
+    TColumnSearch searchText(search.Text, search.CaseSensitive);
+    const bool checks[4] = {search.CheckNames, search.CheckAltNames, search.CheckKeywords,
+                            search.CheckNotes};
+    const int searched[4] = {cName, cAltNames, cKeywords, cNotes};
+    const QString untitled("<untitled>");
 
     bool anyRow = false;
     // Sized once: growing a vector of 100,000 rows step by step moves them many times.
     result.Rows.reserve(
         dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
-    // The same query, narrowed to the columns the list needs.
+    // The same query, narrowed to the columns the list needs, read as the stored bytes.
     TDbCursor rows(dm.MainADOConnection,
                    QString(sql).replace("SELECT * ", QString("SELECT %1 ").arg(kListColumns)));
     while (rows.Next()) {
@@ -172,13 +281,10 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
             state.ShowNot = false;
         }
         anyRow = true;
-        QString category = rows.Text(cCategory);
-        auto known = inCategorySet.constFind(category);
-        if (known == inCategorySet.cend())
-            known = inCategorySet.insert(category, categories.contains(category.toCaseFolded()));
-        const bool c = known.value();
-        category = known.key();  // rows of one category share one string
-        if (!c) continue;        // never shown, whatever the other filters say
+        const TCategory& category = categoryOf.Get(rows.Utf8(cCategory), [&](const QString& c) {
+            return TCategory{c, categories.contains(c.toCaseFolded())};
+        });
+        if (!category.inSet) continue;  // never shown, whatever the other filters say
         bool t = true;
         if (tagFilter) {
             const QStringList lines = rows.Text(cTags).split(lineBreaks());
@@ -186,20 +292,14 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
                             [&](const QString& tag) { return lines.contains(tag); });
         }
         if (search.IsActive) {
-            const bool checks[4] = {search.CheckNames, search.CheckAltNames, search.CheckKeywords,
-                                    search.CheckNotes};
-            const int cols[4] = {cName, cAltNames, cKeywords, cNotes};
             bool match = false;
-            for (int i = 0; i < 4 && !match; ++i) {
-                if (!checks[i]) continue;
-                const QString v = rows.Text(cols[i]);
-                match = (search.CaseSensitive ? v : v.toUpper()).contains(search.Text);
-            }
+            for (int i = 0; i < 4 && !match; ++i)
+                if (checks[i]) match = searchText.Matches(rows.Utf8(searched[i]));
             t = t && match;
         }
         QDate created;
         QTime createdTime;
-        parseDate(rows.Text(cCreated), created, createdTime);
+        parseDate(rows.Utf8(cCreated), created, createdTime);
         bool d = true;
         if (state.IsStDate) d = created >= state.StDate;
         if (state.IsEndDate) d = d && !(created > state.EndDate);
@@ -208,7 +308,7 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         if (filter) m = (state.ShowMatch && m) || (state.ShowNot && !m);
         if (!m) continue;
 
-        TListRow row;
+        TListRow& row = result.Rows.emplace_back();
         TItemInfoRec& info = row.Info;
         info.N = rows.Int(cN);
         info.Location = rows.Int(cHdd)   ? 1
@@ -216,23 +316,18 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
                         : rows.Int(cNet) ? 3
                         : rows.Int(cFtp) ? 4
                                          : 0;
-        bool ok = false;
-        info.FileSize = rows.Text(cSize).trimmed().toLongLong(&ok);
-        if (!ok) info.FileSize = -1;
+        info.FileSize = fileSizeOf(rows.Utf8(cSize));
         info.GenreId = static_cast<int>(rows.Int(cGenre));
         info.GenreName = genres.value(info.GenreId);
         info.Rating = static_cast<int>(rows.Int(cRating));
         info.Created = created;
         info.CreatedTime = createdTime;
-        info.Category = category;
+        info.Category = category.text;  // rows of one category share one string
         info.Year = static_cast<int>(rows.Int(cYear));
-        const QString country = rows.Text(cCountry);
-        auto known_country = countries.constFind(country);
-        if (known_country == countries.cend()) known_country = countries.insert(country, country);
-        info.Country = *known_country;
-        const QString name = rows.Text(cName);
-        row.Caption = name.isEmpty() ? QString("<untitled>") : name;
-        result.Rows.append(std::move(row));
+        info.Country = countryOf.Get(rows.Utf8(cCountry), [](const QString& c) { return c; });
+        const std::string_view name = rows.Utf8(cName);
+        row.Caption = name.empty() ? untitled : textOf(name);
+        if (listed) listed(row);
     }
     result.FilterActive = anyRow && filter;
     result.AllCategories = AllCategoriesOf(dm);

@@ -577,6 +577,12 @@ QString TDbCursor::Text(int i) const {
                              sqlite3_column_bytes(raw(stmt_), i));
 }
 
+std::string_view TDbCursor::Utf8(int i) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw(stmt_), i));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(raw(stmt_), i)))
+                : std::string_view();
+}
+
 QVariant TDbCursor::Value(int i) const { return ColumnValue(raw(stmt_), i); }
 
 }  // namespace pellmora

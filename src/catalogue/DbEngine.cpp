@@ -366,8 +366,13 @@ void TDbConnection::Open() {
                            kDbBusy);
         throw EDbError(why);
     }
-    // Plain catalogues are read through a memory map: a list refresh walks every row.
-    if (!encrypted) sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // A list refresh walks every row. Plain catalogues are read through a memory map;
+    // encrypted pages cannot be, so they stay decrypted in a page cache of the same
+    // bound, which the engine keeps between reads while the file does not change.
+    if (encrypted)
+        sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
+    else
+        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     d_->db = db;
     openedFile_ = path;
     openedKey_ = encrypted ? key : QString();

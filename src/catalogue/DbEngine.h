@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace pellmora {
 
@@ -309,6 +310,8 @@ public:
     bool IsNull(int i) const;
     qint64 Int(int i) const;
     QString Text(int i) const;
+    // The column's text as the engine keeps it, valid until the next Next().
+    std::string_view Utf8(int i) const;
     QVariant Value(int i) const;
 
     // The engine's statement, opaque here.

@@ -180,6 +180,66 @@ TEST(CollationKeysRefresh, ChangedTitleSortsByTheNewText) {
     EXPECT_EQ(got, QStringList({"alpha", "gamma", "zeta"}));
 }
 
+// Refreshes that bring new, changed and repeated texts sort as a fresh list would:
+// by category (when asked) and title, both ways, equal rows in query order.
+TEST_P(CollationKeysLocale, RefreshesKeepTheCollatorOrder) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto cmp = [&](const QString& a, const QString& b) {
+        return collator.sortKey(a.toCaseFolded()).compare(collator.sortKey(b.toCaseFolded()));
+    };
+    struct Step {
+        QStringList titles;  // row i has record number i + 1, its category from kCategories
+    };
+    const QStringList kCategories = {"", "Films", "films", QString::fromUtf8("Épisodes"), "Zed"};
+    const Step kSteps[] = {
+        {{"beta", "Alpha", "gamma", "alpha"}},
+        {{"beta", "Alpha", "gamma", "alpha", QString::fromUtf8("Ärger"), "delta", "Beta"}},
+        {{"zeta", "Alpha", "gamma", "ALPHA", QString::fromUtf8("Ärger"), "delta", "beta", "a"}},
+        {{"x"}},
+        {{"beta", "", "", "10", "9", QString::fromUtf8("straße"), "STRASSE", "b", "a"}},
+    };
+    TMainListModel model;
+    for (const Step& step : kSteps) {
+        QVector<TListRow> rows;
+        for (int i = 0; i < step.titles.size(); ++i) {
+            TListRow r;
+            r.Info.N = i + 1;
+            r.Caption = step.titles[i];
+            r.Info.Category = kCategories[i % kCategories.size()];
+            rows << r;
+        }
+        for (const bool byCategory : {false, true}) {
+            for (const bool asc : {true, false}) {
+                model.SetInfoMode(byCategory ? imCategory : imLocation);
+                model.ColumnToSort = model.OldColumnToSort = byCategory ? 1 : 0;
+                model.SortAsc = asc;
+                model.Clear();
+                // Ascending lists come as a refresh brings them: keys made while listed.
+                if (asc)
+                    for (const TListRow& r : rows) model.Coming(r);
+                model.SetRows(rows);
+                QVector<TListRow> expected = rows;
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [&](const TListRow& a, const TListRow& b) {
+                                     int c = byCategory ? cmp(a.Info.Category, b.Info.Category) : 0;
+                                     if (c == 0) c = cmp(a.Caption, b.Caption);
+                                     return asc ? c < 0 : c > 0;
+                                 });
+                QList<qint64> want, got;
+                for (const TListRow& r : expected) want << r.Info.N;
+                for (int i = 0; i < model.rowCount(); ++i) got << model.Row(i).Info.N;
+                EXPECT_EQ(got, want)
+                    << GetParam() << " " << step.titles.join('|').toStdString()
+                    << (byCategory ? " by category" : "") << (asc ? " ascending" : " descending");
+                for (int i = 0; i < model.rowCount(); ++i)
+                    EXPECT_EQ(model.RowOfNumber(model.Row(i).Info.N), i);
+            }
+        }
+    }
+    EXPECT_EQ(model.RowOfNumber(qint64(999)), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CollationKeysLocale,
                          ::testing::Values("C", "en_US", "de_DE", "sv_SE", "cs_CZ", "tr_TR",
                                            "ja_JP"),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHash>
+#include <algorithm>
 
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
@@ -185,6 +187,101 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     EXPECT_EQ(NavigatorCaption(every, r.AllCategories), "All categories");
 }
 
+// Columns are read as stored bytes; every text form must still read as the text would.
+TEST_F(Filters, StoredTextsReadAsTheirText) {
+    conn().Execute("DELETE FROM MAIN_TABLE");
+    const struct {
+        const char* size;
+        qint64 expected;
+    } kSizes[] = {{"123", 123},
+                  {"007", 7},
+                  {" 42 ", 42},
+                  {"+7", 7},
+                  {"-3", -3},
+                  {"5000000000", 5000000000},
+                  {"999999999999999999", 999999999999999999},
+                  {"9223372036854775807", 9223372036854775807},
+                  {"99999999999999999999", -1},
+                  {"12 MB", -1},
+                  {"n/a", -1},
+                  {"", -1},
+                  {"\xef\xbc\x91\xef\xbc\x92", -1}};  // full-width digits
+    for (const auto& c : kSizes)
+        conn().Execute(
+            "INSERT INTO MAIN_TABLE (NAME, CATEGORY, FILESIZE) VALUES (?, '', ?)",
+            {QString("size %1").arg(QString::fromUtf8(c.size)), QString::fromUtf8(c.size)});
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY, FILESIZE) VALUES ('null size', '', NULL)");
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, FILESIZE) VALUES ('int size', '', 77)");
+    const TQueryResult r = RunRecordQuery(dm(), state, search, ticked, false);
+    QHash<QString, qint64> sizes;
+    for (const TListRow& row : r.Rows) sizes.insert(row.Caption, row.Info.FileSize);
+    for (const auto& c : kSizes)
+        EXPECT_EQ(sizes.value(QString("size %1").arg(QString::fromUtf8(c.size)), -2), c.expected)
+            << c.size;
+    EXPECT_EQ(sizes.value("null size", -2), -1);
+    EXPECT_EQ(sizes.value("int size", -2), 77);
+
+    // Creation dates: the day and time of the stored text; anything else is no date.
+    conn().Execute("DELETE FROM MAIN_TABLE");
+    const struct {
+        const char* created;
+        QDate day;
+        QTime time;
+    } kDates[] = {{"2020-01-20 23:59:00", QDate(2020, 1, 20), QTime(23, 59)},
+                  {"2020-01-20", QDate(2020, 1, 20), QTime()},
+                  {"2020-02-30 10:00:00", QDate(), QTime(10, 0)},
+                  {"20-01-2020", QDate(), QTime()},
+                  {"", QDate(), QTime()},
+                  {"2020-01-2\xc3\xa9 10:00:00", QDate(), QTime(10, 0)},
+                  {"2020-01-05 08:00:0\xc3\xa9", QDate(2020, 1, 5), QTime()}};
+    for (const auto& c : kDates)
+        conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, CREATE_DATE) VALUES (?, '', ?)",
+                       {QString::fromUtf8(c.created) + "|", QString::fromUtf8(c.created)});
+    const TQueryResult d = RunRecordQuery(dm(), state, search, ticked, false);
+    for (const auto& c : kDates) {
+        const auto it = std::find_if(d.Rows.begin(), d.Rows.end(), [&](const TListRow& row) {
+            return row.Caption == QString::fromUtf8(c.created) + "|";
+        });
+        ASSERT_NE(it, d.Rows.end()) << c.created;
+        EXPECT_EQ(it->Info.Created, c.day) << c.created;
+        EXPECT_EQ(it->Info.CreatedTime, c.time) << c.created;
+    }
+}
+
+// The search compares upper-cased texts as text, whatever the characters.
+TEST_F(Filters, SearchOverAsciiAndOtherTexts) {
+    conn().Execute("DELETE FROM MAIN_TABLE");
+    const char* titles[] = {"Straße", "ABC def", "abc", "Café",
+                            "Cafe",   "ﬁle",     "ıd",  "x\xe2\x80\x94y"};
+    for (const char* t : titles)
+        conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES (?, '')",
+                       {QString::fromUtf8(t)});
+    const struct {
+        const char* text;
+        bool caseSensitive;
+        QStringList found;
+    } kCases[] = {
+        {"strasse", false, {"Straße"}}, {"SS", false, {"Straße"}},
+        {"c d", false, {"ABC def"}},    {"abc", false, {"ABC def", "abc"}},
+        {"abc", true, {"abc"}},         {"ABC", true, {"ABC def"}},
+        {"café", false, {"Café"}},      {"caf", false, {"Café", "Cafe"}},
+        {"Cafe", true, {"Cafe"}},       {"file", false, {"ﬁle"}},
+        {"id", false, {"ıd"}},          {"\xe2\x80\x94", true, {"x\xe2\x80\x94y"}},
+        {"é", true, {"Café"}},          {"zzz", false, {}},
+    };
+    for (const auto& c : kCases) {
+        search = TSearchInfo();
+        search.IsActive = true;
+        search.CaseSensitive = c.caseSensitive;
+        search.Text = QString::fromUtf8(c.text);
+        QStringList expected;
+        for (const QString& f : c.found) expected << f;
+        expected.sort();
+        EXPECT_EQ(shown(true), expected) << c.text << (c.caseSensitive ? " (case)" : "");
+    }
+}
+
 TEST(ListTexts, StatusNavigatorAndCommaText) {
     EXPECT_EQ(ListStatusText(40, 2), "2 of 40 item(s) selected");
     EXPECT_EQ(ListStatusText(40, 1), "40 item(s)");
@@ -215,6 +312,28 @@ QStringList titles(const TMainListModel& m) {
     QStringList out;
     for (int i = 0; i < m.rowCount(); ++i) out << m.Row(i).Caption;
     return out;
+}
+
+// Rows are found by record number whether the numbers are small and dense or far apart,
+// before and after a re-sort.
+TEST(MainListModel, RowsFoundByRecordNumber) {
+    const QList<QList<qint64>> kNumberSets = {
+        {1, 2, 3, 4}, {7, 3, 5}, {5, 1000000000000, 3, (qint64(1) << 40) + 1}, {0, 9000000}, {}};
+    for (const QList<qint64>& numbers : kNumberSets) {
+        TMainListModel model;
+        QVector<TListRow> rows;
+        for (int i = 0; i < numbers.size(); ++i)
+            rows << makeRow(numbers[i], QString(QChar('z' - i)), QDate(2020, 1, 1 + i), i);
+        model.SetRows(rows);
+        for (const bool resort : {false, true}) {
+            if (resort) model.HeaderClick(0);
+            for (int r = 0; r < model.rowCount(); ++r)
+                EXPECT_EQ(model.RowOfNumber(model.Row(r).Info.N), r) << numbers.size() << resort;
+            EXPECT_EQ(model.RowOfNumber(qint64(42)), -1);
+            EXPECT_EQ(model.RowOfNumber(qint64(-1)), -1);
+            EXPECT_EQ(model.RowOfNumber(QString("")), -1);
+        }
+    }
 }
 
 TEST(MainListModel, SortingRulesAndTester) {

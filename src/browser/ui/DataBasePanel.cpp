@@ -303,7 +303,8 @@ void TDataBasePanel::RefreshList() {
 
     model_->Clear();  // the old rows go before the query builds the new ones
     try {
-        TQueryResult result = browser_.Query(dm_);
+        TQueryResult result =
+            browser_.Query(dm_, [this](const TListRow& row) { model_->Coming(row); });
         model_->SetRows(std::move(result.Rows));
     } catch (const EDbError& e) {
         model_->Clear();
