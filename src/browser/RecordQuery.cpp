@@ -223,6 +223,9 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
     QStringList all;
     QSet<QString> folded;
     dm.CatQuery.Close();
+    // Straight from the rows table: through the view the engine would read every row
+    // instead of the category index.
+    dm.CatQuery.SQL = "SELECT CATEGORY FROM " + dm.MainRowsTable() + " GROUP BY CATEGORY";
     for (dm.CatQuery.Open(); !dm.CatQuery.Eof(); dm.CatQuery.Next()) {
         const QString c = dm.CatQuery.Fields(0).AsString();
         if (!c.isEmpty() && !folded.contains(c.toCaseFolded())) {
