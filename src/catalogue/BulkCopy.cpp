@@ -1,5 +1,6 @@
 #include "catalogue/BulkCopy.h"
 
+#include "catalogue/CatalogueStorage.h"
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
 #include "catalogue/StorageLayout.h"
@@ -37,16 +38,6 @@ bool hasTable(TDbConnection& c, const QString& schema, const QString& name) {
                .toInt() > 0;
 }
 
-// Narrow rows: MAIN_TABLE is the view over its rows table.
-bool narrowRows(TDbConnection& c, const QString& schema) {
-    return c.ScalarValue(
-                "SELECT count(*) FROM " + schema +
-                    ".sqlite_master WHERE (type = 'view' AND name = ?) OR (type = "
-                    "'table' AND name = ?)",
-                {QString(layout::kMainTable), QString(layout::kMainTable) + layout::kRowsSuffix})
-               .toInt() == 2;
-}
-
 }  // namespace
 
 TBulkCopy::TBulkCopy(TDbConnection& target, const QString& sourcePath)
@@ -70,8 +61,8 @@ bool TBulkCopy::Prepare(const QStringList& columns, QString* why) {
         const QString main = layout::kMainTable;
         const QString rowsName = main + layout::kRowsSuffix;
         const QString textName = main + layout::kTextSuffix;
-        const bool narrowSource = narrowRows(target_, "pm_src");
-        const bool narrowTarget = narrowRows(target_, "main");
+        const bool narrowSource = HasNarrowRows(target_, "pm_src");
+        const bool narrowTarget = HasNarrowRows(target_);
         const QStringList sourceTexts =
             narrowSource ? columnsOf(target_, "pm_src", textName).names : QStringList();
         const QString targetRowsName = narrowTarget ? rowsName : main;

@@ -12,6 +12,7 @@
 #include "app/Prompter.h"
 #include "catalogue/BulkCopy.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
 #include "platform/Logging.h"
 
@@ -61,14 +62,6 @@ QStringList mainColumns(int v) {
 }
 
 QString nowText() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
-
-// Narrow rows: MAIN_TABLE is the view over its rows table.
-bool isNarrow(TDbConnection& c) {
-    return c.ScalarValue(
-                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND name = "
-                "'MAIN_TABLE') OR (type = 'table' AND name = 'MAIN_TABLE_ROWS')")
-               .toInt() == 2;
-}
 
 // The same file, also under another name or through a link.
 bool sameFile(const QString& path, const TDbConnection& open) {
@@ -220,7 +213,7 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
     const int total = static_cast<int>(sourceTable.RecordCount());
     sourceTable.Close();
     // Rows of a catalogue with narrow rows are numbered by N: its view has no row ids.
-    const QString key = table == "MAIN_TABLE" && isNarrow(source) ? "N" : "rowid";
+    const QString key = table == "MAIN_TABLE" && HasNarrowRows(source) ? "N" : "rowid";
     // Rows that arrive during the import (the source may be the open catalogue
     // itself) are not copied again.
     const qint64 lastRow =

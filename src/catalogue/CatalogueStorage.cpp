@@ -17,6 +17,15 @@ constexpr qint64 kCompactFromPages = 1024;
 
 }  // namespace
 
+bool HasNarrowRows(TDbConnection& conn, const QString& schema) {
+    return conn.ScalarValue(
+                   "SELECT count(*) FROM " + schema +
+                       ".sqlite_master WHERE (type = 'view' AND name = ?) OR (type = "
+                       "'table' AND name = ?)",
+                   {QString(layout::kMainTable), QString(layout::kMainTable) + layout::kRowsSuffix})
+               .toInt() == 2;
+}
+
 StorageWork StorageWorkOf(TDbConnection& conn) {
     const QString type = conn.ScalarValue("SELECT type FROM sqlite_master WHERE name = ?",
                                           {QString(layout::kMainTable)})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -13,6 +14,10 @@ enum class StorageWork {
     Convert,  // MAIN_TABLE is one wide table: store it in narrow rows
     Compact,  // narrow rows, but most of the file is free pages left by a conversion
 };
+
+// True when MAIN_TABLE of the given schema ("main", or an attached one) is stored
+// in narrow rows: the view over its rows table. Throws EDbError.
+bool HasNarrowRows(TDbConnection& conn, const QString& schema = QStringLiteral("main"));
 
 // Throws EDbError when the catalogue cannot be read.
 StorageWork StorageWorkOf(TDbConnection& conn);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/Prompter.h"
+#include "catalogue/CatalogueStorage.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -298,14 +299,7 @@ bool TMainDataModule::CatalogueHasMainTable() {
 }
 
 QString TMainDataModule::MainRowsTable() {
-    // Narrow rows: the view over its rows table (see StorageLayout.h).
-    const bool narrow = MainADOConnection
-                            .ScalarValue(
-                                "SELECT count(*) FROM sqlite_master WHERE (type = 'view' AND "
-                                "name = 'MAIN_TABLE') OR (type = 'table' AND name = "
-                                "'MAIN_TABLE_ROWS')")
-                            .toInt() == 2;
-    return narrow ? QString("MAIN_TABLE_ROWS") : QString("MAIN_TABLE");
+    return HasNarrowRows(MainADOConnection) ? QString("MAIN_TABLE_ROWS") : QString("MAIN_TABLE");
 }
 
 QString TMainDataModule::TagsOfRecord(qint64 number) {
