@@ -29,17 +29,15 @@ void TRecordCommands::beforeWrite() {
     if (BeforeWrite) BeforeWrite();
 }
 
-namespace {
-
-void cancelQuietly(TDbTable& t) {
+void TRecordCommands::cancelEdit() {
     try {
-        if (t.Active()) t.Cancel();
+        if (dm_.MainTable.Active()) dm_.MainTable.Cancel();
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
     }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 int TRecordCommands::forEachRecord(const QStringList& numbers,
                                    const std::function<bool(bool& ok)>& change,
@@ -68,7 +66,7 @@ int TRecordCommands::forEachRecord(const QStringList& numbers,
             qCWarning(lcRecords) << "record" << n << "skipped:" << e.text();
         }
         // The record is skipped: whatever it wrote goes.
-        cancelQuietly(dm_.MainTable);
+        cancelEdit();
         ++failures;
         try {
             conn.ExecuteCached("ROLLBACK TO record_change", {});
@@ -194,7 +192,7 @@ bool TRecordCommands::Rename(const QString& number, QString& caption) {
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "rename failed:" << e.text();
     }
-    cancelQuietly(dm_.MainTable);
+    cancelEdit();
     return false;
 }
 

@@ -103,6 +103,11 @@ private:
     int forEachRecord(const QStringList& numbers, const std::function<bool(bool& ok)>& change,
                       bool stopAtFailure = false);
     void beforeWrite();
+    // Drops the main table's pending edit; a failure is only logged.
+    void cancelEdit();
+    // The disk path of record n when its file is on a hard disk; empty otherwise,
+    // or when the record cannot be read (logged with what).
+    QString hddPathOf(const QString& n, const char* what);
     bool setField(const QStringList& numbers, const QString& column, const QVariant& value);
 
     TMainDataModule& dm_;

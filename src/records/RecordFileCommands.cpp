@@ -17,14 +17,6 @@ namespace pellmora {
 
 namespace {
 
-void cancelQuietly(TDbTable& t) {
-    try {
-        if (t.Active()) t.Cancel();
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
-    }
-}
-
 // Clears the read-only mark the way a user would, then deletes; true when the file is gone.
 bool removeFile(const QString& path) {
     QFile f(path);
@@ -37,18 +29,22 @@ bool removeFile(const QString& path) {
 
 }  // namespace
 
+QString TRecordCommands::hddPathOf(const QString& n, const char* what) {
+    try {
+        dm_.ReopenCatalogueTables();
+        if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
+            return QString();
+        return dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "a record to" << what << "cannot be read:" << e.text();
+        return QString();
+    }
+}
+
 ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
     for (const QString& n : numbers) {
-        QString oldPath;
-        try {
-            dm_.ReopenCatalogueTables();
-            if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
-                continue;
-            oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
-        } catch (const EDbError& e) {
-            qCWarning(lcRecords) << "a record to rename cannot be read:" << e.text();
-            continue;
-        }
+        const QString oldPath = hddPathOf(n, "rename");
+        if (oldPath.isEmpty()) continue;
         QString newPath = oldPath;
         // No transaction is open while the dialog waits.
         if (!host_.renameFileDialog(newPath) || newPath == oldPath) continue;
@@ -82,7 +78,7 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
         } catch (const EDbError& e) {
             // The record still names the old path: the file goes back there.
             qCWarning(lcRecords) << "the renamed file's record cannot be written:" << e.text();
-            cancelQuietly(dm_.MainTable);
+            cancelEdit();
             if (!QFile::rename(newPath, oldPath))
                 qCWarning(lcRecords) << "the renamed file cannot be put back";
         }
@@ -143,16 +139,8 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
         return m ? m->mountPoint : QString();
     };
     for (const QString& n : numbers) {
-        QString oldPath;
-        try {
-            dm_.ReopenCatalogueTables();
-            if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
-                continue;
-            oldPath = dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
-        } catch (const EDbError& e) {
-            qCWarning(lcRecords) << "a record to move cannot be read:" << e.text();
-            continue;
-        }
+        const QString oldPath = hddPathOf(n, "move");
+        if (oldPath.isEmpty()) continue;
         const QString newPath = folder + QFileInfo(oldPath).fileName();
         if (newPath == oldPath) continue;
         if (volumeOf(oldPath) != volumeOf(newPath)) {
@@ -171,7 +159,7 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
             dm_.MainTable.Post();
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "the moved file's record cannot be written:" << e.text();
-            cancelQuietly(dm_.MainTable);
+            cancelEdit();
         }
     }
     return ListUpdate::Refresh;
