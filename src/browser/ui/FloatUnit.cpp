@@ -17,6 +17,7 @@
 #include "app/IniUnit.h"
 #include "browser/Appearance.h"
 #include "browser/Placement.h"
+#include "browser/ui/WorkAreas.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -25,17 +26,6 @@ namespace {
 
 constexpr int kIconSize = 32;
 constexpr char kSection[] = "Float_Bar";
-
-QList<QRect> workAreas() {
-    QList<QRect> areas;
-    for (const QScreen* s : QGuiApplication::screens()) areas << s->availableGeometry();
-    return areas;
-}
-
-QRect primaryWorkArea() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "app/IniFile.h"
 #include "browser/Placement.h"
+#include "browser/ui/WorkAreas.h"
 
 namespace pellmora {
 
@@ -23,17 +24,6 @@ constexpr DockSide kSides[] = {DockSide::Top, DockSide::Bottom, DockSide::Left, 
 constexpr char kRowProp[] = "pellmoraDockRow";
 constexpr char kPosProp[] = "pellmoraDockPos";
 constexpr char kFloatSizeProp[] = "pellmoraFloatSize";
-
-QList<QRect> workAreas() {
-    QList<QRect> areas;
-    for (const QScreen* s : QGuiApplication::screens()) areas << s->availableGeometry();
-    return areas;
-}
-
-QRect primaryWorkArea() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-}
 
 void remember(QWidget* w, int row, int pos) {
     w->setProperty(kRowProp, row);
