@@ -384,29 +384,36 @@ int main(int argc, char** argv) {
         QFile::remove(scratch);
     }
 
+    // Seconds of one catalogue import of source into an empty catalogue.
+    const auto timeImport = [&](const QString& source, int* imported) {
+        const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
+        TAppContext ctx(paths, prompter, editor, catalogueDialogs);
+        ctx.config.ConnStr = BuildJetConnectionString(empty);
+        ctx.lifecycle.OpenCatalogue(0);
+        TCatalogueImporter importer(ctx.dm, prompter);
+        importer.SourcePath = source;
+        QElapsedTimer t;
+        t.start();
+        importer.Start();
+        const double seconds = t.nsecsElapsed() / 1e9;
+        if (imported) *imported = importer.RecordsImported();
+        ctx.dm.MainADOConnection.Close();
+        QFile::remove(empty);
+        return seconds;
+    };
+
     {
         // The catalogue import into an empty catalogue, and the engine copying the same rows.
         std::vector<double> runs, rawRuns;
         int imported = 0;
         for (int i = 0; i < 3; ++i) {
+            runs.push_back(timeImport(master, &imported));
             const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
-            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
-            ctx.config.ConnStr = BuildJetConnectionString(empty);
-            ctx.lifecycle.OpenCatalogue(0);
-            TCatalogueImporter importer(ctx.dm, prompter);
-            importer.SourcePath = master;
-            QElapsedTimer t;
-            t.start();
-            importer.Start();
-            runs.push_back(t.nsecsElapsed() / 1e9);
-            imported = importer.RecordsImported();
-            ctx.dm.MainADOConnection.Close();
-
-            freshCopy(PELLMORA_TEMPLATE, empty);
             TDbConnection c;
             c.SetConnectionString("Data Source=" + empty);
             c.Open();
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             c.Execute("ATTACH DATABASE ? AS src KEY ''", {master});
             c.Execute("BEGIN");
             // The same rows as they are stored, texts packed.
@@ -448,20 +455,7 @@ int main(int argc, char** argv) {
         f.Note("converted_size_" + tag + "_bytes", converted, "bytes");
         // The import of the wide copy packs every long text on its way in.
         runs.clear();
-        for (int i = 0; i < 3; ++i) {
-            const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
-            TAppContext ctx(paths, prompter, editor, catalogueDialogs);
-            ctx.config.ConnStr = BuildJetConnectionString(empty);
-            ctx.lifecycle.OpenCatalogue(0);
-            TCatalogueImporter importer(ctx.dm, prompter);
-            importer.SourcePath = wide;
-            QElapsedTimer t;
-            t.start();
-            importer.Start();
-            runs.push_back(t.nsecsElapsed() / 1e9);
-            ctx.dm.MainADOConnection.Close();
-            QFile::remove(empty);
-        }
+        for (int i = 0; i < 3; ++i) runs.push_back(timeImport(wide, nullptr));
         f.Note("catalogue_import_wide_" + tag + "_s", bench::Median(runs), "s");
     }
 
