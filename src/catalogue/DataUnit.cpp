@@ -79,9 +79,9 @@ bool TMainDataModule::ReopenCatalogueTables() {
     }
 }
 
-void TMainDataModule::ClearLastImported() {
+bool TMainDataModule::ClearLastImported() {
     ReopenCatalogueTables();
-    if (!MainTable.Active()) return;
+    if (!MainTable.Active()) return false;
     // Only rows that carry the mark change (and get a new LU_DATE); one statement
     // does what editing and posting each of them would.
     try {
@@ -90,10 +90,11 @@ void TMainDataModule::ClearLastImported() {
                                       "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
                                   {nowText()});
         MainTable.First();
-        return;
+        return true;
     } catch (const EDbError& e) {
-        // Fall back to row by row, skipping the rows that cannot be posted.
         qCWarning(lcCatalogue) << "Clearing the last-import mark at once failed:" << e.text();
+        // Row by row would wait out the same lock once per row.
+        if (e.code() == kDbBusy) return false;
     }
     TDbQuery marked(MainADOConnection, "SELECT N FROM MAIN_TABLE WHERE LAST_IMPORTED <> 0");
     QStringList numbers;
@@ -103,6 +104,7 @@ void TMainDataModule::ClearLastImported() {
         qCWarning(lcCatalogue) << "Cannot list the last imported records:" << e.text();
     }
     marked.Close();
+    bool all = true;
     for (const QString& n : numbers) {
         try {
             if (!MainTable.Locate("N", n)) continue;
@@ -112,6 +114,7 @@ void TMainDataModule::ClearLastImported() {
         } catch (const EDbError& e) {
             qCWarning(lcCatalogue)
                 << "Cannot clear the last-import mark of record" << n << ":" << e.text();
+            all = false;
             try {
                 MainTable.Cancel();
             } catch (const EDbError& e2) {
@@ -119,22 +122,25 @@ void TMainDataModule::ClearLastImported() {
             }
         }
     }
+    return all;
 }
 
-void TMainDataModule::postOrCancel(bool post) {
+bool TMainDataModule::postOrCancel(bool post) {
     try {
         if (post)
             MainTable.Post();
         else
             MainTable.Cancel();
+        return true;
     } catch (const EDbError& e) {
-        // A failed post is not reported here; the row's changes are dropped.
+        // The row's changes are dropped; the caller tells the user.
         qCWarning(lcCatalogue) << "Cannot post the record:" << e.text();
         try {
             MainTable.Cancel();
         } catch (const EDbError& e2) {
             qCWarning(lcCatalogue) << "Cannot cancel the edit:" << e2.text();
         }
+        return false;
     }
 }
 
@@ -157,12 +163,11 @@ bool TMainDataModule::AddRecord(const QString& path, bool silent) {
                 MainTable.Cancel();
                 return false;
             }
-            postOrCancel(silent || recordEditor_.EditRecords(*this, EditRecordsRequest{}));
-            return true;
+            // A record the catalogue refused is not there: never report it as added.
+            return postOrCancel(silent || recordEditor_.EditRecords(*this, EditRecordsRequest{}));
         }
         MainTable.FieldByName("NAME").SetAsString("untitled movie");
-        postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
-        return true;
+        return postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "Cannot add a record:" << e.text();
         try {
@@ -182,8 +187,7 @@ bool TMainDataModule::EditRecord(const QString& number) {
         qCWarning(lcCatalogue) << "Cannot find record" << number << ":" << e.text();
         return false;
     }
-    postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
-    return true;
+    return postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));
 }
 
 bool TMainDataModule::EditRecords(const QString& numbers) {
@@ -202,8 +206,7 @@ bool TMainDataModule::EditRecords(const QString& numbers) {
         qCWarning(lcCatalogue) << "Cannot find the records to edit:" << e.text();
         return true;
     }
-    postOrCancel(recordEditor_.EditRecords(*this, request));
-    return true;
+    return postOrCancel(recordEditor_.EditRecords(*this, request));
 }
 
 bool TMainDataModule::DeleteRecord(const QString& number) {

@@ -46,8 +46,12 @@ public:
     std::function<bool(TMainDataModule&, const QString& path)> FillRecordFromFile;
 
     bool ReopenCatalogueTables();
-    void ClearLastImported();
+    // False when a mark could not be cleared.
+    bool ClearLastImported();
+    // False when nothing was stored: a folder, a file that cannot be read, or a
+    // record the catalogue refused. A record the user cancelled counts as handled.
     bool AddRecord(const QString& path, bool silent);
+    // False when the record is missing or the catalogue refused its changes.
     bool EditRecord(const QString& number);
     bool EditRecords(const QString& numbers);  // one record number per line
     bool DeleteRecord(const QString& number);
@@ -76,7 +80,8 @@ public:
     static const char* const kFileListSql;
 
 private:
-    void postOrCancel(bool post);
+    // False when the catalogue refused the row.
+    bool postOrCancel(bool post);
     Prompter& prompter_;
     TRecordEditor& recordEditor_;
 };

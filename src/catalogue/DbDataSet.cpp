@@ -390,6 +390,8 @@ void TDbTable::postSplit(const QList<int>& changed, QVariantList values, bool in
         return out;
     };
     sqlite3* db = TDbConnectionInternals::Handle(conn_);
+    // Outside a transaction the savepoint is the transaction, and its release the commit.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
     TDbConnectionInternals::ExecuteCached(conn_, "SAVEPOINT pm_post", {});
     qint64 id = rowid_;
     try {
@@ -448,9 +450,15 @@ void TDbTable::postSplit(const QList<int>& changed, QVariantList values, bool in
         }
         TDbConnectionInternals::ExecuteCached(conn_, "RELEASE pm_post", {});
     } catch (const EDbError&) {
-        // Neither table keeps a part of the row.
-        sqlite3_exec(db, "ROLLBACK TO pm_post", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "RELEASE pm_post", nullptr, nullptr, nullptr);
+        // Neither table keeps a part of the row. A refused commit leaves the transaction
+        // open; ending it in full keeps later writes from piling up in it uncommitted.
+        if (ownTransaction) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO pm_post", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE pm_post", nullptr, nullptr, nullptr);
+        }
         throw;
     }
     state_ = DataSetState::Browse;

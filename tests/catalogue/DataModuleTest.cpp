@@ -60,6 +60,50 @@ TEST_F(DataModule, AddRecordPathsAndOutcomes) {
     EXPECT_EQ(count("NAME = 'untitled movie'"), 1);
 }
 
+// Another program reading the catalogue keeps our commit from going through.
+struct Reader {
+    TDbConnection c;
+    explicit Reader(const QString& path) {
+        c.SetConnectionString("Data Source=" + path);
+        c.Open();
+        c.Execute("BEGIN");
+        c.ScalarValue("SELECT count(*) FROM MAIN_TABLE");
+    }
+    void end() { c.Execute("COMMIT"); }
+};
+
+TEST_F(DataModule, AWriteTheCatalogueRefusesFailsAndLeavesNoTransactionBehind) {
+    conn().Close();
+    conn().BusyTimeoutMs = 100;
+    conn().Open();
+    const QString clip = program.path("Refused.avi");
+    const QString later = program.path("Later.avi");
+    test::writeFile(clip, "data");
+    test::writeFile(later, "data");
+    const QString kept = add("kept");
+    editor.onEdit = [](TMainDataModule& m, const EditRecordsRequest&) {
+        if (m.MainTable.State() == DataSetState::Browse) m.MainTable.Edit();
+        m.MainTable.FieldByName("NAME").SetAsString("edited");
+        return true;
+    };
+
+    Reader reader(path);
+    EXPECT_FALSE(dm().AddRecord(clip, true));
+    EXPECT_FALSE(dm().AddRecord(QString(), false));
+    EXPECT_FALSE(dm().EditRecord(kept));
+    reader.end();
+
+    // The next add commits by itself: a second connection sees it at once.
+    EXPECT_TRUE(dm().AddRecord(later, true));
+    TDbConnection other;
+    other.SetConnectionString("Data Source=" + path);
+    other.Open();
+    EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 2);
+    EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME = 'Later'").toInt(), 1);
+    EXPECT_EQ(other.ScalarValue("SELECT NAME FROM MAIN_TABLE WHERE N = ?", {kept}).toString(),
+              "kept");
+}
+
 TEST_F(DataModule, LastImportedMarksOnlyTheLatestImport) {
     add("old1");
     add("old2");
