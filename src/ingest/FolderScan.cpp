@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,8 @@ struct TFolderScan::Walk {
     dev_t rootDev = 0;
     int entries = 0;
     QList<QPair<dev_t, ino_t>> ancestors;
+    // Every real folder is walked once, however many links lead to it.
+    QSet<QPair<quint64, quint64>> visited;
 
     void folder(const QString& path, int depth) {
         const QByteArray raw = QFile::encodeName(path);
@@ -125,6 +128,12 @@ struct TFolderScan::Walk {
             ::close(fd);
             return;
         }
+        const QPair<quint64, quint64> real{quint64(st.st_dev), quint64(st.st_ino)};
+        if (visited.contains(real)) {
+            ::close(fd);
+            return;
+        }
+        visited.insert(real);
         if (depth > 0 && ((entry.sameVolume && st.st_dev != rootDev) ||
                           pseudoDevices.contains(deviceText(st.st_dev)))) {
             ::close(fd);
@@ -208,7 +217,7 @@ void TFolderScan::progress(TScanProgress::Phase phase, const QString& path, int 
 bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
     report_.clear();
     if (entry.path.isEmpty()) return !stop_;
-    Walk walk{*this, entry, out, {}, 0, 0, {}};
+    Walk walk{*this, entry, out, {}, 0, 0, {}, {}};
     const QStringList pseudo = volumes_.PseudoDevices();
     walk.pseudoDevices = QSet<QString>(pseudo.cbegin(), pseudo.cend());
     walk.folder(entry.path, 0);
@@ -217,59 +226,34 @@ bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
     return !stop_;
 }
 
-bool TFolderScan::TakeSnapshot(int importSens) {
-    ReleaseSnapshot();
-    sens_ = importSens;
-    if (sens_ <= SensNoCheck) return true;
-    try {
-        QStringList files;
-        dm_.ListKnownFiles(files);
-        knownPaths_.reserve(files.size());
-        knownNames_.reserve(files.size());
-        for (const QString& f : files) {
-            const QString upper = f.toUpper();
-            knownPaths_ << upper;
-            knownNames_ << FileNameOf(upper);
-        }
-        std::sort(knownPaths_.begin(), knownPaths_.end());
-        std::sort(knownNames_.begin(), knownNames_.end());
-        if (sens_ >= SensAltNames) {
-            dm_.ListKnownAltNames([this](const QStringList& lines) {
-                for (const QString& l : lines)
-                    if (!l.isEmpty()) knownAltNames_ << l.toCaseFolded();
-            });
-            std::sort(knownAltNames_.begin(), knownAltNames_.end());
-        }
-        if (sens_ >= SensAdaptiveCrc) {
-            dm_.ListKnownFingerprints(fingerprints_);
-            std::sort(fingerprints_.begin(), fingerprints_.end());
-        }
-        return true;
-    } catch (const EDbError& e) {
-        qCWarning(lcIngest) << "The catalogue could not be read for a scan:" << e.text();
-        ReleaseSnapshot();
-        sens_ = importSens;
-        return false;
-    }
+void TKnownFiles::addPath(const QString& path) {
+    const QString upper = path.toUpper();
+    paths << upper;
+    names << FileNameOf(upper);
 }
 
-void TFolderScan::ReleaseSnapshot() {
-    knownPaths_.clear();
-    knownNames_.clear();
-    knownAltNames_.clear();
-    fingerprints_.clear();
+void TKnownFiles::addAltNames(const QStringList& lines) {
+    for (const QString& l : lines)
+        if (!l.isEmpty()) altNames << l.toCaseFolded();
 }
 
-bool TFolderScan::IsKnown(const QString& path) const {
-    if (sens_ >= SensExactPath && sortedContains(knownPaths_, path.toUpper())) return true;
+void TKnownFiles::sort() {
+    std::sort(paths.begin(), paths.end());
+    std::sort(names.begin(), names.end());
+    std::sort(altNames.begin(), altNames.end());
+    std::sort(fingerprints.begin(), fingerprints.end());
+}
+
+bool TKnownFiles::contains(const QString& path, int importSens) const {
+    if (importSens >= SensExactPath && sortedContains(paths, path.toUpper())) return true;
     const QString name = FileNameOf(path);
-    if (sens_ >= SensFileName && sortedContains(knownNames_, name.toUpper())) return true;
-    if (sens_ >= SensAltNames && sortedContains(knownAltNames_, name.toCaseFolded())) return true;
-    if (sens_ >= SensAdaptiveCrc && !fingerprints_.isEmpty()) {
+    if (importSens >= SensFileName && sortedContains(names, name.toUpper())) return true;
+    if (importSens >= SensAltNames && sortedContains(altNames, name.toCaseFolded())) return true;
+    if (importSens >= SensAdaptiveCrc && !fingerprints.isEmpty()) {
         qint64 size = 0;
         if (!FileSizeOf(path, size) || size <= 0) return false;
         const auto range = std::equal_range(
-            fingerprints_.cbegin(), fingerprints_.cend(), QPair<qint64, qint32>{size, 0},
+            fingerprints.cbegin(), fingerprints.cend(), QPair<qint64, qint32>{size, 0},
             [](const auto& a, const auto& b) { return a.first < b.first; });
         if (range.first == range.second) return false;
         // One reading serves every fingerprint of that size.
@@ -279,6 +263,78 @@ bool TFolderScan::IsKnown(const QString& path) const {
             if (static_cast<quint32>(it->second) == crc.crc) return true;
     }
     return false;
+}
+
+bool TFolderScan::TakeSnapshot(int importSens) {
+    ReleaseSnapshot();
+    added_.clear();
+    ownNumbers_.clear();
+    seenNumber_ = 0;
+    sens_ = importSens;
+    if (sens_ <= SensNoCheck) return true;
+    try {
+        // Read first: a record added meanwhile is then in both, never in neither.
+        seenNumber_ =
+            dm_.MainADOConnection.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
+        QStringList files;
+        dm_.ListKnownFiles(files);
+        known_.paths.reserve(files.size());
+        known_.names.reserve(files.size());
+        for (const QString& f : files) known_.addPath(f);
+        if (sens_ >= SensAltNames)
+            dm_.ListKnownAltNames([this](const QStringList& lines) { known_.addAltNames(lines); });
+        if (sens_ >= SensAdaptiveCrc) dm_.ListKnownFingerprints(known_.fingerprints);
+        known_.sort();
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "The catalogue could not be read for a scan:" << e.text();
+        ReleaseSnapshot();
+        sens_ = importSens;
+        return false;
+    }
+}
+
+void TFolderScan::ReleaseSnapshot() { known_.clear(); }
+
+bool TFolderScan::IsKnown(const QString& path) const { return known_.contains(path, sens_); }
+
+bool TFolderScan::learnNewRecords() {
+    if (sens_ <= SensNoCheck) return true;
+    const QString alt = sens_ >= SensAltNames ? "ALTNAMES" : "NULL";
+    const QString prints = sens_ >= SensAdaptiveCrc ? "ADAPTIVE_CRC, FILESIZE" : "NULL, NULL";
+    try {
+        TDbCursor c(dm_.MainADOConnection,
+                    "SELECT N, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
+                    "LOCALNET_URL, ISON_FTP, FTP_URL, " +
+                        alt + ", " + prints + " FROM MAIN_TABLE WHERE N > ? ORDER BY N",
+                    {seenNumber_});
+        bool any = false;
+        while (c.Next()) {
+            const qint64 n = c.Int(0);
+            seenNumber_ = std::max(seenNumber_, n);
+            if (ownNumbers_.contains(n)) continue;
+            any = true;
+            for (int k = 0; k < 4; ++k)
+                if (c.Int(1 + 2 * k) != 0) added_.addPath(c.Text(2 + 2 * k));
+            if (sens_ >= SensAltNames)
+                added_.addAltNames(c.Text(9).split(QRegularExpression("\r\n|\n|\r")));
+            bool crcOk = false;
+            bool sizeOk = false;
+            const qint64 crc = c.Value(10).toLongLong(&crcOk);
+            const qint64 size = c.Value(11).toLongLong(&sizeOk);
+            if (sens_ >= SensAdaptiveCrc && crcOk && sizeOk && crc != -1 && size > 0)
+                added_.fingerprints.append({size, static_cast<qint32>(crc)});
+        }
+        if (any) added_.sort();
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcIngest) << "The records added since the scan could not be read:" << e.text();
+        return false;
+    }
+}
+
+bool TFolderScan::knownSinceSnapshot(const QString& path) const {
+    return sens_ > SensNoCheck && added_.contains(path, sens_);
 }
 
 int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
@@ -303,48 +359,113 @@ int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
 
 void TFolderScan::BeginImport() {
     EndImport();
-    dm_.ClearLastImported();
+    refused_ = false;
+    if (!dm_.ClearLastImported())
+        qCWarning(lcIngest) << "The last-import marks could not all be cleared";
 }
 
-bool TFolderScan::addGrouped(const QString& path) {
+bool TFolderScan::openGroup() {
     TDbConnection& c = dm_.MainADOConnection;
-    if (grouping_ && !groupOpen_) {
-        try {
-            c.BeginTransaction();
-            groupOpen_ = true;
-            groupCount_ = 0;
-            groupAge_.start();
-        } catch (const EDbError& e) {
-            // Another transaction is open: each record commits by itself.
-            qCWarning(lcIngest) << "Imports are not grouped:" << e.text();
-            grouping_ = false;
+    try {
+        // The write lock first: the check for files added by others and the
+        // records of this group then see and make one state.
+        c.Execute("BEGIN IMMEDIATE");
+    } catch (const EDbError& e) {
+        if (e.code() == kDbBusy) {
+            qCWarning(lcIngest) << "The catalogue stayed locked for an import group:" << e.text();
+            return false;
         }
+        // Another transaction is open: each record commits by itself.
+        qCWarning(lcIngest) << "Imports are not grouped:" << e.text();
+        grouping_ = false;
+        return true;
     }
-    if (!groupOpen_) return dm_.AddRecord(path, true);
+    groupOpen_ = true;
+    groupCount_ = 0;
+    groupAge_.start();
+    if (learnNewRecords()) return true;
+    groupOpen_ = false;
+    c.Rollback();
+    return false;
+}
+
+TFolderScan::AddResult TFolderScan::addGrouped(TFoundFile& file) {
+    TDbConnection& c = dm_.MainADOConnection;
+    if (grouping_ && !groupOpen_ && !openGroup()) return AddResult::Failed;
+    if (!groupOpen_) {
+        // Not grouped: each record commits by itself, as soon as it is added.
+        if (!learnNewRecords()) return AddResult::Failed;
+        if (knownSinceSnapshot(file.path)) return AddResult::Known;
+        if (!dm_.AddRecord(file.path, true)) return AddResult::Failed;
+        try {
+            ownNumbers_.insert(dm_.MainTable.FieldByName("N").AsLargeInt());
+        } catch (const EDbError& e) {
+            qCWarning(lcIngest) << "The number of an imported record could not be read:"
+                                << e.text();
+        }
+        file.ticked = false;
+        file.imported = true;
+        ++entryStored_;
+        return AddResult::Added;
+    }
+    if (knownSinceSnapshot(file.path)) return AddResult::Known;
     bool ok = false;
     try {
         c.Execute("SAVEPOINT import_record");
-        ok = dm_.AddRecord(path, true);
-        if (!ok) c.Execute("ROLLBACK TO import_record");
+        ok = dm_.AddRecord(file.path, true);
+        if (ok) {
+            const qint64 n = dm_.MainTable.FieldByName("N").AsLargeInt();
+            ownNumbers_.insert(n);
+            pendingNumbers_ << n;
+            pendingFiles_ << &file;
+            file.ticked = false;
+            file.imported = true;
+        } else {
+            c.Execute("ROLLBACK TO import_record");
+        }
         c.Execute("RELEASE import_record");
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "An imported record could not be stored:" << e.text();
         ok = false;
     }
     ++groupCount_;
-    if (groupCount_ >= kGroupRecords || groupAge_.elapsed() >= kGroupMillis) CommitPending();
-    return ok;
+    if (ok && (groupCount_ >= kGroupRecords || groupAge_.elapsed() >= kGroupMillis) &&
+        !CommitPending())
+        return AddResult::Added;  // the refusal ends the run at the next file
+    return ok ? AddResult::Added : AddResult::Failed;
 }
 
-void TFolderScan::CommitPending() {
-    if (!groupOpen_) return;
+bool TFolderScan::CommitPending() {
+    if (!groupOpen_) return !refused_;
     groupOpen_ = false;
-    try {
-        dm_.MainADOConnection.Commit();
-    } catch (const EDbError& e) {
-        qCWarning(lcIngest) << "An import group could not be committed:" << e.text();
-        dm_.MainADOConnection.Rollback();
+    TDbConnection& c = dm_.MainADOConnection;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            c.Commit();
+            break;
+        } catch (const EDbError& e) {
+            // A reader keeps the catalogue: wait for it once more before giving up.
+            if (e.code() == kDbBusy && attempt == 0) {
+                qCWarning(lcIngest) << "An import group waits for the catalogue:" << e.text();
+                continue;
+            }
+            qCWarning(lcIngest) << "An import group could not be committed:" << e.text();
+            c.Rollback();
+            for (TFoundFile* f : std::as_const(pendingFiles_)) {
+                f->ticked = true;
+                f->imported = false;
+            }
+            for (qint64 n : std::as_const(pendingNumbers_)) ownNumbers_.remove(n);
+            pendingFiles_.clear();
+            pendingNumbers_.clear();
+            refused_ = true;
+            return false;
+        }
     }
+    entryStored_ += static_cast<int>(pendingFiles_.size());
+    pendingFiles_.clear();
+    pendingNumbers_.clear();
+    return !refused_;
 }
 
 void TFolderScan::EndImport() {
@@ -353,25 +474,29 @@ void TFolderScan::EndImport() {
 }
 
 int TFolderScan::ImportEntry(QList<TFoundFile>& files) {
-    int count = 0;
+    entryStored_ = 0;
+    bool failed = refused_;
     for (TFoundFile& f : files) {
-        if (stop_) break;
+        if (stop_ || refused_) break;
         if (!f.ticked || f.imported) continue;
-        progress(TScanProgress::Importing, f.path, count);
-        if (stop_) break;
-        if (!addGrouped(f.path)) {
-            CommitPending();
-            prompter_.message(
-                QString("Operation failed.\rImported only %1 items.\rProcess stopped.").arg(count),
-                QString(), MsgIcon::Error);
-            return -1;
+        progress(TScanProgress::Importing, f.path,
+                 entryStored_ + static_cast<int>(pendingFiles_.size()));
+        if (stop_ || refused_) break;
+        const AddResult r = addGrouped(f);
+        if (r == AddResult::Failed) {
+            failed = true;
+            break;
         }
-        f.ticked = false;
-        f.imported = true;
-        ++count;
+        if (r == AddResult::Known) f.ticked = false;
     }
-    CommitPending();
-    return count;
+    if (!CommitPending() || refused_) failed = true;
+    if (failed) {
+        prompter_.message(QString("Operation failed.\rImported only %1 items.\rProcess stopped.")
+                              .arg(entryStored_),
+                          QString(), MsgIcon::Error);
+        return -1;
+    }
+    return entryStored_;
 }
 
 }  // namespace pellmora

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -62,6 +63,20 @@ struct TScanProgress {
     int done = 0;  // entries walked, files compared or imported so far
 };
 
+// The addresses, names and fingerprints of catalogue records that a found file
+// is compared with.
+struct TKnownFiles {
+    QStringList paths;                          // upper-cased, sorted
+    QStringList names;                          // upper-cased file names, sorted
+    QStringList altNames;                       // case-folded, sorted
+    QList<QPair<qint64, qint32>> fingerprints;  // sorted by size
+    void addPath(const QString& path);
+    void addAltNames(const QStringList& lines);
+    void sort();
+    void clear() { *this = TKnownFiles(); }
+    bool contains(const QString& path, int importSens) const;
+};
+
 // True when name matches a wildcard mask ("*" and "?", letter case ignored);
 // "*.*" matches every name, as the user's platform has always done.
 bool MaskMatches(const QString& mask, const QString& name);
@@ -98,18 +113,26 @@ public:
     // Starts an import run: clears the last-import marks.
     void BeginImport();
     // Adds every ticked, not yet imported file as a record; imported files are
-    // unticked. Gives the number imported, or -1 after a failure (the message
-    // is shown).
+    // unticked. A file that another program added since the snapshot is unticked
+    // and skipped. Gives the number stored, or -1 after a failure (the message is
+    // shown); files count only once the catalogue has committed them.
     int ImportEntry(QList<TFoundFile>& files);
-    // Commits the records added so far, so that other work may write.
-    void CommitPending();
+    // Commits the records added so far, so that other work may write. False when
+    // the catalogue refused them: they are ticked again and the run fails.
+    bool CommitPending();
     // Ends an import run: commits what is left.
     void EndImport();
+    // A group of records was refused by the catalogue during this run.
+    bool ImportRefused() const { return refused_; }
 
 private:
     struct Walk;
+    enum class AddResult { Added, Known, Failed };
     void progress(TScanProgress::Phase phase, const QString& path, int done);
-    bool addGrouped(const QString& path);
+    AddResult addGrouped(TFoundFile& file);
+    bool openGroup();
+    bool learnNewRecords();
+    bool knownSinceSnapshot(const QString& path) const;
 
     TMainDataModule& dm_;
     Prompter& prompter_;
@@ -118,14 +141,20 @@ private:
     TWalkReport report_;
 
     int sens_ = 0;
-    QStringList knownPaths_;                     // upper-cased, sorted
-    QStringList knownNames_;                     // upper-cased file names, sorted
-    QStringList knownAltNames_;                  // case-folded, sorted
-    QList<QPair<qint64, qint32>> fingerprints_;  // sorted by size
+    TKnownFiles known_;
+    // Records other programs added after the snapshot, read inside each group's
+    // write transaction: two imports at once store each file once.
+    TKnownFiles added_;
+    qint64 seenNumber_ = 0;    // the highest record number read so far
+    QSet<qint64> ownNumbers_;  // records this scan added
 
     bool groupOpen_ = false;
     bool grouping_ = true;
+    bool refused_ = false;
     int groupCount_ = 0;
+    int entryStored_ = 0;
+    QList<TFoundFile*> pendingFiles_;  // added in the open group, not yet committed
+    QList<qint64> pendingNumbers_;
     QElapsedTimer groupAge_;
 };
 

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -258,6 +263,142 @@ TEST_F(Cli, AnUnreadableFolderYieldsNoFilesAndOneLine) {
     EXPECT_EQ(r.out, QStringList({"new\t" + base + "/tree/open/a.avi"}));
     EXPECT_EQ(r.err.count("could not be read"), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(base + "/tree/shut"));
+}
+
+// A folder and catalogue that the unprivileged user may use; args run as that user.
+struct Unprivileged {
+    QString base = QDir::tempPath() + QString("/pellmora-cli-u%1").arg(::getpid());
+    QString setpriv = QStandardPaths::findExecutable("setpriv");
+    bool root = ::geteuid() == 0;
+    Unprivileged() {
+        QDir(base).removeRecursively();
+        QDir().mkpath(base);
+        open(base);
+    }
+    ~Unprivileged() { QDir(base).removeRecursively(); }
+    static void open(const QString& path) {
+        QFile::setPermissions(path, QFileDevice::Permissions(0x7777));
+    }
+    bool available() const { return !root || !setpriv.isEmpty(); }
+    CliRun run(QStringList args) const {
+        QString program = PELLMORA_CLI;
+        if (root) {
+            args =
+                QStringList({"--reuid=65534", "--regid=65534", "--clear-groups", program}) + args;
+            program = setpriv;
+        }
+        return Cli::run(args, Cli::environment(), program);
+    }
+};
+
+TEST_F(Cli, AnImportTheCatalogueRefusesFailsAndReportsWhatWasStored) {
+    Unprivileged u;
+    if (!u.available()) GTEST_SKIP() << "setpriv is needed to drop root";
+    ASSERT_TRUE(QDir().mkpath(u.base + "/in"));
+    ASSERT_TRUE(QFile::copy(kClip, u.base + "/in/a.avi"));
+    ASSERT_TRUE(QFile::copy(catalogue, u.base + "/c.pmc"));
+    Unprivileged::open(u.base + "/in");
+    Unprivileged::open(u.base + "/in/a.avi");
+    QFile::setPermissions(u.base + "/c.pmc",
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    const CliRun r = u.run({"import", u.base + "/in", "--catalogue", u.base + "/c.pmc"});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList({"imported 0"}));
+    EXPECT_TRUE(r.err.contains("0 files were stored")) << r.err.toStdString();
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + u.base + "/c.pmc");
+    c.Open();
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+}
+
+TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
+    QDir(media.path()).mkpath("many");
+    const int count = 200;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))));
+    QProcess a;
+    QProcess b;
+    for (QProcess* p : {&a, &b}) {
+        p->setProcessEnvironment(environment());
+        p->start(PELLMORA_CLI, onCatalogue({"import", media.filePath("many"), "--sens", "1"}));
+    }
+    int imported = 0;
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        ASSERT_TRUE(out.startsWith("imported ")) << out.toStdString();
+        imported += out.mid(9).toInt();
+    }
+    EXPECT_EQ(imported, count);
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), count);
+    EXPECT_EQ(c.ScalarValue("SELECT count(DISTINCT HDD_FULLNAME) FROM MAIN_TABLE").toInt(), count);
+}
+
+TEST_F(Cli, NamesWithControlCharactersStayOneEscapedLine) {
+    const QString odd = films("a.avi\nknown\tforged\\x");
+    ASSERT_TRUE(QFile::copy(kClip, odd));
+    const QString escaped = films("a.avi\\nknown\\tforged\\\\x");
+    CliRun scan = run(onCatalogue({"scan", films(), "--mask", "*.avi*"}));
+    ASSERT_EQ(scan.code, 0) << scan.err.toStdString();
+    EXPECT_TRUE(scan.out.contains("new\t" + escaped)) << scan.out.join('|').toStdString();
+    EXPECT_EQ(scan.out.size(), 2);
+
+    ASSERT_EQ(run(onCatalogue({"import", films(), "--mask", "a.avi*"})).code, 0);
+    const CliRun list = run(onCatalogue({"list"}));
+    ASSERT_EQ(list.out.size(), 1);
+    const QStringList fields = list.out[0].split('\t');
+    ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields[2], escaped);
+}
+
+TEST_F(Cli, InterruptingThePasswordPromptGivesTheTerminalItsEchoBack) {
+    ASSERT_TRUE(openConfigured(catalogue));
+    ASSERT_EQ(app->lifecycle.SetCataloguePassword("s3cret"), TCatalogueLifecycle::SetPasswordDone);
+    conn().Close();
+    const QByteArray program = PELLMORA_CLI;
+    const QByteArray where = catalogue.toUtf8();
+    // The test keeps the terminal's own end open to read its modes afterwards.
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setsid();
+        ::ioctl(terminal, TIOCSCTTY, 0);
+        for (int fd = 0; fd < 3; ++fd) ::dup2(terminal, fd);
+        ::unsetenv("PELLMORA_PASSWORD");
+        ::execl(program.constData(), program.constData(), "list", "--catalogue", where.constData(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray seen;
+    while (!seen.contains("password: ")) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;
+        char buf[256];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, n);
+    }
+    ASSERT_TRUE(seen.contains("password: ")) << seen.toStdString();
+    // The prompt has turned the echo off; Ctrl-C on the terminal ends the program.
+    termios modes{};
+    ASSERT_EQ(::tcgetattr(terminal, &modes), 0);
+    EXPECT_FALSE(modes.c_lflag & ECHO);
+    ASSERT_EQ(::write(master, "\x03", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    ASSERT_EQ(::tcgetattr(terminal, &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    ::close(terminal);
+    ::close(master);
 }
 
 TEST_F(Cli, ALockedCatalogueFailsWithOneLine) {

@@ -258,6 +258,89 @@ TEST_F(FolderScan, AFileThatCannotBeImportedStopsTheRunWithTheMessage) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
+TEST_F(FolderScan, AGroupTheCatalogueRefusesIsNotCountedAndTheFilesStayTicked) {
+    conn().Close();
+    conn().BusyTimeoutMs = 100;
+    conn().Open();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::copy(kClip, at(QString("c%1.avi").arg(i))));
+    ASSERT_TRUE(scan->TakeSnapshot(2));
+    QList<TFoundFile> files;
+    ASSERT_EQ(scan->ScanEntry(TAliasInfo("t", false, "*.avi", tree.path()), files), 3);
+    scan->ReleaseSnapshot();
+
+    // Another program reads the catalogue through the whole import.
+    TDbConnection reader;
+    reader.SetConnectionString("Data Source=" + conn().Property(TDbConnection::kDataSource));
+    reader.Open();
+    reader.Execute("BEGIN");
+    reader.ScalarValue("SELECT count(*) FROM MAIN_TABLE");
+    scan->BeginImport();
+    EXPECT_EQ(scan->ImportEntry(files), -1);
+    scan->EndImport();
+    EXPECT_TRUE(scan->ImportRefused());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              "Operation failed.\rImported only 0 items.\rProcess stopped.");
+    for (const TFoundFile& f : files) EXPECT_TRUE(f.ticked && !f.imported) << f.path.toStdString();
+    reader.Execute("COMMIT");
+    EXPECT_EQ(reader.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+
+    // Nothing was left open: the next run stores the files, seen from elsewhere.
+    scan->BeginImport();
+    EXPECT_EQ(scan->ImportEntry(files), 3);
+    scan->EndImport();
+    EXPECT_EQ(reader.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 3);
+}
+
+TEST_F(FolderScan, FilesAnotherProgramAddedSinceTheScanAreNotImportedTwice) {
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) ASSERT_TRUE(QFile::copy(kClip, at(name)));
+    ASSERT_TRUE(QDir().mkpath(at("elsewhere")));
+    ASSERT_TRUE(QFile::copy(kClip, at("elsewhere/d.avi")));
+    QList<TFoundFile> files;
+    QList<TFoundFile> more;
+    ASSERT_TRUE(scan->TakeSnapshot(2));
+    ASSERT_EQ(scan->ScanEntry(TAliasInfo("t", false, "*.avi", tree.path()), files), 3);
+    ASSERT_EQ(scan->ScanEntry(TAliasInfo("e", false, "*.avi", at("elsewhere")), more), 1);
+    scan->ReleaseSnapshot();
+
+    // Meanwhile another import stores b.avi (by its path) and a file named c.avi.
+    TDbConnection other;
+    other.SetConnectionString("Data Source=" + conn().Property(TDbConnection::kDataSource));
+    other.Open();
+    other.Execute("INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) VALUES ('b', 1, ?)",
+                  {at("b.avi")});
+    other.Execute("INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) VALUES ('c', 1, ?)",
+                  {"/other/disk/C.AVI"});
+
+    scan->BeginImport();
+    EXPECT_EQ(scan->ImportEntry(files), 1);
+    EXPECT_EQ(scan->ImportEntry(more), 1);
+    scan->EndImport();
+    for (const TFoundFile& f : files) EXPECT_FALSE(f.ticked);
+    EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 4);
+    EXPECT_EQ(
+        other.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE HDD_FULLNAME = ?", {at("b.avi")})
+            .toInt(),
+        1);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(FolderScan, EveryRealFolderIsWalkedOnceHoweverManyLinksLeadThere) {
+    // Each level links twice to the next: 2^depth paths, one real tree.
+    const int depth = 14;
+    for (int i = 0; i <= depth; ++i) ASSERT_TRUE(QDir().mkpath(at(QString("l%1").arg(i))));
+    for (int i = 0; i < depth; ++i) {
+        const QString next = at(QString("l%1").arg(i + 1));
+        ASSERT_TRUE(QFile::link(next, at(QString("l%1/x").arg(i))));
+        ASSERT_TRUE(QFile::link(next, at(QString("l%1/y").arg(i))));
+    }
+    file(QString("l%1/deep.avi").arg(depth));
+    const QStringList found = walk(at("l0"), "*.avi", true);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].endsWith("/deep.avi"));
+    EXPECT_EQ(scan->LastWalk().loops, 0);
+}
+
 TEST_F(FolderScan, FixedVolumeEntriesStayOnTheirVolume) {
     // Only the local disks: no kernel, memory, network or optical file systems.
     ASSERT_TRUE(QDir().mkpath(at("data")));

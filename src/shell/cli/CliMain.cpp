@@ -35,7 +35,8 @@ const char kUsage[] =
     "environment variable PELLMORA_PASSWORD or asks for it on the terminal.\n"
     "scan prints new<TAB>path or known<TAB>path for every file found; import adds\n"
     "the new files as records and prints \"imported N\"; list prints\n"
-    "N<TAB>NAME<TAB>path<TAB>FILESIZE<TAB>ADAPTIVE_CRC for every record.\n"
+    "N<TAB>NAME<TAB>path<TAB>FILESIZE<TAB>ADAPTIVE_CRC for every record. In paths\n"
+    "and names a backslash is written \\\\, control characters \\n, \\r, \\t or \\xNN.\n"
     "Exit status: 0 success, 1 failure, 2 bad command line.\n";
 
 struct Options {
@@ -59,6 +60,29 @@ std::atomic<TFolderScan*> g_scan{nullptr};
 
 void onInterrupt(int) {
     if (TFolderScan* s = g_scan.load()) s->Stop();
+}
+
+// A path or title as one field of one line: control characters and the
+// backslash escaped as \n, \r, \t, \\ and \xNN, so a name cannot make a second line.
+QString field(const QString& text) {
+    QString o;
+    o.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == '\\')
+            o += QLatin1String("\\\\");
+        else if (c == '\n')
+            o += QLatin1String("\\n");
+        else if (c == '\r')
+            o += QLatin1String("\\r");
+        else if (c == '\t')
+            o += QLatin1String("\\t");
+        else if (c < 0x20 || c == 0x7f)
+            o += QString("\\x%1").arg(int(c), 2, 16, QChar('0'));
+        else
+            o += ch;
+    }
+    return o;
 }
 
 void out(const QString& line) { std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData()); }
@@ -183,7 +207,7 @@ public:
             std::fflush(stderr);
             shown_ = true;
         } else {
-            err(QString("importing %1/%2 %3").arg(done + 1).arg(total).arg(path));
+            err(QString("importing %1/%2 %3").arg(done + 1).arg(total).arg(field(path)));
         }
     }
     void finish() {
@@ -233,7 +257,7 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
         if (!scan.LastWalk().StatusLine().isEmpty())
             err("pellmora-cli: " + e.path + ": " + scan.LastWalk().StatusLine());
         if (!importing)
-            for (const TFoundFile& f : files) out((f.ticked ? "new\t" : "known\t") + f.path);
+            for (const TFoundFile& f : files) out((f.ticked ? "new\t" : "known\t") + field(f.path));
         found << files;
     }
     scan.ReleaseSnapshot();
@@ -261,15 +285,14 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
         imported += n;
     }
     scan.EndImport();
+    // Only what the catalogue committed counts; a refused group ends the run.
+    failed = failed || scan.ImportRefused();
     bar.finish();
     g_scan = nullptr;
     out(QString("imported %1").arg(imported));
+    if (failed) err(QString("pellmora-cli: the import failed; %1 files were stored").arg(imported));
     if (scan.StopRequested() && !failed) err("pellmora-cli: stopped");
     return failed || scan.StopRequested() ? 1 : 0;
-}
-
-QString oneLine(QString text) {
-    return text.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ').replace('\t', ' ');
 }
 
 int runList(TAppContext& ctx, const Options& o) {
@@ -292,8 +315,7 @@ int runList(TAppContext& ctx, const Options& o) {
             const qint64 crc = q.Fields(11).Value().toLongLong(&numeric);
             const quint32 word = numeric ? static_cast<quint32>(crc) : 0xFFFFFFFFu;
             out(QString("%1\t%2\t%3\t%4\t%5")
-                    .arg(q.Fields(0).AsString(), oneLine(name), oneLine(path),
-                         q.Fields(10).AsString(),
+                    .arg(q.Fields(0).AsString(), field(name), field(path), q.Fields(10).AsString(),
                          QString("%1").arg(word, 8, 16, QChar('0')).toUpper()));
         }
     } catch (const EDbError& e) {

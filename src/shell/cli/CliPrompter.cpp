@@ -4,10 +4,27 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace pellmora {
+
+namespace {
+
+// The terminal to give its echo back when a signal ends the prompt.
+volatile sig_atomic_t g_ttyFd = -1;
+termios g_ttyModes{};
+constexpr int kPromptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void restoreEchoAndRaise(int sig) {
+    if (g_ttyFd >= 0) ::tcsetattr(g_ttyFd, TCSANOW, &g_ttyModes);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
 
 Answer CliPrompter::message(const QString& text, const QString& caption, MsgIcon,
                             MsgButtons buttons) {
@@ -49,15 +66,32 @@ bool ReadPasswordFromTerminal(const QString& prompt, QString& password) {
         ::close(fd);
         return false;
     }
-    const QByteArray p = prompt.toLocal8Bit();
-    if (::write(fd, p.constData(), p.size()) < 0) {
-        ::close(fd);
-        return false;
-    }
     termios quiet = old;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
+    // Ctrl-C or a kill during the prompt must not leave the terminal without echo.
+    g_ttyModes = old;
+    g_ttyFd = fd;
+    struct sigaction restore {};
+    restore.sa_handler = restoreEchoAndRaise;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[std::size(kPromptSignals)] = {};
+    for (size_t i = 0; i < std::size(kPromptSignals); ++i)
+        ::sigaction(kPromptSignals[i], &restore, &previous[i]);
+    const auto done = [&] {
+        ::tcsetattr(fd, TCSAFLUSH, &old);
+        for (size_t i = 0; i < std::size(kPromptSignals); ++i)
+            ::sigaction(kPromptSignals[i], &previous[i], nullptr);
+        g_ttyFd = -1;
+        ::close(fd);
+    };
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    const QByteArray p = prompt.toLocal8Bit();
+    if (::write(fd, p.constData(), p.size()) < 0) {
+        done();
+        return false;
+    }
     QByteArray line;
     char c = 0;
     bool ok = false;
@@ -68,8 +102,7 @@ bool ReadPasswordFromTerminal(const QString& prompt, QString& password) {
         }
         line.append(c);
     }
-    ::tcsetattr(fd, TCSAFLUSH, &old);
-    ::close(fd);
+    done();
     password = QString::fromLocal8Bit(line);
     line.fill('\0');
     return ok;
