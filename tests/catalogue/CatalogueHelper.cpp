@@ -3,10 +3,13 @@
 //
 //   catalogue_helper lock <catalogue> <ms>       hold the write lock; ms < 0: until stdin ends
 //   catalogue_helper hold <catalogue>            keep it open; add a row before and after stdin
-//   ends catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
+//                                                ends
+//   catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
 //   catalogue_helper password <catalogue>        set, change and clear the password in a loop
 //   catalogue_helper backup <catalogue> <target> take snapshots in a loop
 //   catalogue_helper import <catalogue> <source> import the source's records in a loop
+//   catalogue_helper import-once <catalogue> <source>
+//                                                import them once; print "imported <records>"
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
@@ -126,6 +129,18 @@ int run(const QStringList& args) {
         say("ready");
         ConvertStorage(c, nullptr);
         say("done");
+        return 0;
+    }
+    if (cmd == "import-once") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        TMainDataModule dm(prompter, editor);
+        open(dm.MainADOConnection, path);
+        say("ready");
+        TCatalogueImporter importer(dm, prompter);
+        importer.SourcePath = args.value(2);
+        if (!importer.Start()) return 3;
+        std::printf("imported %d\n", importer.RecordsImported());
         return 0;
     }
     if (cmd == "import") {
