@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QtEndian>
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
@@ -25,7 +28,72 @@ bool isDataSource(const ConnectionItem& item) {
     return item.key.compare(TDbConnection::kDataSource, Qt::CaseInsensitive) == 0;
 }
 
+// How the engine's rollback journals begin, and end when they name a master journal.
+const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+// The file name of the master journal that a journal names at its end, as the
+// engine finds it there; empty when it names none.
+QString masterJournalNamedBy(const QString& journal) {
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const qint64 size = f.size();
+    if (size < 16 || !f.seek(size - 16)) return QString();
+    const QByteArray tail = f.read(16);
+    if (tail.size() != 16 || tail.mid(8) != kJournalMagic) return QString();
+    const qint64 length = qFromBigEndian<quint32>(tail.constData());
+    if (length == 0 || length > size - 16 || length > 65536 || !f.seek(size - 16 - length))
+        return QString();
+    return QFileInfo(QFile::decodeName(f.read(length))).fileName();
+}
+
+// A master journal lists the journals of its commit. While one of them, or the
+// catalogue's own, still names it, the engine needs it to tell how to recover.
+bool masterJournalNeeded(const QString& catalogue, const QString& master) {
+    QFile f(master);
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QString name = QFileInfo(master).fileName();
+    QStringList journals = {catalogue + "-journal"};
+    for (const QByteArray& j : f.read(1 << 20).split('\0'))
+        if (!j.isEmpty()) journals << QFile::decodeName(j);
+    for (const QString& j : std::as_const(journals))
+        if (masterJournalNamedBy(j) == name) return true;
+    return false;
+}
+
 }  // namespace
+
+int RemoveStaleMasterJournals(TDbConnection& conn) {
+    if (!conn.Connected()) return 0;
+    const QFileInfo catalogue(conn.FileName());
+    const QDir folder = catalogue.absoluteDir();
+    const QString prefix = catalogue.fileName() + "-mj";
+    // The engine names them "-mj" and nine hex digits (eight in older versions).
+    static const QRegularExpression digits("^[0-9A-F]{8,9}$");
+    QStringList masters;
+    for (const QString& n : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (n.startsWith(prefix) && digits.match(n.mid(prefix.size())).hasMatch())
+            masters << folder.filePath(n);
+    if (masters.isEmpty()) return 0;
+    // With the catalogue's write lock nobody commits through one of them
+    // meanwhile, and a journal the catalogue was left with has been played back.
+    try {
+        conn.Execute("BEGIN IMMEDIATE");
+    } catch (const EDbError& e) {
+        qCInfo(lcCatalogue) << "Master journals beside the catalogue stay for now:" << e.text();
+        return 0;
+    }
+    const QString path = catalogue.absoluteFilePath();
+    int removed = 0;
+    for (const QString& m : std::as_const(masters)) {
+        if (masterJournalNeeded(path, m)) continue;
+        if (QFile::remove(m))
+            ++removed;
+        else
+            qCWarning(lcCatalogue) << "Cannot remove the master journal" << m;
+    }
+    conn.Rollback();
+    return removed;
+}
 
 QString BuildJetConnectionString(const QString& path) {
     return QString("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") +
@@ -216,6 +284,8 @@ void TCatalogueLifecycle::sweepAfterOpening() {
         config_.DBBackupFolder.isEmpty() ? 0 : sweepLeftovers(config_.DBBackupFolder);
     if (here + backups > 0)
         qCInfo(lcCatalogue) << "Removed" << here + backups << "leftover temporary copies";
+    const int masters = RemoveStaleMasterJournals(dm_.MainADOConnection);
+    if (masters > 0) qCInfo(lcCatalogue) << "Removed" << masters << "stale master journals";
 }
 
 void TCatalogueLifecycle::updateStorage() {

@@ -8,12 +8,19 @@ class AppPaths;
 class EDbError;
 class Prompter;
 class TCatalogueDialogs;
+class TDbConnection;
 class TIniConfig;
 class TMainDataModule;
 
 QString BuildJetConnectionString(const QString& path);
 QString GetDataSource(const QString& connStr);
 QString SetDataSource(const QString& connStr, const QString& path);
+
+// Removes the master journals ("<catalogue>-mj<hex>") that a commit spanning
+// several files left beside the open catalogue when it was killed, unless a
+// journal still names one. Call it once the catalogue has been read, so that the
+// engine has rolled back what such a commit left. Returns how many went.
+int RemoveStaleMasterJournals(TDbConnection& conn);
 
 // The project's home site, named in the newer-version warning and the tutorial link.
 extern const char* const kHomeSite;
