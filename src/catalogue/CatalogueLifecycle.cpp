@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueLifecycle.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -31,6 +32,13 @@ bool isDataSource(const ConnectionItem& item) {
 // How the engine's rollback journals begin, and end when they name a master journal.
 const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
 
+// A journal beside the catalogue that the engine would still play back: some
+// program is writing the catalogue, or was killed while it did.
+bool hasLiveJournal(const QString& catalogue) {
+    QFile journal(catalogue + "-journal");
+    return journal.open(QIODevice::ReadOnly) && journal.read(8) == kJournalMagic;
+}
+
 // The file name of the master journal that a journal names at its end, as the
 // engine finds it there; empty when it names none.
 QString masterJournalNamedBy(const QString& journal) {
@@ -58,6 +66,35 @@ bool masterJournalNeeded(const QString& catalogue, const QString& master) {
     for (const QString& j : std::as_const(journals))
         if (masterJournalNamedBy(j) == name) return true;
     return false;
+}
+
+// The template's bytes into the new file.
+bool copyTemplateInto(const QString& templ, TempSibling& target, QString* why) {
+    QFile in(templ);
+    QFile out;
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    if (!out.open(target.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
+        out.write(in.readAll()) != in.size() || !out.flush()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// True when the import left the new catalogue as the template made it.
+bool nothingImported(TDbConnection& conn) {
+    try {
+        return conn.ScalarValue(
+                       "SELECT (SELECT count(*) FROM MAIN_TABLE) + (SELECT count(*) "
+                       "FROM TAGS_TABLE) + (SELECT count(*) FROM ALIAS_TABLE)")
+                   .toLongLong() == 0;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot read the upgraded catalogue:" << e.text();
+        return false;
+    }
 }
 
 }  // namespace
@@ -248,7 +285,13 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                     QString("Database version (x%1) you trying to open is old.\r\n").arg(version) +
                     QString("Currentry supported version is x%1\r\n").arg(kCatalogueVersion) +
                     "To upgrade your Database press start.";
-                UpgradeCatalogue(message, version);
+                const Upgrade result = upgrade(message, version);
+                if (result == Upgrade::InUse) {
+                    // The user may choose another catalogue, or this one once it is free.
+                    mode = -1;
+                    continue;
+                }
+                if (result == Upgrade::Failed) throw EDbError("The upgrade did not complete.");
                 conn.Open();
                 session_.currentPassword = conn.Property(TDbConnection::kPassword);
             } else if (version > kCatalogueVersion) {
@@ -342,45 +385,84 @@ bool TCatalogueLifecycle::CreateCatalogueFromTemplate(const QString& target, boo
 }
 
 bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersion) {
+    return upgrade(message, oldVersion) == Upgrade::Done;
+}
+
+TCatalogueLifecycle::Upgrade TCatalogueLifecycle::upgrade(const QString& message, int oldVersion) {
     TDbConnection& conn = dm_.MainADOConnection;
     const QString path = GetDataSource(config_.ConnStr);
+    const QString dataSource = conn.Property(TDbConnection::kDataSource);
     const bool wasOpen = conn.Connected();
     conn.Close();
 
+    // Replacing the file under another program would lose what it writes.
+    const TDbFileGuard guard(path);
+    if (!guard.Acquired() || hasLiveJournal(path)) {
+        qCWarning(lcCatalogue) << "Upgrade refused: the catalogue is in use";
+        prompter_.message(
+            "The Database is in use by another program, it was not upgraded.\r\n"
+            "Close other programs working with Database and try again.",
+            "Error...", MsgIcon::Warning);
+        return Upgrade::InUse;
+    }
     QString moved;
     for (int n = 1;; ++n) {
         moved = path + QString("_version_x%1_%2.pmc").arg(oldVersion).arg(n);
         if (!QFile::exists(moved)) break;
     }
-    if (!renameDurably(path, moved)) {
-        qCWarning(lcCatalogue) << "Cannot move" << path << "aside for the upgrade";
-        return false;
+    // The old file stays in its place until the new one is whole: a killed
+    // upgrade leaves it there, to be upgraded at the next opening.
+    QString why;
+    if (!copyFileAtomic(path, moved, true, &why)) {
+        qCWarning(lcCatalogue) << "Cannot copy" << path << "aside for the upgrade:" << why;
+        return Upgrade::OldKept;
     }
-    if (!CreateCatalogueFromTemplate(path, true)) return false;
-    // The new catalogue is never more open than the one it replaces.
-    const int oldBits = filePermissionBits(moved);
-    const int newBits = filePermissionBits(path);
-    if (oldBits >= 0 && newBits >= 0 &&
-        ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(oldBits & newBits)) != 0)
-        qCWarning(lcCatalogue) << "Cannot narrow the permissions of" << path;
+    TempSibling fresh(path);
+    if (!fresh.ok() || !copyTemplateInto(paths_.templateCatalogue(), fresh, &why)) {
+        qCWarning(lcCatalogue) << "Cannot make the upgraded catalogue:"
+                               << (fresh.ok() ? why : fresh.error());
+        QFile::remove(moved);
+        return Upgrade::Failed;
+    }
+    // The connection below opens it too; sweeps still leave it alone.
+    ::flock(fresh.fd(), LOCK_SH | LOCK_NB);
+    conn.SetProperty(TDbConnection::kDataSource, fresh.path());
+    bool complete = false;
     try {
         conn.Open();
+        CatalogueImportRequest request;
+        request.sourcePath = moved;
+        request.message = message;
+        request.upgradeMode = true;
+        // Cancelled, the new catalogue stays empty; an import stopped halfway
+        // never takes the old catalogue's place.
+        complete = dialogs_.ImportCatalogue(dm_, request) || nothingImported(conn);
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "Cannot open the upgraded catalogue:" << e.text();
-        return false;
     }
-
-    CatalogueImportRequest request;
-    request.sourcePath = moved;
-    request.message = message;
-    request.upgradeMode = true;
-    dialogs_.ImportCatalogue(dm_, request);
-
-    if (!wasOpen) conn.Close();
+    conn.Close();
+    conn.SetProperty(TDbConnection::kDataSource, dataSource);
+    // The new catalogue is never more open than the one it replaces.
+    const int oldBits = filePermissionBits(path);
+    const int newBits = filePermissionBits(paths_.templateCatalogue());
+    const int bits = oldBits < 0 ? newBits : newBits < 0 ? oldBits : oldBits & newBits;
+    if (!complete || !fresh.commit(bits < 0 ? 0600u : static_cast<unsigned>(bits), false, &why)) {
+        if (complete)
+            qCWarning(lcCatalogue) << "Cannot put the upgraded catalogue in place:" << why;
+        QFile::remove(moved);
+        return Upgrade::Failed;
+    }
+    if (wasOpen) {
+        try {
+            conn.Open();
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Cannot open the upgraded catalogue:" << e.text();
+        }
+    }
     prompter_.message(
         "Your old Database file moved to:\r\n" + moved + "\r\n" + "You can delete it at any time.",
         "Information...", MsgIcon::Information);
-    return true;
+    return Upgrade::Done;
 }
 
 }  // namespace pellmora

@@ -58,6 +58,13 @@ public:
     bool ReopenFailed() const { return reopenFailed_; }
 
 private:
+    enum class Upgrade {
+        Done,     // the new catalogue took the old one's place
+        OldKept,  // the old file could not be copied aside: it stays as it is
+        InUse,    // another program has the catalogue; the user was told
+        Failed    // no new catalogue; the old one stays in place
+    };
+    Upgrade upgrade(const QString& message, int oldVersion);
     bool tryOpen(bool& passwordNeeded);
     // Tells the user why a catalogue that exists cannot be used now.
     void tellCannotUse(const EDbError& e);

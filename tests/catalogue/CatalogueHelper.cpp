@@ -11,6 +11,9 @@
 //   catalogue_helper import-once <catalogue> <source>
 //                                                import them once; print "imported <records>"
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
+//   catalogue_helper upgrade <catalogue> <program folder>
+//                                                open it as the program does; once the upgrade
+//                                                has copied some records, wait for stdin to end
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
 #include <unistd.h>
@@ -24,6 +27,8 @@
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
+#include "shell/AppCore.h"
+#include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
 
@@ -142,6 +147,26 @@ int run(const QStringList& args) {
         if (!importer.Start()) return 3;
         std::printf("imported %d\n", importer.RecordsImported());
         return 0;
+    }
+    if (cmd == "upgrade") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        test::ScriptedCatalogueDialogs dialogs;
+        TAppContext app(AppPaths::portable(args.value(2)), prompter, editor, dialogs);
+        dialogs.onImport = [&](const CatalogueImportRequest& r) {
+            TCatalogueImporter importer(app.dm, prompter);
+            importer.SourcePath = r.sourcePath;
+            bool waited = false;
+            importer.OnProgress = [&](int done, int) {
+                if (done == 0 || waited) return;
+                waited = true;
+                say("ready");
+                waitForEndOfInput();
+            };
+            return importer.Start();
+        };
+        app.config.ConnStr = "Data Source=" + path;
+        return app.lifecycle.OpenCatalogue(0) ? 0 : 3;
     }
     if (cmd == "import") {
         test::ScriptedPrompter prompter;

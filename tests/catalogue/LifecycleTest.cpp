@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "catalogue/DBSelectLogic.h"
 #include "platform/FileUtils.h"
@@ -159,13 +160,40 @@ TEST_F(Lifecycle, CatalogueWithoutVersionTableIsUpgradedAsVersionZero) {
     EXPECT_EQ(dm().ReadCatalogueVersion(), 6);
 }
 
-TEST_F(Lifecycle, UpgradeWithoutTemplateEndsWithUnknownError) {
+// An upgrade that cannot complete leaves the old catalogue where it was, as it was.
+TEST_F(Lifecycle, UpgradeThatCannotCompleteKeepsTheOldCatalogueInPlace) {
     const QString path = newCatalogue();
-    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5"});
-    QFile::remove(program.templateFile());
-    EXPECT_FALSE(openConfigured(path));
-    EXPECT_EQ(prompter.messageTexts(), QStringList({"Unknown error, Database can't be opened!"}));
-    EXPECT_TRUE(QFile::exists(path + "_version_x5_1.pmc"));  // the old file is kept
+    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5",
+                 "INSERT INTO MAIN_TABLE (NAME) VALUES ('kept'), ('also kept')"});
+    const QByteArray before = test::readFile(path);
+    const struct {
+        const char* why;
+        std::function<void()> arrange;
+        std::function<bool(const CatalogueImportRequest&)> import;
+    } cases[] = {
+        {"no template", [&] { QFile::remove(program.templateFile()); }, nullptr},
+        {"import stopped halfway", [&] { QFile::copy(PELLMORA_TEMPLATE, program.templateFile()); },
+         [&](const CatalogueImportRequest&) {
+             // Meanwhile the catalogue's name still holds the old file alone.
+             EXPECT_EQ(test::readFile(path), before);
+             conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('kept')");
+             return false;  // what the dialog gives after the import's error
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        prompter.messages.clear();
+        c.arrange();
+        catalogueDialogs.onImport = c.import;
+        EXPECT_FALSE(openConfigured(path));
+        EXPECT_EQ(prompter.messageTexts(),
+                  QStringList({"Unknown error, Database can't be opened!"}));
+        EXPECT_FALSE(conn().Connected());
+        EXPECT_EQ(test::readFile(path), before);
+        EXPECT_EQ(QDir(program.path(""))
+                      .entryList({"Films.pmc*", ".Films.pmc*"}, QDir::Files | QDir::Hidden),
+                  QStringList({"Films.pmc"}));
+    }
 }
 
 // The engine's master journals ("-mj") of commits that spanned several files.
