@@ -1,5 +1,7 @@
 #include "catalogue/BulkCopy.h"
 
+#include <cstring>
+
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
@@ -14,6 +16,31 @@ namespace {
 constexpr int kBulkSlice = 2000;
 
 QString q(const QString& name) { return sqlQuoteName(name); }
+
+// The attached source is only read: a statement that would change it is refused
+// when it is prepared. The engine cannot attach a file read-only by name.
+int readSourceOnly(void*, int action, const char* what, const char*, const char* schema,
+                   const char*) {
+    const auto isSource = [](const char* name) { return name && std::strcmp(name, "pm_src") == 0; };
+    switch (action) {
+        case SQLITE_READ:
+        case SQLITE_SELECT:
+        case SQLITE_FUNCTION:
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return SQLITE_OK;
+        case SQLITE_PRAGMA:
+            // Questions only: the source's table layouts.
+            return !isSource(schema) || std::strcmp(what, "table_info") == 0 ? SQLITE_OK
+                                                                             : SQLITE_DENY;
+        case SQLITE_ALTER_TABLE:
+            return isSource(what) ? SQLITE_DENY : SQLITE_OK;
+        default:
+            return isSource(schema) ? SQLITE_DENY : SQLITE_OK;
+    }
+}
 
 struct TableColumns {
     QStringList names, defaults;
@@ -45,6 +72,7 @@ TBulkCopy::TBulkCopy(TDbConnection& target, const QString& sourcePath)
 
 TBulkCopy::~TBulkCopy() {
     if (!attached_) return;
+    sqlite3_set_authorizer(TDbConnectionInternals::Handle(target_), nullptr, nullptr);
     try {
         target_.Execute("DELETE FROM temp.pm_import_map");
         target_.Execute("DETACH DATABASE pm_src");
@@ -58,6 +86,7 @@ bool TBulkCopy::Prepare(const QStringList& columns, QString* why) {
         // A source never has a password here: the import cannot supply one.
         target_.Execute("ATTACH DATABASE ? AS pm_src KEY ''", {sourcePath_});
         attached_ = true;
+        sqlite3_set_authorizer(TDbConnectionInternals::Handle(target_), readSourceOnly, nullptr);
         const QString main = layout::kMainTable;
         const QString rowsName = main + layout::kRowsSuffix;
         const QString textName = main + layout::kTextSuffix;
@@ -99,6 +128,7 @@ bool TBulkCopy::Prepare(const QStringList& columns, QString* why) {
             rowCols << q("LU_DATE");
             rowValues << "?";
         }
+        lock_ = "DELETE FROM main." + q(targetRowsName) + " WHERE 0";
         rows_ = "INSERT INTO main." + q(targetRowsName) + " (" + rowCols.join(", ") + ") SELECT " +
                 rowValues.join(", ") + " FROM " + from + " ORDER BY m.new";
         texts_ = anyText.isEmpty()
@@ -137,7 +167,11 @@ TBulkCopy::Slice TBulkCopy::Next(qint64 from, qint64 to, const QString& lastUpda
     if (slice.rows == 0) return slice;
     slice.last = target_.ScalarValue("SELECT max(old) FROM temp.pm_import_map").toLongLong();
     try {
-        target_.Execute("BEGIN IMMEDIATE");
+        // The catalogue's write lock, and only its: BEGIN IMMEDIATE would also lock
+        // the source (which fails on a read-only one) and make the commit span both
+        // files (through a master journal beside the catalogue).
+        target_.Execute("BEGIN");
+        target_.Execute(lock_);
         const qint64 base = target_.ScalarValue(nextNumber_).toLongLong();
         target_.Execute(rows_, {base, lastUpdate});
         slice.copied = target_.ScalarValue("SELECT changes()").toInt();

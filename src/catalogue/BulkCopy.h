@@ -9,7 +9,8 @@ class TDbConnection;
 
 // Copies the records of another catalogue file into the open catalogue with one
 // statement per slice and table, in either storage of MAIN_TABLE on either side:
-// the source is attached to the catalogue's connection, the records get new
+// the source is attached to the catalogue's connection and only read (no
+// statement may change it, no transaction locks it), the records get new
 // numbers in the source's order, and long texts already packed stay packed.
 class TBulkCopy {
 public:
@@ -36,7 +37,7 @@ private:
     TDbConnection& target_;
     QString sourcePath_;
     bool attached_ = false;
-    QString fill_, rows_, texts_, nextNumber_;
+    QString fill_, lock_, rows_, texts_, nextNumber_;
 };
 
 }  // namespace pellmora

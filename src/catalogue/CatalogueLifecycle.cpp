@@ -1,10 +1,14 @@
 #include "catalogue/CatalogueLifecycle.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QtEndian>
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
@@ -25,7 +29,108 @@ bool isDataSource(const ConnectionItem& item) {
     return item.key.compare(TDbConnection::kDataSource, Qt::CaseInsensitive) == 0;
 }
 
+// How the engine's rollback journals begin, and end when they name a master journal.
+const QByteArray kJournalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+
+// A journal beside the catalogue that the engine would still play back: some
+// program is writing the catalogue, or was killed while it did.
+bool hasLiveJournal(const QString& catalogue) {
+    QFile journal(catalogue + "-journal");
+    return journal.open(QIODevice::ReadOnly) && journal.read(8) == kJournalMagic;
+}
+
+// The file name of the master journal that a journal names at its end, as the
+// engine finds it there; empty when it names none.
+QString masterJournalNamedBy(const QString& journal) {
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const qint64 size = f.size();
+    if (size < 16 || !f.seek(size - 16)) return QString();
+    const QByteArray tail = f.read(16);
+    if (tail.size() != 16 || tail.mid(8) != kJournalMagic) return QString();
+    const qint64 length = qFromBigEndian<quint32>(tail.constData());
+    if (length == 0 || length > size - 16 || length > 65536 || !f.seek(size - 16 - length))
+        return QString();
+    return QFileInfo(QFile::decodeName(f.read(length))).fileName();
+}
+
+// A master journal lists the journals of its commit. While one of them, or the
+// catalogue's own, still names it, the engine needs it to tell how to recover.
+bool masterJournalNeeded(const QString& catalogue, const QString& master) {
+    QFile f(master);
+    if (!f.open(QIODevice::ReadOnly)) return true;
+    const QString name = QFileInfo(master).fileName();
+    QStringList journals = {catalogue + "-journal"};
+    for (const QByteArray& j : f.read(1 << 20).split('\0'))
+        if (!j.isEmpty()) journals << QFile::decodeName(j);
+    for (const QString& j : std::as_const(journals))
+        if (masterJournalNamedBy(j) == name) return true;
+    return false;
+}
+
+// The template's bytes into the new file.
+bool copyTemplateInto(const QString& templ, TempSibling& target, QString* why) {
+    QFile in(templ);
+    QFile out;
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    if (!out.open(target.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) ||
+        out.write(in.readAll()) != in.size() || !out.flush()) {
+        *why = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// True when the import left the new catalogue as the template made it.
+bool nothingImported(TDbConnection& conn) {
+    try {
+        return conn.ScalarValue(
+                       "SELECT (SELECT count(*) FROM MAIN_TABLE) + (SELECT count(*) "
+                       "FROM TAGS_TABLE) + (SELECT count(*) FROM ALIAS_TABLE)")
+                   .toLongLong() == 0;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot read the upgraded catalogue:" << e.text();
+        return false;
+    }
+}
+
 }  // namespace
+
+int RemoveStaleMasterJournals(TDbConnection& conn) {
+    if (!conn.Connected()) return 0;
+    const QFileInfo catalogue(conn.FileName());
+    const QDir folder = catalogue.absoluteDir();
+    const QString prefix = catalogue.fileName() + "-mj";
+    // The engine names them "-mj" and nine hex digits (eight in older versions).
+    static const QRegularExpression digits("^[0-9A-F]{8,9}$");
+    QStringList masters;
+    for (const QString& n : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (n.startsWith(prefix) && digits.match(n.mid(prefix.size())).hasMatch())
+            masters << folder.filePath(n);
+    if (masters.isEmpty()) return 0;
+    // With the catalogue's write lock nobody commits through one of them
+    // meanwhile, and a journal the catalogue was left with has been played back.
+    try {
+        conn.Execute("BEGIN IMMEDIATE");
+    } catch (const EDbError& e) {
+        qCInfo(lcCatalogue) << "Master journals beside the catalogue stay for now:" << e.text();
+        return 0;
+    }
+    const QString path = catalogue.absoluteFilePath();
+    int removed = 0;
+    for (const QString& m : std::as_const(masters)) {
+        if (masterJournalNeeded(path, m)) continue;
+        if (QFile::remove(m))
+            ++removed;
+        else
+            qCWarning(lcCatalogue) << "Cannot remove the master journal" << m;
+    }
+    conn.Rollback();
+    return removed;
+}
 
 QString BuildJetConnectionString(const QString& path) {
     return QString("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") +
@@ -180,7 +285,13 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                     QString("Database version (x%1) you trying to open is old.\r\n").arg(version) +
                     QString("Currentry supported version is x%1\r\n").arg(kCatalogueVersion) +
                     "To upgrade your Database press start.";
-                UpgradeCatalogue(message, version);
+                const Upgrade result = upgrade(message, version);
+                if (result == Upgrade::InUse) {
+                    // The user may choose another catalogue, or this one once it is free.
+                    mode = -1;
+                    continue;
+                }
+                if (result == Upgrade::Failed) throw EDbError("The upgrade did not complete.");
                 conn.Open();
                 session_.currentPassword = conn.Property(TDbConnection::kPassword);
             } else if (version > kCatalogueVersion) {
@@ -216,6 +327,8 @@ void TCatalogueLifecycle::sweepAfterOpening() {
         config_.DBBackupFolder.isEmpty() ? 0 : sweepLeftovers(config_.DBBackupFolder);
     if (here + backups > 0)
         qCInfo(lcCatalogue) << "Removed" << here + backups << "leftover temporary copies";
+    const int masters = RemoveStaleMasterJournals(dm_.MainADOConnection);
+    if (masters > 0) qCInfo(lcCatalogue) << "Removed" << masters << "stale master journals";
 }
 
 void TCatalogueLifecycle::updateStorage() {
@@ -272,45 +385,84 @@ bool TCatalogueLifecycle::CreateCatalogueFromTemplate(const QString& target, boo
 }
 
 bool TCatalogueLifecycle::UpgradeCatalogue(const QString& message, int oldVersion) {
+    return upgrade(message, oldVersion) == Upgrade::Done;
+}
+
+TCatalogueLifecycle::Upgrade TCatalogueLifecycle::upgrade(const QString& message, int oldVersion) {
     TDbConnection& conn = dm_.MainADOConnection;
     const QString path = GetDataSource(config_.ConnStr);
+    const QString dataSource = conn.Property(TDbConnection::kDataSource);
     const bool wasOpen = conn.Connected();
     conn.Close();
 
+    // Replacing the file under another program would lose what it writes.
+    const TDbFileGuard guard(path);
+    if (!guard.Acquired() || hasLiveJournal(path)) {
+        qCWarning(lcCatalogue) << "Upgrade refused: the catalogue is in use";
+        prompter_.message(
+            "The Database is in use by another program, it was not upgraded.\r\n"
+            "Close other programs working with Database and try again.",
+            "Error...", MsgIcon::Warning);
+        return Upgrade::InUse;
+    }
     QString moved;
     for (int n = 1;; ++n) {
         moved = path + QString("_version_x%1_%2.pmc").arg(oldVersion).arg(n);
         if (!QFile::exists(moved)) break;
     }
-    if (!renameDurably(path, moved)) {
-        qCWarning(lcCatalogue) << "Cannot move" << path << "aside for the upgrade";
-        return false;
+    // The old file stays in its place until the new one is whole: a killed
+    // upgrade leaves it there, to be upgraded at the next opening.
+    QString why;
+    if (!copyFileAtomic(path, moved, true, &why)) {
+        qCWarning(lcCatalogue) << "Cannot copy" << path << "aside for the upgrade:" << why;
+        return Upgrade::OldKept;
     }
-    if (!CreateCatalogueFromTemplate(path, true)) return false;
-    // The new catalogue is never more open than the one it replaces.
-    const int oldBits = filePermissionBits(moved);
-    const int newBits = filePermissionBits(path);
-    if (oldBits >= 0 && newBits >= 0 &&
-        ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(oldBits & newBits)) != 0)
-        qCWarning(lcCatalogue) << "Cannot narrow the permissions of" << path;
+    TempSibling fresh(path);
+    if (!fresh.ok() || !copyTemplateInto(paths_.templateCatalogue(), fresh, &why)) {
+        qCWarning(lcCatalogue) << "Cannot make the upgraded catalogue:"
+                               << (fresh.ok() ? why : fresh.error());
+        QFile::remove(moved);
+        return Upgrade::Failed;
+    }
+    // The connection below opens it too; sweeps still leave it alone.
+    ::flock(fresh.fd(), LOCK_SH | LOCK_NB);
+    conn.SetProperty(TDbConnection::kDataSource, fresh.path());
+    bool complete = false;
     try {
         conn.Open();
+        CatalogueImportRequest request;
+        request.sourcePath = moved;
+        request.message = message;
+        request.upgradeMode = true;
+        // Cancelled, the new catalogue stays empty; an import stopped halfway
+        // never takes the old catalogue's place.
+        complete = dialogs_.ImportCatalogue(dm_, request) || nothingImported(conn);
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "Cannot open the upgraded catalogue:" << e.text();
-        return false;
     }
-
-    CatalogueImportRequest request;
-    request.sourcePath = moved;
-    request.message = message;
-    request.upgradeMode = true;
-    dialogs_.ImportCatalogue(dm_, request);
-
-    if (!wasOpen) conn.Close();
+    conn.Close();
+    conn.SetProperty(TDbConnection::kDataSource, dataSource);
+    // The new catalogue is never more open than the one it replaces.
+    const int oldBits = filePermissionBits(path);
+    const int newBits = filePermissionBits(paths_.templateCatalogue());
+    const int bits = oldBits < 0 ? newBits : newBits < 0 ? oldBits : oldBits & newBits;
+    if (!complete || !fresh.commit(bits < 0 ? 0600u : static_cast<unsigned>(bits), false, &why)) {
+        if (complete)
+            qCWarning(lcCatalogue) << "Cannot put the upgraded catalogue in place:" << why;
+        QFile::remove(moved);
+        return Upgrade::Failed;
+    }
+    if (wasOpen) {
+        try {
+            conn.Open();
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Cannot open the upgraded catalogue:" << e.text();
+        }
+    }
     prompter_.message(
         "Your old Database file moved to:\r\n" + moved + "\r\n" + "You can delete it at any time.",
         "Information...", MsgIcon::Information);
-    return true;
+    return Upgrade::Done;
 }
 
 }  // namespace pellmora

@@ -8,12 +8,19 @@ class AppPaths;
 class EDbError;
 class Prompter;
 class TCatalogueDialogs;
+class TDbConnection;
 class TIniConfig;
 class TMainDataModule;
 
 QString BuildJetConnectionString(const QString& path);
 QString GetDataSource(const QString& connStr);
 QString SetDataSource(const QString& connStr, const QString& path);
+
+// Removes the master journals ("<catalogue>-mj<hex>") that a commit spanning
+// several files left beside the open catalogue when it was killed, unless a
+// journal still names one. Call it once the catalogue has been read, so that the
+// engine has rolled back what such a commit left. Returns how many went.
+int RemoveStaleMasterJournals(TDbConnection& conn);
 
 // The project's home site, named in the newer-version warning and the tutorial link.
 extern const char* const kHomeSite;
@@ -51,6 +58,13 @@ public:
     bool ReopenFailed() const { return reopenFailed_; }
 
 private:
+    enum class Upgrade {
+        Done,     // the new catalogue took the old one's place
+        OldKept,  // the old file could not be copied aside: it stays as it is
+        InUse,    // another program has the catalogue; the user was told
+        Failed    // no new catalogue; the old one stays in place
+    };
+    Upgrade upgrade(const QString& message, int oldVersion);
     bool tryOpen(bool& passwordNeeded);
     // Tells the user why a catalogue that exists cannot be used now.
     void tellCannotUse(const EDbError& e);

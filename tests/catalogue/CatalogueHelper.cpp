@@ -3,11 +3,17 @@
 //
 //   catalogue_helper lock <catalogue> <ms>       hold the write lock; ms < 0: until stdin ends
 //   catalogue_helper hold <catalogue>            keep it open; add a row before and after stdin
-//   ends catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
+//                                                ends
+//   catalogue_helper write <catalogue>           add rows, 200 per commit, until killed
 //   catalogue_helper password <catalogue>        set, change and clear the password in a loop
 //   catalogue_helper backup <catalogue> <target> take snapshots in a loop
 //   catalogue_helper import <catalogue> <source> import the source's records in a loop
+//   catalogue_helper import-once <catalogue> <source>
+//                                                import them once; print "imported <records>"
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
+//   catalogue_helper upgrade <catalogue> <program folder>
+//                                                open it as the program does; once the upgrade
+//                                                has copied some records, wait for stdin to end
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
 #include <unistd.h>
@@ -21,6 +27,8 @@
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
+#include "shell/AppCore.h"
+#include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
 
@@ -127,6 +135,38 @@ int run(const QStringList& args) {
         ConvertStorage(c, nullptr);
         say("done");
         return 0;
+    }
+    if (cmd == "import-once") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        TMainDataModule dm(prompter, editor);
+        open(dm.MainADOConnection, path);
+        say("ready");
+        TCatalogueImporter importer(dm, prompter);
+        importer.SourcePath = args.value(2);
+        if (!importer.Start()) return 3;
+        std::printf("imported %d\n", importer.RecordsImported());
+        return 0;
+    }
+    if (cmd == "upgrade") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        test::ScriptedCatalogueDialogs dialogs;
+        TAppContext app(AppPaths::portable(args.value(2)), prompter, editor, dialogs);
+        dialogs.onImport = [&](const CatalogueImportRequest& r) {
+            TCatalogueImporter importer(app.dm, prompter);
+            importer.SourcePath = r.sourcePath;
+            bool waited = false;
+            importer.OnProgress = [&](int done, int) {
+                if (done == 0 || waited) return;
+                waited = true;
+                say("ready");
+                waitForEndOfInput();
+            };
+            return importer.Start();
+        };
+        app.config.ConnStr = "Data Source=" + path;
+        return app.lifecycle.OpenCatalogue(0) ? 0 : 3;
     }
     if (cmd == "import") {
         test::ScriptedPrompter prompter;

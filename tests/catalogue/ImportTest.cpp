@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
@@ -193,6 +197,42 @@ TEST_F(Import, OldCatalogueOpensUpgradedWithItsRows) {
     EXPECT_EQ(prompter.messages.last().text,
               "Your old Database file moved to:\r\n" + path +
                   "_version_x3_1.pmc\r\nYou can delete it at any time.");
+}
+
+TEST_F(Import, AReadOnlySourceIsReadInSlicesAndNeverWritten) {
+    // Root writes everything: the import runs as nobody, for whom the source is read-only.
+    const bool root = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (root && setpriv.isEmpty()) GTEST_SKIP() << "setpriv is needed to drop root";
+    const QString source = newCatalogue("Source.pmc");
+    patch(source, {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "4500) INSERT INTO MAIN_TABLE (NAME, INFO) SELECT 'film ' || i, 'info' FROM n"});
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
+    QFile::setPermissions(program.path(""), all);
+    QFile::setPermissions(target, all & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray bytes = test::readFile(source);
+    const QDateTime modified = QFileInfo(source).lastModified();
+
+    QStringList args = {"import-once", target, source};
+    QString helper = PELLMORA_CATALOGUE_HELPER;
+    if (root) {
+        args = QStringList({"--reuid=65534", "--regid=65534", "--clear-groups", helper}) + args;
+        helper = setpriv;
+    }
+    QProcess p;
+    p.start(helper, args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("imported 4500"));
+    EXPECT_FALSE(err.contains("row by row")) << err.toStdString();
+    EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), 4500);
+    EXPECT_EQ(test::readFile(source), bytes);
+    EXPECT_EQ(QFileInfo(source).lastModified(), modified);
+    EXPECT_EQ(QDir(program.path("")).entryList({"*-mj*", "*-journal"}, QDir::Files), QStringList());
 }
 
 struct Backup : CatalogueFixture {

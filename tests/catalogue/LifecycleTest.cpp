@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "catalogue/DBSelectLogic.h"
 #include "platform/FileUtils.h"
@@ -159,13 +160,110 @@ TEST_F(Lifecycle, CatalogueWithoutVersionTableIsUpgradedAsVersionZero) {
     EXPECT_EQ(dm().ReadCatalogueVersion(), 6);
 }
 
-TEST_F(Lifecycle, UpgradeWithoutTemplateEndsWithUnknownError) {
+// An upgrade that cannot complete leaves the old catalogue where it was, as it was.
+TEST_F(Lifecycle, UpgradeThatCannotCompleteKeepsTheOldCatalogueInPlace) {
     const QString path = newCatalogue();
-    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5"});
-    QFile::remove(program.templateFile());
-    EXPECT_FALSE(openConfigured(path));
-    EXPECT_EQ(prompter.messageTexts(), QStringList({"Unknown error, Database can't be opened!"}));
-    EXPECT_TRUE(QFile::exists(path + "_version_x5_1.pmc"));  // the old file is kept
+    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5",
+                 "INSERT INTO MAIN_TABLE (NAME) VALUES ('kept'), ('also kept')"});
+    const QByteArray before = test::readFile(path);
+    const struct {
+        const char* why;
+        std::function<void()> arrange;
+        std::function<bool(const CatalogueImportRequest&)> import;
+    } cases[] = {
+        {"no template", [&] { QFile::remove(program.templateFile()); }, nullptr},
+        {"import stopped halfway", [&] { QFile::copy(PELLMORA_TEMPLATE, program.templateFile()); },
+         [&](const CatalogueImportRequest&) {
+             // Meanwhile the catalogue's name still holds the old file alone.
+             EXPECT_EQ(test::readFile(path), before);
+             conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('kept')");
+             return false;  // what the dialog gives after the import's error
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        prompter.messages.clear();
+        c.arrange();
+        catalogueDialogs.onImport = c.import;
+        EXPECT_FALSE(openConfigured(path));
+        EXPECT_EQ(prompter.messageTexts(),
+                  QStringList({"Unknown error, Database can't be opened!"}));
+        EXPECT_FALSE(conn().Connected());
+        EXPECT_EQ(test::readFile(path), before);
+        EXPECT_EQ(QDir(program.path(""))
+                      .entryList({"Films.pmc*", ".Films.pmc*"}, QDir::Files | QDir::Hidden),
+                  QStringList({"Films.pmc"}));
+    }
+}
+
+// The engine's master journals ("-mj") of commits that spanned several files.
+struct MasterJournals : Lifecycle {
+    static QByteArray naming(const QString& master) {
+        // A journal that names its master journal ends so (big-endian numbers).
+        const QByteArray name = QFile::encodeName(master);
+        QByteArray tail(4, '\xff');
+        tail += name;
+        quint32 sum = 0;
+        for (const char ch : name) sum += static_cast<quint32>(ch);
+        for (const quint32 n : {static_cast<quint32>(name.size()), sum})
+            for (int shift = 24; shift >= 0; shift -= 8) tail += static_cast<char>(n >> shift);
+        return QByteArray(512, '\0') + tail + QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    }
+    QStringList left() const {
+        QStringList names = QDir(program.path("")).entryList({"*-mj*"}, QDir::Files);
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(MasterJournals, StaleOnesGoWhenTheCatalogueOpens) {
+    const QString path = newCatalogue();
+    const QString dir = program.path("") + "/";
+    const QByteArray journals = QFile::encodeName(path + "-journal") + '\0' +
+                                QFile::encodeName(dir + "Other.pmc-journal") + '\0';
+    writeFile(path + "-mj0A1B2C93F", journals);     // killed before any journal named it
+    writeFile(path + "-mj1234ABCD", QByteArray());  // an older engine's name, left empty
+    // Another file's journal still names this one: its recovery needs it.
+    writeFile(path + "-mj0FFFFF9AA", QFile::encodeName(dir + "Other.pmc-journal") + '\0');
+    writeFile(dir + "Other.pmc-journal", naming(path + "-mj0FFFFF9AA"));
+    // Not ours.
+    for (const char* name : {"Films.pmc-mjnothex", "Films.pmc-mj0A1B2C93F.txt",
+                             "Other.pmc-mj0A1B2C93F", "Films.pmc-mj0a1b2c93f"})
+        writeFile(dir + name, journals);
+
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_EQ(left(), QStringList({"Films.pmc-mj0A1B2C93F.txt", "Films.pmc-mj0FFFFF9AA",
+                                   "Films.pmc-mj0a1b2c93f", "Films.pmc-mjnothex",
+                                   "Other.pmc-mj0A1B2C93F"}));
+}
+
+TEST_F(MasterJournals, AJournalTheCatalogueWasLeftWithIsPlayedBackFirst) {
+    // A commit killed after its master journal was named: the catalogue and its
+    // journal as they were on the disk then.
+    const QString live = newCatalogue("Live.pmc");
+    const QString path = program.path("Films.pmc");
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + live);
+    c.Open();
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('committed')");
+    c.Execute("PRAGMA cache_size = 10");  // the pages go to the file before the commit
+    c.BeginTransaction();
+    c.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO MAIN_TABLE (NAME, INFO) SELECT 'lost', hex(randomblob(1000)) FROM n");
+    ASSERT_TRUE(QFile::copy(live, path));
+    writeFile(path + "-journal",
+              test::readFile(live + "-journal") + naming(path + "-mj0C0FFEE9AB").mid(512));
+    c.Rollback();
+    c.Close();
+    writeFile(path + "-mj0C0FFEE9AB", QFile::encodeName(path + "-journal") + '\0');
+
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_EQ(conn().ScalarValue("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(conn().ScalarValue("SELECT group_concat(NAME) FROM MAIN_TABLE").toString(),
+              "committed");
+    EXPECT_TRUE(left().isEmpty());
+    EXPECT_FALSE(QFile::exists(path + "-journal"));
 }
 
 TEST_F(Lifecycle, CreateFromTemplate) {

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "catalogue/BackupRestore.h"
+#include "catalogue/CatalogueImport.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -62,6 +63,9 @@ struct TwoProcesses : CatalogueFixture {
 
 const char kInUse[] =
     "The Database is in use by another program and can't be opened now.\r\n"
+    "Close other programs working with Database and try again.";
+const char kNotUpgraded[] =
+    "The Database is in use by another program, it was not upgraded.\r\n"
     "Close other programs working with Database and try again.";
 
 TEST_F(TwoProcesses, LockedCatalogueIsNeverTakenForVersionZero) {
@@ -136,6 +140,56 @@ TEST_F(TwoProcesses, RestoreIsRefusedWhileAnotherProgramHasTheCatalogue) {
     EXPECT_TRUE(conn().Connected());
     EXPECT_EQ(other.finish(), 0);  // its later write still lands in the catalogue
     EXPECT_EQ(rows(path, "NAME IN ('before', 'after')"), 2);
+}
+
+TEST_F(TwoProcesses, UpgradeLeavesACatalogueInUseAlone) {
+    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5"});
+    Helper other({"hold", path});
+    const qint64 before = inode(path);
+    const QStringList filesBefore = files();
+    EXPECT_FALSE(openConfigured(path));  // the selection dialog is refused by the script
+    EXPECT_EQ(prompter.messageTexts(), QStringList({kNotUpgraded}));
+    EXPECT_EQ(prompter.messages.last().caption, "Error...");
+    EXPECT_EQ(catalogueDialogs.selections, QList<int>({-1}));
+    EXPECT_TRUE(catalogueDialogs.imports.isEmpty());
+    EXPECT_EQ(inode(path), before);
+    EXPECT_EQ(files(), filesBefore);
+    EXPECT_EQ(other.finish(), 0);  // its later write still lands in the catalogue
+    EXPECT_EQ(rows(path, "NAME IN ('before', 'after')"), 2);
+}
+
+TEST_F(TwoProcesses, KilledUpgradeLeavesTheOldCatalogueWhole) {
+    patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 5",
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO MAIN_TABLE (NAME) SELECT 'film ' || i FROM n"});
+    const QByteArray before = test::readFile(path);
+    {
+        Helper upgrading({"upgrade", path, program.path("")});  // 2,000 of 3,000 copied
+        EXPECT_EQ(test::readFile(path), before);
+        // Another instance opening it now finds it busy, never half-built.
+        TDbConnection second;
+        second.SetConnectionString("Data Source=" + path);
+        try {
+            second.Open();
+            EXPECT_EQ(second.ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt(), 5);
+            EXPECT_EQ(second.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 3000);
+        } catch (const EDbError& e) {
+            EXPECT_EQ(e.code(), kDbFileInUse) << e.text().toStdString();
+        }
+    }  // killed
+    EXPECT_EQ(test::readFile(path), before);
+
+    // The next opening upgrades it whole and sweeps what the killed one left.
+    catalogueDialogs.onImport = [&](const CatalogueImportRequest& r) {
+        TCatalogueImporter importer(dm(), prompter);
+        importer.SourcePath = r.sourcePath;
+        return importer.Start();
+    };
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_EQ(dm().ReadCatalogueVersion(), 6);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 3000);
+    EXPECT_TRUE(
+        QDir(program.path("")).entryList({".Films.pmc*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace
