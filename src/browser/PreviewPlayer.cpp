@@ -61,15 +61,40 @@ TMpvOptions TPreviewPlayer::DefaultOptions() {
         {"vo", "libmpv"},
         {"keep-open", "yes"},  // the file stays loaded at its end
         {"idle", "yes"},
-        {"config", "no"},  // the user's mpv settings do not change the preview
-        {"load-scripts", "no"},
-        {"ytdl", "no"},  // a catalogue path never starts a downloader
         {"terminal", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
-        {"osc", "no"},
         {"keepaspect", "yes"},  // letter-box
         {"audio-display", "no"},
+    };
+}
+
+TMpvOptions TPreviewPlayer::ConfinementOptions() {
+    // A catalogued "video" may be anything a download was named: the player reads
+    // that one local file and nothing it names or points at.
+    return {
+        {"config", "no"},  // the user's mpv settings do not change the preview
+        {"use-filedir-conf", "no"},
+        {"load-scripts", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"osc", "no"},
+        {"ytdl", "no"},  // a catalogue path never starts a downloader
+        {"input-ipc-server", ""},
+        {"resume-playback", "no"},
+        // Playlists, EDL, cue sheets, archives, HLS and linked segments are references.
+        {"access-references", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"prefetch-playlist", "no"},
+        {"ordered-chapters", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+        // The demuxers read through the player's own stream of the file; whatever they
+        // would open by name (the files of a concat list, the RTP ports of an SDP
+        // description, network streams) is refused.
+        {"demuxer-lavf-o", "protocol_whitelist="},
     };
 }
 
@@ -89,7 +114,15 @@ TPreviewPlayer::TPreviewPlayer(const TMpvOptions& options, QObject* parent) : QO
     for (const auto& [name, value] : options)
         if (mpv_set_option_string(mpv_, name.constData(), value.constData()) < 0)
             qCWarning(lcBrowser) << "Player option refused:" << name;
-    if (mpv_initialize(mpv_) < 0) {
+    // Set last, so that nothing given above undoes them; without any of them the
+    // player plays nothing.
+    bool confined = true;
+    for (const auto& [name, value] : ConfinementOptions())
+        if (mpv_set_option_string(mpv_, name.constData(), value.constData()) < 0) {
+            qCWarning(lcBrowser) << "Player option refused:" << name;
+            confined = false;
+        }
+    if (!confined || mpv_initialize(mpv_) < 0) {
         qCWarning(lcBrowser) << "The player could not be started";
         mpv_terminate_destroy(mpv_);
         mpv_ = nullptr;
@@ -248,8 +281,19 @@ void TPreviewPlayer::LoadPending() {
         loadWhenReady_ = true;
         return;
     }
+    if (!QFileInfo(pending_).isFile()) {
+        // A folder is a playlist to the player, and a pipe or device holds it until
+        // someone writes: neither is a film.
+        qCWarning(lcBrowser) << "The player opens regular files only";
+        setBarVisible(true);
+        setHint(pending_);
+        Q_EMIT loadFailed();
+        Q_EMIT changed();
+        return;
+    }
     setFlag("pause", !playAfterLoad_);
-    const QByteArray file = pending_.toUtf8();
+    // An absolute path: a name is never read as a URL ("udp://...") or standard input ("-").
+    const QByteArray file = QFileInfo(pending_).absoluteFilePath().toUtf8();
     const char* args[] = {"loadfile", file.constData(), "replace", nullptr};
     mpv_node result;
     const int rc = mpv_command_ret(mpv_, args, &result);

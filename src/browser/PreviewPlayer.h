@@ -45,6 +45,9 @@ class TPreviewPlayer : public QObject {
 public:
     // The options the program plays with; tests replace the outputs.
     static TMpvOptions DefaultOptions();
+    // Always set after the given options: the player opens the local file it is
+    // given and nothing else (no network, no files it refers to, no scripts).
+    static TMpvOptions ConfinementOptions();
     explicit TPreviewPlayer(const TMpvOptions& options = DefaultOptions(),
                             QObject* parent = nullptr);
     ~TPreviewPlayer() override;

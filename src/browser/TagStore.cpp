@@ -51,6 +51,10 @@ void changeTags(TMainDataModule& dm, const QString& number, const QString& name,
 
 void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString& name,
                   bool attach) {
+    if (!IsValidTagName(name)) {
+        qCWarning(lcBrowser) << "A tag name with a line break is neither attached nor removed";
+        return;
+    }
     if (!dm.ReopenCatalogueTables()) return;
     if (numbers.size() == 1) {
         if (!numbers.first().isEmpty()) changeTags(dm, numbers.first(), name, attach);
@@ -104,6 +108,10 @@ void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString
 
 }  // namespace
 
+const char* const kTagNameLineBreakMessage = "A tag name cannot contain line breaks.";
+
+bool IsValidTagName(const QString& name) { return !name.contains('\n') && !name.contains('\r'); }
+
 QStringList TagLinesOf(const QString& tags) {
     static const QRegularExpression breaks("\r\n|\n|\r");
     QStringList lines = tags.split(breaks);
@@ -137,6 +145,10 @@ QList<TTagItem> LoadTagList(TMainDataModule& dm) {
 }
 
 bool SaveTag(TMainDataModule& dm, const QString& name, const QString& description, int image) {
+    if (!IsValidTagName(name)) {
+        qCWarning(lcBrowser) << "Tag not saved: its name holds a line break";
+        return false;
+    }
     TDbTable& t = dm.TagsTable;
     try {
         reopen(t);

@@ -304,7 +304,8 @@ void TRecordCommands::Open(const QString& number) {
         qCWarning(lcRecords) << "cannot open record" << number << ":" << e.text();
         return;
     }
-    if (!path.isEmpty() && !host_.openWithDefaultProgram(path))
+    // Absolute, so that a name such as "-x.avi" never reaches a program as an option.
+    if (!path.isEmpty() && !host_.openWithDefaultProgram(QFileInfo(path).absoluteFilePath()))
         qCWarning(lcRecords) << "no program could open the record's file";
 }
 
@@ -326,8 +327,9 @@ void TRecordCommands::CodecInformation(const QString& number) {
         return;
     }
     const QFileInfo tool(CodecToolPath());
+    // An absolute path cannot be read as one of the tool's options.
     if (tool.isFile() && tool.isExecutable() &&
-        QProcess::startDetached(tool.absoluteFilePath(), {path}))
+        QProcess::startDetached(tool.absoluteFilePath(), {QFileInfo(path).absoluteFilePath()}))
         return;
     // Without the external tool Pellmora shows its own report of the file.
     ShowMediaReport(prompter_, path);

@@ -1,8 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -12,6 +20,7 @@
 #include "browser/PreviewPlayer.h"
 #include "browser/PreviewSelection.h"
 #include "support/CatalogueFixture.h"
+#include "support/Fixtures.h"
 
 using namespace pellmora;
 
@@ -216,6 +225,164 @@ TEST_F(Player, EndsPromptlyWhilePlayingAFileThatIsDeleted) {
     QCoreApplication::processEvents();
     player.reset();  // no hang, no crash
     SUCCEED();
+}
+
+// An HTTP server on 127.0.0.1 that counts the connections reaching it and
+// answers each with 404.
+struct CountingHttpServer {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int port = 0;
+    int requests = 0;
+    CountingHttpServer() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && listen(fd, 16) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ~CountingHttpServer() { close(fd); }
+    void serve() {
+        for (int c; (c = accept(fd, nullptr, nullptr)) >= 0; close(c)) {
+            ++requests;
+            const char reply[] = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+            (void)!write(c, reply, sizeof reply - 1);
+        }
+    }
+    QByteArray url(const char* path) const {
+        return "http://127.0.0.1:" + QByteArray::number(port) + path;
+    }
+};
+
+// A UDP port that nothing holds right now.
+int freeUdpPort() {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Whether any UDP socket of the machine is bound to the port.
+bool udpPortBound(int port) {
+    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        const QList<QByteArray> lines = test::readFile(table).split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() > 1 && cols[1].split(':').value(1).toInt(nullptr, 16) == port)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The names of the files opened in a folder while it is watched.
+struct OpenWatch {
+    int fd = inotify_init1(IN_NONBLOCK);
+    explicit OpenWatch(const QString& folder) {
+        inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { close(fd); }
+    QSet<QString> opened() {
+        QSet<QString> names;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len > 0 && !(e->mask & IN_ISDIR)) names << QFile::decodeName(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names;
+    }
+};
+
+// Files disguised as videos that name other things to open.
+TEST_F(Player, AFileThatRefersToOthersOrToTheNetworkIsNotPlayable) {
+    CountingHttpServer server;
+    ASSERT_GT(server.port, 0);
+    const int udpPort = freeUdpPort();
+    const QString target = copyOfClip("target.avi");
+    struct Case {
+        const char* name;
+        QByteArray text;  // empty: made below
+    };
+    const QList<Case> cases = {
+        {"m3u.mkv", "#EXTM3U\n" + server.url("/m3u.avi") + "\n"},
+        {"pls.mkv", "[playlist]\nNumberOfEntries=1\nFile1=" + server.url("/pls.avi") + "\n"},
+        {"hls.mkv",
+         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n"
+         "#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10.0,\n" +
+             server.url("/seg0.ts") + "\n#EXT-X-ENDLIST\n"},
+        {"edl.mkv", "# mpv EDL v0\ntarget.avi,0,1\n"},
+        {"concat.mkv", "ffconcat version 1.0\nfile target.avi\n"},
+        {"sdp.mkv", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=x\nc=IN IP4 0.0.0.0\nt=0 0\nm=video " +
+                        QByteArray::number(udpPort) + " RTP/AVP 96\na=rtpmap:96 H264/90000\n"},
+        {"folder.mkv", {}},
+        {"fifo.mkv", {}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        if (!c.text.isEmpty())
+            test::writeFile(path, c.text);
+        else if (QByteArray(c.name) == "folder.mkv")
+            ASSERT_TRUE(QDir(dir.path()).mkdir(c.name) && QFile::copy(kClip, path + "/inside.avi"));
+        else
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    OpenWatch watch(dir.path());
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(c.name);
+        bool failed = false;
+        const auto failure = QObject::connect(player.get(), &TPreviewPlayer::loadFailed,
+                                              player.get(), [&] { failed = true; });
+        player->PreviewFile(path, 0, true);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                server.serve();
+                return failed;
+            },
+            10000))
+            << c.name;
+        QObject::disconnect(failure);
+        server.serve();
+        EXPECT_EQ(server.requests, 0) << c.name;
+        EXPECT_FALSE(udpPortBound(udpPort) || udpPortBound(udpPort + 1)) << c.name;
+        EXPECT_FALSE(watch.opened().contains("target.avi")) << c.name;
+        // Shown as a file the player cannot play.
+        EXPECT_EQ(player->GraphState(), gsNoMedia) << c.name;
+        EXPECT_EQ(player->Hint(), path) << c.name;
+        EXPECT_TRUE(player->PositionBarVisible()) << c.name;
+    }
+
+    // A real clip plays, and nothing beside it is opened (subtitles, sound, covers).
+    for (const char* beside : {"target.srt", "target.ass", "target.mka", "cover.jpg"})
+        test::writeFile(dir.filePath(beside), "x");
+    watch.opened();
+    player->PreviewFile(target, 0, true);
+    ASSERT_TRUE(positionPast(0));
+    EXPECT_EQ(watch.opened(), QSet<QString>({"target.avi"}));
+}
+
+// A relative name is a file in the current folder, even when it reads as a URL.
+TEST_F(Player, ARelativeNameThatReadsAsAUrlPlaysTheLocalFile) {
+    CountingHttpServer server;
+    ASSERT_GT(server.port, 0);
+    const QString name = server.url("/clip.avi");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path()));
+    ASSERT_TRUE(QFile::copy(kClip, dir.filePath(name)));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    player->PreviewFile(name, 0, true);
+    const bool played = positionPast(0);
+    QDir::setCurrent(before);
+    server.serve();
+    EXPECT_TRUE(played);
+    EXPECT_EQ(server.requests, 0);
 }
 
 }  // namespace

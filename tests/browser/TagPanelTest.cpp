@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -166,10 +167,16 @@ TEST(TagDialog, FieldsPictureListAndOk) {
     EXPECT_TRUE(dlg.NameEdit()->isEnabled());
     dlg.NameEdit()->setText("");
     EXPECT_FALSE(dlg.OkButton()->isEnabled());
-    dlg.NameEdit()->setText("Two\nlines");
-    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+    EXPECT_TRUE(dlg.NameProblemLabel()->isHidden());
+    for (const char* name : {"Two\nlines", "Two\rlines"}) {
+        dlg.NameEdit()->setText(name);
+        EXPECT_FALSE(dlg.OkButton()->isEnabled());
+        EXPECT_FALSE(dlg.NameProblemLabel()->isHidden());
+        EXPECT_EQ(dlg.NameProblemLabel()->text(), "A tag name cannot contain line breaks.");
+    }
     dlg.NameEdit()->setText("It's \"cult\"");
     EXPECT_TRUE(dlg.OkButton()->isEnabled());
+    EXPECT_TRUE(dlg.NameProblemLabel()->isHidden());
     dlg.PictureList()->clearSelection();
     EXPECT_FALSE(dlg.OkButton()->isEnabled());
     dlg.PictureList()->item(3)->setSelected(true);
@@ -257,6 +264,40 @@ TEST_F(TagPanel, ListPopupSubmenusAndDrops) {
     EXPECT_FALSE(menus.DropSelectedTag(QString()));  // no row
     EXPECT_TRUE(menus.DropSelectedTag("2"));
     EXPECT_EQ(tagsOf(2), "Drama\r\nAction\r\n");
+}
+
+TEST_F(TagPanel, ANameWithALineBreakIsRefusedWithAMessage) {
+    tagEditor.onEdit = [](TTagEdit& t) {
+        t.Name = "a\nb";
+        return true;
+    };
+    panel->NewTag();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text, "A tag name cannot contain line breaks.");
+    EXPECT_EQ(prompter.messages[0].caption, "Error...");
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+    EXPECT_TRUE(LoadTagList(dm()).isEmpty());
+
+    // A tag stored so before: it can be neither attached nor saved again.
+    conn().Execute(
+        "INSERT INTO TAGS_TABLE (TAG_NAME, TAG_DESCRIPTION, IMAGE_INDEX) VALUES (?, '', 0)",
+        {"x\ry"});
+    panel->Reload();
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, TAGS) VALUES ('A', ?)", {"Drama\r\n"});
+    TTagMenus menus(dm(), *panel->View());
+    menus.SelectedNumbers = [] { return QStringList{"1", "2"}; };
+    QMenu tagsMenu, attachMenu;
+    menus.FillTagsMenu(&tagsMenu, "1");
+    menus.FillManyMenu(&attachMenu, true);
+    EXPECT_FALSE(tagsMenu.actions().value(0)->isEnabled());
+    EXPECT_FALSE(attachMenu.actions().value(0)->isEnabled());
+    panel->View()->SelectRow(0);
+    EXPECT_FALSE(menus.DropSelectedTag("1"));
+    EXPECT_EQ(conn().ScalarValue("SELECT TAGS FROM MAIN_TABLE WHERE N = 1").toString(),
+              "Drama\r\n");
+    tagEditor.onEdit = [](TTagEdit&) { return true; };
+    panel->EditTag();
+    EXPECT_EQ(prompter.messages.size(), 2);
 }
 
 }  // namespace

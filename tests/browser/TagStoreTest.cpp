@@ -106,6 +106,20 @@ TEST_F(TagStore, AttachAndRemoveCompareWithoutCase) {
     }
 }
 
+// A record keeps its tags one per line: such a name would be attached as two tags.
+TEST_F(TagStore, NamesWithLineBreaksAreNeitherSavedNorAttached) {
+    const QString a = add("A", "Drama\r\n"), b = add("B");
+    for (const char* name : {"a\nb", "x\ry", "p\r\nq", "Drama\n"}) {
+        EXPECT_FALSE(SaveTag(dm(), name, "d", 1)) << name;
+        AttachTag(dm(), a, name);
+        AttachTagToRecords(dm(), {a, b}, name);
+    }
+    EXPECT_EQ(tagRows(), 0);
+    EXPECT_EQ(tagsOf(a), "Drama\r\n");
+    EXPECT_EQ(tagsOf(b), "");
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LU_DATE IS NOT NULL"), 0);
+}
+
 TEST_F(TagStore, NoRowOrUnknownRecordChangesNothing) {
     const QString n = add("Film", "Drama\r\n");
     AttachTag(dm(), QString(), "Action");

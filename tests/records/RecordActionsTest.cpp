@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -68,6 +69,37 @@ struct RecordActions : test::RecordsFixture {
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 };
+
+// Stands in for the desktop's opener of files.
+class FileUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(RecordActions, OpenGivesTheDesktopTheUrlOfAnAbsolutePath) {
+    FileUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    const QString name = "-rf --help.avi";
+    test::writeFile(files.filePath(name), "x");
+    const QString n = add("Dash", {{"ISON_HDD", 1}, {"HDD_FULLNAME", name}});
+    rows({{n, "Dash"}});
+    selectRows({0});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(files.path()));
+    const QString absolute = QDir::current().absoluteFilePath(name);
+    actions->OpenClick();
+    actions->openWithDefaultProgram(name);
+    QDir::setCurrent(before);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.urls.size(), 2);
+    for (const QUrl& url : catcher.urls) {
+        EXPECT_EQ(url, QUrl::fromLocalFile(absolute));
+        EXPECT_TRUE(url.toEncoded().startsWith("file:///")) << url.toEncoded().constData();
+    }
+}
 
 TEST_F(RecordActions, RealFileDropsOntoTheListImportTheFiles) {
     ASSERT_TRUE(QFile::copy(kClip, files.filePath("Dropped.avi")));
@@ -209,3 +241,5 @@ TEST_F(RecordActions, AddOffersOnlyWhatThisBuildCanOpen) {
 }
 
 }  // namespace
+
+#include "RecordActionsTest.moc"

@@ -195,6 +195,28 @@ TEST_F(RecordCommands, CodecInformationRunsTheToolBesideTheProgramOrShowsOurOwnR
     EXPECT_EQ(prompter.htmlTexts.size(), 1);
 }
 
+// A relative name that begins with a dash is never read as an option.
+TEST_F(RecordCommands, ARelativeNameWithALeadingDashReachesProgramsAsAnAbsolutePath) {
+    const QString name = "-rf --help.avi";
+    ASSERT_TRUE(QFile::copy(kClip, files.filePath(name)));
+    const QString n = add("Dash", {{"ISON_HDD", 1}, {"HDD_FULLNAME", name}});
+    QDir(program.path()).mkpath("GSpot");
+    const QString out = files.filePath("args.txt");
+    test::writeFile(commands->CodecToolPath(),
+                    ("#!/bin/sh\nprintf '%s|' \"$@\" > '" + out + "'\n").toUtf8());
+    QFile::setPermissions(commands->CodecToolPath(), QFile::ReadOwner | QFile::ExeOwner);
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(files.path()));
+    const QString absolute = QDir::current().absoluteFilePath(name);
+    commands->Open(n);
+    commands->CodecInformation(n);
+    QDir::setCurrent(before);
+    for (int i = 0; i < 100 && !QFileInfo(out).size(); ++i) usleep(20000);
+    EXPECT_EQ(host.opened, QStringList({absolute}));
+    EXPECT_EQ(test::readFile(out), (absolute + "|").toUtf8());
+}
+
 TEST_F(RecordCommands, CopyTitlesJoinsTheCaptionsByLineBreaks) {
     commands->CopyTitles({"One", "Two", "Three"});
     EXPECT_EQ(prompter.clipboard, "One\r\nTwo\r\nThree");

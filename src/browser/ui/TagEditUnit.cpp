@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "browser/TagStore.h"
 #include "browser/ui/TagPictures.h"
 
 namespace pellmora {
@@ -16,7 +17,8 @@ TdlgTagEdit::TdlgTagEdit(QWidget* parent)
     : QDialog(parent),
       name_(new QLineEdit),
       description_(new QPlainTextEdit),
-      pictures_(new QListWidget) {
+      pictures_(new QListWidget),
+      nameProblem_(new QLabel(kTagNameLineBreakMessage)) {
     setObjectName("dlgTagEdit");
     setWindowTitle("Tag properties...");
     auto* layout = new QVBoxLayout(this);
@@ -24,6 +26,9 @@ TdlgTagEdit::TdlgTagEdit(QWidget* parent)
     nameLabel->setBuddy(name_);
     layout->addWidget(nameLabel);
     layout->addWidget(name_);
+    nameProblem_->setObjectName("NameProblem");
+    nameProblem_->setVisible(false);
+    layout->addWidget(nameProblem_);
     auto* descriptionLabel = new QLabel("Description");
     descriptionLabel->setBuddy(description_);
     layout->addWidget(descriptionLabel);
@@ -78,8 +83,9 @@ TTagEdit TdlgTagEdit::Result() const {
 
 void TdlgTagEdit::updateOk() {
     const QString name = name_->text();
-    // A record keeps its tag names one per line: a name may not hold a line break.
-    const bool nameOk = !name.isEmpty() && !name.contains('\n') && !name.contains('\r');
+    // A pasted name may hold a line break; the dialog says why it cannot be taken.
+    nameProblem_->setVisible(!IsValidTagName(name));
+    const bool nameOk = !name.isEmpty() && IsValidTagName(name);
     ok_->setEnabled(nameOk && !pictures_->selectedItems().isEmpty());
 }
 

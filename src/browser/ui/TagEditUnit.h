@@ -4,6 +4,7 @@
 
 #include "browser/TagEditor.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -24,6 +25,8 @@ public:
     QPlainTextEdit* DescriptionEdit() const { return description_; }
     QListWidget* PictureList() const { return pictures_; }
     QPushButton* OkButton() const { return ok_; }
+    // Says why a name with a line break cannot be taken; hidden otherwise.
+    QLabel* NameProblemLabel() const { return nameProblem_; }
 
 private:
     void updateOk();
@@ -31,6 +34,7 @@ private:
     QLineEdit* name_;
     QPlainTextEdit* description_;
     QListWidget* pictures_;
+    QLabel* nameProblem_;
     QPushButton* ok_;
 };
 

@@ -42,7 +42,8 @@ void TTagMenus::FillTagsMenu(QMenu* menu, const QString& number) {
         QAction* a = menu->addAction(TagPicture(tag.ImageIndex), tag.Name);
         a->setCheckable(true);
         a->setChecked(lines.contains(tag.Name, Qt::CaseInsensitive));
-        a->setEnabled(found);
+        // A name with a line break cannot be kept on a record.
+        a->setEnabled(found && IsValidTagName(tag.Name));
         connect(a, &QAction::triggered, this, [this, row, number](bool nowChecked) {
             const QString name = nameAt(row);
             if (name.isEmpty()) return;
@@ -61,6 +62,7 @@ void TTagMenus::FillManyMenu(QMenu* menu, bool attach) {
     for (int row = 0; row < tags_.Count(); ++row) {
         const TTagItem& tag = tags_.Model()->Tag(row);
         QAction* a = menu->addAction(TagPicture(tag.ImageIndex), tag.Name);
+        a->setEnabled(IsValidTagName(tag.Name));
         connect(a, &QAction::triggered, this, [this, row, attach] {
             const QString name = nameAt(row);
             if (name.isEmpty()) return;
@@ -76,7 +78,7 @@ void TTagMenus::FillManyMenu(QMenu* menu, bool attach) {
 
 bool TTagMenus::DropSelectedTag(const QString& number) {
     const QString name = tags_.SelectedName();
-    if (tags_.SelectedRow() < 0 || number.isEmpty()) return false;
+    if (tags_.SelectedRow() < 0 || number.isEmpty() || !IsValidTagName(name)) return false;
     AttachTag(dm_, number, name);
     Q_EMIT refreshRequested();
     return true;

@@ -8,6 +8,7 @@
 
 #include "app/Prompter.h"
 #include "browser/TagEditor.h"
+#include "browser/TagStore.h"
 
 namespace pellmora {
 
@@ -98,10 +99,17 @@ void TTagPanel::updateActions() {
     properties_->setEnabled(selected);
 }
 
+bool TTagPanel::nameAccepted(const QString& name) {
+    if (IsValidTagName(name)) return true;
+    prompter_.message(kTagNameLineBreakMessage, "Error...", MsgIcon::Error);
+    return false;
+}
+
 void TTagPanel::NewTag() {
     TTagEdit tag;
     tag.Name = "Untitled";
     if (!editor_.EditTag(tag)) return;
+    if (!nameAccepted(tag.Name)) return;
     SaveTag(dm_, tag.Name, tag.Description, tag.ImageIndex);
     Reload();
 }
@@ -113,6 +121,7 @@ void TTagPanel::EditTag() {
     TTagEdit tag{item.Name, item.Description, item.ImageIndex, false};
     if (!editor_.EditTag(tag)) return;
     // The name cannot change here: the tag is saved under the name it had.
+    if (!nameAccepted(item.Name)) return;
     SaveTag(dm_, item.Name, tag.Description, tag.ImageIndex);
     Reload();
 }

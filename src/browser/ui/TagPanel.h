@@ -45,6 +45,8 @@ Q_SIGNALS:
     void ticksChanged(const QStringList& ticked);
 
 private:
+    // A name with a line break is refused with a message.
+    bool nameAccepted(const QString& name);
     void updateActions();
     void checkStyle();
 

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
@@ -306,7 +307,8 @@ bool TRecordActions::eventFilter(QObject* watched, QEvent* event) {
 bool TRecordActions::renameFileDialog(QString& path) { return RenameFileDialog(path, window_); }
 
 bool TRecordActions::openWithDefaultProgram(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // A relative name would make a relative URL ("file:-x.avi") that openers misread.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 bool TRecordActions::openFolderScan(const QString& folder) {
