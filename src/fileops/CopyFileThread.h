@@ -91,8 +91,9 @@ public:
 private:
     enum class Mode { NewFile, Overwrite, Resume };
     bool callOnUi(const std::function<void()>& fn);
+    // answered tells whether someone answered, or the default came back.
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
-                   MsgButtons buttons = MsgButtons::Ok);
+                   MsgButtons buttons = MsgButtons::Ok, bool* answered = nullptr);
     void holdWhileSuspended();
     bool prepare(qint64& sourceSize, qint64& destSize, Mode& mode);
     bool copy(qint64 sourceSize, Mode mode, bool& deleteDestination);
