@@ -389,7 +389,23 @@ void TSimpleCopyFileThread::Run() {
     bool deleteDestination = false;
     if (!copy(sourceSize, mode, deleteDestination)) EndTime = QDateTime::currentDateTime();
     if (deleteDestination) QFile::remove(Destination);
-    if (Done && Move && ::unlink(nativeName(Source).constData()) != 0)
+    if (Done && Move) finishMove();
+}
+
+void TSimpleCopyFileThread::finishMove() {
+    // Both files are whole now: whoever keeps the file's place follows it
+    // before the source goes, or the move is taken back.
+    bool follows = true;
+    if (MoveFollowUp && !callOnUi([&] { follows = MoveFollowUp(); })) follows = false;
+    if (!follows) {
+        qCWarning(lcFileOps) << "move job" << Id << "taken back; the file stays at its source";
+        if (::unlink(nativeName(Destination).constData()) != 0)
+            qCWarning(lcFileOps) << "moved file's copy not deleted:" << systemError(errno);
+        Done = false;
+        EndTime = QDateTime::currentDateTime();
+        return;
+    }
+    if (::unlink(nativeName(Source).constData()) != 0)
         qCWarning(lcFileOps) << "moved file's source not deleted:" << systemError(errno);
 }
 
