@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
@@ -167,13 +168,15 @@ bool TSimpleCopyFileThread::callOnUi(const std::function<void()>& fn) {
 }
 
 Answer TSimpleCopyFileThread::message(const QString& text, const QString& caption, MsgIcon icon,
-                                      MsgButtons buttons) {
+                                      MsgButtons buttons, bool* answered) {
     Answer a = buttons == MsgButtons::YesNo ? Answer::No : Answer::Ok;
+    if (answered) *answered = false;
     if (!prompter) {
         qCWarning(lcFileOps) << "copy job" << Id << "has no prompter for:" << caption;
         return a;
     }
-    callOnUi([&] { a = prompter->message(text, caption, icon, buttons); });
+    const bool done = callOnUi([&] { a = prompter->message(text, caption, icon, buttons); });
+    if (answered) *answered = done;
     return a;
 }
 
@@ -209,7 +212,11 @@ bool TSimpleCopyFileThread::prepare(qint64& sourceSize, qint64& destSize, Mode& 
         mode = answer == 2 && canResume ? Mode::Resume : Mode::Overwrite;
     }
 
-    qint64 free = FreeSpace(QFileInfo(Destination).absolutePath());
+    // Parts that a killed run of this copy left beside the destination.
+    const QFileInfo target(Destination);
+    sweepLeftovers(target.absolutePath(), target.fileName());
+
+    qint64 free = FreeSpace(target.absolutePath());
     QString note;
     // -1 means the system cannot tell: no check at all, also when overwriting.
     if (mode == Mode::Overwrite && free >= 0) {
@@ -233,20 +240,30 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
         message(text, QString(), MsgIcon::Error);
         return false;
     };
-    Fd out;
-    if (mode == Mode::Resume)
-        out.fd = ::open(nativeName(Destination).constData(), O_RDWR | O_CLOEXEC);
-    else
-        out.fd = ::open(nativeName(Destination).constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out.fd < 0)
-        return fail("Cannot create file \"" + Destination + "\". " + systemError(errno));
+    // A new file is written under a temporary name beside the destination and
+    // takes its name only when whole: a failed copy leaves nothing under that
+    // name, a killed one a part that the next run of the same copy sweeps. A
+    // resumed copy appends in place.
+    std::optional<TempSibling> part;
+    Fd resumed;
+    int out = -1;
+    if (mode == Mode::Resume) {
+        resumed.fd = ::open(nativeName(Destination).constData(), O_RDWR | O_CLOEXEC);
+        if (resumed.fd < 0)
+            return fail("Cannot create file \"" + Destination + "\". " + systemError(errno));
+        out = resumed.fd;
+    } else {
+        part.emplace(Destination);
+        if (!part->ok())
+            return fail("Cannot create file \"" + Destination + "\". " + part->error());
+        out = part->fd();
+    }
     Fd in;
     in.fd = ::open(nativeName(Source).constData(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return fail("Cannot open file \"" + Source + "\". " + systemError(errno));
     qint64 pos = 0;
     if (mode == Mode::Resume) {
-        pos = ::lseek(out.fd, 0, SEEK_END);
+        pos = ::lseek(out, 0, SEEK_END);
         if (pos < 0 || ::lseek(in.fd, pos, SEEK_SET) != pos) return fail(systemError(errno));
     }
     ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -272,7 +289,7 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
             got += r;
         }
         for (qint64 put = 0; put < count;) {
-            const ssize_t w = ::write(out.fd, buffer.get() + put, count - put);
+            const ssize_t w = ::write(out, buffer.get() + put, count - put);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) return fail("Write error on \"" + Destination + "\". " + systemError(errno));
             put += w;
@@ -295,22 +312,37 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
         }
     } while (count != 0);
 
+    // The part takes the destination's name; a move's rename is made durable.
+    const auto takeName = [&] {
+        if (Move) return renameDurably(part->path(), Destination);
+        return ::rename(nativeName(part->path()).constData(),
+                        nativeName(Destination).constData()) == 0;
+    };
     if (terminated_) {
+        bool answered = false;
         if (message("Delete file \"" + Destination + "\"?", "Operation aborted...",
-                    MsgIcon::Question, MsgButtons::YesNo) == Answer::Yes)
-            deleteDestination = true;
+                    MsgIcon::Question, MsgButtons::YesNo, &answered) == Answer::Yes) {
+            deleteDestination = mode == Mode::Resume;  // a part goes by itself
+        } else if (part && answered) {
+            // Kept at the user's word: it takes the name, and a later copy offers "Continue".
+            if ((Move && ::fsync(out) != 0) || !takeName())
+                qCWarning(lcFileOps) << "the kept part is not renamed:" << systemError(errno);
+            // Once renamed this only closes it; a part that could not be renamed goes.
+            part->discard();
+        }
     } else {
-        // The destination must be whole and on the disk before a move may
-        // delete its source; a copy gets the same check of its size.
+        // A move's file must be whole and on the disk before it takes its name
+        // and its source goes; a copy gets the same check of its size.
         struct stat st {};
-        if (Move && ::fsync(out.fd) != 0)
+        if (Move && ::fsync(out) != 0)
             return fail("Write error on \"" + Destination + "\". " + systemError(errno));
-        if (::fstat(out.fd, &st) != 0 || st.st_size != sourceSize)
+        if (::fstat(out, &st) != 0 || st.st_size != sourceSize)
             return fail("Write error on \"" + Destination + "\". The copy is incomplete.");
         // A folder removed meanwhile takes the open file with it, writes and all.
+        const QString written = part ? part->path() : Destination;
         struct stat byPath {};
-        if (::stat(nativeName(Destination).constData(), &byPath) != 0 ||
-            byPath.st_ino != st.st_ino || byPath.st_dev != st.st_dev)
+        if (::stat(nativeName(written).constData(), &byPath) != 0 || byPath.st_ino != st.st_ino ||
+            byPath.st_dev != st.st_dev)
             return fail("Write error on \"" + Destination +
                         "\". The file is no longer in its folder.");
         struct stat src {};
@@ -320,7 +352,14 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
             if (!(m & S_IWUSR) && IsOpticalFolder &&
                 IsOpticalFolder(QFileInfo(Source).absolutePath()))
                 m |= S_IWUSR;
-            ::fchmod(out.fd, m);
+            // Some volumes (FAT) take only some modes: a refusal is no failure.
+            ::fchmod(out, m);
+        }
+        if (part) {
+            if (!takeName())
+                return fail("Write error on \"" + Destination + "\". " + systemError(errno));
+            // Renamed, this only closes it.
+            part->discard();
         }
     }
     EndTime = QDateTime::currentDateTime();
@@ -350,7 +389,23 @@ void TSimpleCopyFileThread::Run() {
     bool deleteDestination = false;
     if (!copy(sourceSize, mode, deleteDestination)) EndTime = QDateTime::currentDateTime();
     if (deleteDestination) QFile::remove(Destination);
-    if (Done && Move && ::unlink(nativeName(Source).constData()) != 0)
+    if (Done && Move) finishMove();
+}
+
+void TSimpleCopyFileThread::finishMove() {
+    // Both files are whole now: whoever keeps the file's place follows it
+    // before the source goes, or the move is taken back.
+    bool follows = true;
+    if (MoveFollowUp && !callOnUi([&] { follows = MoveFollowUp(); })) follows = false;
+    if (!follows) {
+        qCWarning(lcFileOps) << "move job" << Id << "taken back; the file stays at its source";
+        if (::unlink(nativeName(Destination).constData()) != 0)
+            qCWarning(lcFileOps) << "moved file's copy not deleted:" << systemError(errno);
+        Done = false;
+        EndTime = QDateTime::currentDateTime();
+        return;
+    }
+    if (::unlink(nativeName(Source).constData()) != 0)
         qCWarning(lcFileOps) << "moved file's source not deleted:" << systemError(errno);
 }
 

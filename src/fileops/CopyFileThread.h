@@ -51,6 +51,10 @@ public:
     std::function<qint64(const QString&)> FreeSpace;  // the platform's by default
     // Tells whether a folder is on an optical disc (its files come read-only).
     std::function<bool(const QString&)> IsOpticalFolder;
+    // Runs on UiContext's thread when a move's file is whole under its new name
+    // and its source is still there; false takes the move back (the new file
+    // goes, the source stays, the job fails).
+    std::function<bool()> MoveFollowUp;
 
     // Starts the thread, which waits until resumed. finished() of Thread() is
     // the end-of-job event.
@@ -91,11 +95,13 @@ public:
 private:
     enum class Mode { NewFile, Overwrite, Resume };
     bool callOnUi(const std::function<void()>& fn);
+    // answered tells whether someone answered, or the default came back.
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
-                   MsgButtons buttons = MsgButtons::Ok);
+                   MsgButtons buttons = MsgButtons::Ok, bool* answered = nullptr);
     void holdWhileSuspended();
     bool prepare(qint64& sourceSize, qint64& destSize, Mode& mode);
     bool copy(qint64 sourceSize, Mode mode, bool& deleteDestination);
+    void finishMove();
 
     QThread* thread_ = nullptr;
     QThread* uiThread_ = nullptr;  // UiContext's thread, read once on that thread

@@ -8,6 +8,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
+#include "records/RecordFileCommands.h"
 
 namespace pellmora {
 
@@ -75,6 +76,8 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
     w.overwriteAsker = &overwriteAsker_;
     w.FreeSpace = FreeSpace;
     w.OnProgress = [this](TSimpleCopyFileThread& worker) { progressHandler(worker); };
+    // A record moved by the record commands follows its file when the job has it in place.
+    if (move) w.MoveFollowUp = TakeMoveFollowUp(source, destination);
     TFileOpRow row;
     row.icon = move ? kIconMove : kIconCopy;
     row.name = QFileInfo(source).fileName();

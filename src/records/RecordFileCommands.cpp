@@ -1,7 +1,11 @@
 // Record commands that act on the files themselves, and dropped files.
+#include "records/RecordFileCommands.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <filesystem>
 
 #include "app/Prompter.h"
@@ -88,6 +92,12 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
 
 namespace {
 
+// What waits for the moves being queued, by full source and destination path.
+QHash<QPair<QString, QString>, TMoveFollowUp>& moveFollowUps() {
+    static QHash<QPair<QString, QString>, TMoveFollowUp> waiting;
+    return waiting;
+}
+
 // The destination folder of a copy or move, with its separator; empty when none was chosen.
 QString askDestinationFolder(Prompter& prompter) {
     FileDialogRequest r;
@@ -138,31 +148,58 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
         const MountEntry* m = volumes_.VolumeOf(path);
         return m ? m->mountPoint : QString();
     };
+    // Points record n of catalogue at its file's new place; false when it cannot.
+    const auto follow = [this](const QString& catalogue, const QString& n, const QString& oldPath,
+                               const QString& newPath) {
+        // Record n of another catalogue opened meanwhile is another film.
+        if (dm_.MainADOConnection.FileName() != catalogue) return false;
+        beforeWrite();
+        try {
+            dm_.ReopenCatalogueTables();
+            // A record deleted meanwhile does not hold its file back; one that
+            // names another file by now is not this file's any more.
+            if (!dm_.MainTable.Locate("N", n)) return true;
+            if (dm_.MainTable.FieldByName("HDD_FULLNAME").AsString() != oldPath) return false;
+            dm_.MainTable.Edit();
+            dm_.MainTable.FieldByName("HDD_FULLNAME").SetAsString(newPath);
+            dm_.MainTable.Post();
+            return true;
+        } catch (const EDbError& e) {
+            qCWarning(lcRecords) << "the moved file's record cannot be written:" << e.text();
+            cancelEdit();
+            return false;
+        }
+    };
+    const QString catalogue = dm_.MainADOConnection.FileName();
     for (const QString& n : numbers) {
         const QString oldPath = hddPathOf(n, "move");
         if (oldPath.isEmpty()) continue;
         const QString newPath = folder + QFileInfo(oldPath).fileName();
         if (newPath == oldPath) continue;
         if (volumeOf(oldPath) != volumeOf(newPath)) {
+            // The record keeps naming the source until the job has the file whole
+            // at its new place; a job that fails or is cancelled leaves it there.
+            const QPair<QString, QString> key{fullPath(oldPath), fullPath(newPath)};
+            moveFollowUps().insert(key, [follow, catalogue, n, oldPath, newPath] {
+                return follow(catalogue, n, oldPath, newPath);
+            });
             QueueFileJob(true, oldPath, newPath);
-        } else if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
+            moveFollowUps().remove(key);  // not taken: no job moves the file
+            continue;
+        }
+        if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
             // Never over another file; a move that fails leaves the record as it was.
             qCWarning(lcRecords) << "a file cannot be moved within its volume";
             continue;
         }
-        beforeWrite();
-        try {
-            dm_.ReopenCatalogueTables();
-            if (!dm_.MainTable.Locate("N", n)) continue;
-            dm_.MainTable.Edit();
-            dm_.MainTable.FieldByName("HDD_FULLNAME").SetAsString(newPath);
-            dm_.MainTable.Post();
-        } catch (const EDbError& e) {
-            qCWarning(lcRecords) << "the moved file's record cannot be written:" << e.text();
-            cancelEdit();
-        }
+        if (!follow(catalogue, n, oldPath, newPath) && !QFile::rename(newPath, oldPath))
+            qCWarning(lcRecords) << "the moved file cannot be put back";
     }
     return ListUpdate::Refresh;
+}
+
+TMoveFollowUp TakeMoveFollowUp(const QString& source, const QString& destination) {
+    return moveFollowUps().take({fullPath(source), fullPath(destination)});
 }
 
 ListUpdate TRecordCommands::DeleteFilesAndRecords(const QStringList& numbers) {

@@ -10,11 +10,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "fileops/CopyFileThread.h"
 #include "fileops/FileOpsSupport.h"
 #include "ingest/adCRC.h"
+#include "platform/FileUtils.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedOverwriteAsker.h"
 #include "support/ScriptedPrompter.h"
@@ -358,14 +360,52 @@ void runChild(const QString& testName, const QString& dirPath, bool dropRoot) {
     EXPECT_TRUE(out.contains("[       OK ] CopyWorkerChild." + testName)) << out.toStdString();
 }
 
+// The files of a folder, hidden ones too.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 TEST(CopyWorkerLimits, DiskFullFailsTheJobAndTheNextOneRuns) {
     QTemporaryDir dir;
     makeFile(dir.filePath("src.avi"), 3 * MiB);
     writeFile(dir.filePath("small.avi"), "small");
     runChild("DiskFull", dir.path(), false);
     EXPECT_EQ(QFileInfo(dir.filePath("src.avi")).size(), 3 * MiB);
-    EXPECT_EQ(QFileInfo(dir.filePath("dst.avi")).size(), MiB);
+    // What was written goes with the failed move: nothing under the name, no part left.
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"small.avi", "small.copy", "src.avi"}));
     EXPECT_EQ(readFile(dir.filePath("small.copy")), "small");
+}
+
+TEST(CopyWorkerLimits, AKilledCopyOrMoveLeavesNoPartUnderTheFileName) {
+    for (const bool move : {false, true}) {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("src.avi");
+        const QString dst = dir.filePath("dst.avi");
+        makeFile(src, 30000000, move ? 'm' : 'c');
+        const QByteArray original = readFile(src);
+        QByteArray out;
+        ASSERT_TRUE(killChildAtLine(
+            "CopyWorkerChild.WaitsMidCopyUntilKilled",
+            {{"PELLMORA_CHILD_DIR", dir.path()}, {"PELLMORA_CHILD_MOVE", move ? "1" : "0"}},
+            "copying", &out))
+            << out.constData();
+        EXPECT_EQ(readFile(src), original) << move;
+        const QStringList left = filesIn(dir.path());
+        ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+        EXPECT_TRUE(isLeftoverName(left[0], "dst.avi")) << left[0].toStdString();
+        EXPECT_EQ(left[1], "src.avi");
+
+        // The same job run again sweeps what the killed one left.
+        ScriptedPrompter prompter;
+        TSimpleCopyFileThread again(move, dst, src, 1);
+        again.prompter = &prompter;
+        again.Resume();
+        again.Run();
+        EXPECT_TRUE(again.Done);
+        EXPECT_EQ(readFile(dst), original);
+        EXPECT_EQ(filesIn(dir.path()),
+                  move ? QStringList({"dst.avi"}) : QStringList({"dst.avi", "src.avi"}));
+    }
 }
 
 TEST(CopyWorkerLimits, ReadOnlyDestinationFails) {
@@ -415,6 +455,20 @@ TEST_F(CopyWorkerChild, DiskFull) {
     EXPECT_TRUE(QFile::exists(dir + "/src.avi"));
     auto next = run(dir + "/small.avi", dir + "/small.copy", false);
     EXPECT_TRUE(next->Done);
+}
+
+TEST_F(CopyWorkerChild, WaitsMidCopyUntilKilled) {
+    TSimpleCopyFileThread w(qEnvironmentVariable("PELLMORA_CHILD_MOVE") == "1", dir + "/dst.avi",
+                            dir + "/src.avi", 1);
+    w.prompter = &prompter;
+    w.OnProgress = [](TSimpleCopyFileThread&) {
+        std::printf("copying\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    };
+    w.Resume();
+    w.Run();
+    ADD_FAILURE() << "the copy ended before it was killed";
 }
 
 TEST_F(CopyWorkerChild, ReadOnlyDestination) {

@@ -126,10 +126,11 @@ TEST_F(FileOpsListTest, GoingAwayWithLiveJobsStopsThemAndKeepsSources) {
         list.QueueMove(path("3.avi"), path("out/3.avi"));
         QCoreApplication::processEvents();
     }
-    // Each ends at its next step with no one left to ask; every source stays.
+    // Each ends at its next step with no one left to ask; every source stays,
+    // and what was written goes, as no one chose to keep it.
     for (const char* name : {"1.avi", "2.avi", "3.avi"})
         EXPECT_EQ(QFileInfo(path(name)).size(), 30000000) << name;
-    EXPECT_FALSE(QFile::exists(path("out/2.avi")));
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(FileOpsListTest, WindowQueuesFromItsMenuAndStaysWhileJobsLive) {

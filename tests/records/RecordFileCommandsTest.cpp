@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <tuple>
 
+#include "fileops/FileOpsList.h"
+#include "fileops/FileOpsSupport.h"
+#include "platform/FileUtils.h"
 #include "records/RecordsFixture.h"
+#include "support/ScriptedOverwriteAsker.h"
 
 using namespace pellmora;
 using pellmora::test::RecordsFixture;
@@ -95,6 +103,235 @@ TEST_F(RecordFiles, CopyingQueuesAJobPerFileAndMovingWithinTheVolumeIsAtOnce) {
     EXPECT_EQ(test::readFile(dest + "/b.avi"), "someone else's film");
     EXPECT_EQ(test::readFile(files.filePath("b.avi")), "video bytes");
     EXPECT_EQ(col(b, "HDD_FULLNAME").toString(), files.filePath("b.avi"));
+}
+
+TEST_F(RecordFiles, AMoveWithinTheVolumeWhoseRecordCannotBeWrittenPutsTheFileBack) {
+    const QString a = addWithFile("A", "a.avi");
+    ASSERT_TRUE(QDir(files.path()).mkpath("dest"));
+    commands->ShowFileOperations = [] {};
+    commands->QueueFileJob = [](bool, const QString&, const QString&) {};
+    refuseChanges(a);
+    prompter.fileDialogAnswers = {{files.filePath("dest")}};
+    commands->MoveFilesTo({a});
+    EXPECT_EQ(col(a, "HDD_FULLNAME").toString(), files.filePath("a.avi"));
+    EXPECT_EQ(test::readFile(files.filePath("a.avi")), "video bytes");
+    EXPECT_FALSE(QFile::exists(files.filePath("dest/a.avi")));
+}
+
+// Move jobs go to the file-operations list.
+void queueOn(TRecordCommands& commands, TFileOpsList& list) {
+    commands.ShowFileOperations = [] {};
+    commands.QueueFileJob = [&list](bool move, const QString& from, const QString& to) {
+        move ? list.QueueMove(from, to) : list.QueueCopy(from, to);
+    };
+}
+
+// The files of a folder, hidden ones too.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Moves onto another volume: jobs of a real file-operations list.
+struct RecordMoves : RecordsFixture {
+    test::ScriptedOverwriteAsker asker;
+    std::unique_ptr<TFileOpsList> list;  // goes before the commands
+    QString dest;
+    // Runs at every change of a job's row: its progress and its end.
+    std::function<void(int row)> onRowChanged;
+
+    void SetUp() override {
+        RecordsFixture::SetUp();
+        dest = files.filePath("other volume");
+        QDir().mkpath(dest);
+        volumes = test::fakeVolumes({{dest, "ext4"}});
+        list = std::make_unique<TFileOpsList>(prompter, asker);
+        queueOn(*commands, *list);
+        QObject::connect(list.get(), &TFileOpsList::rowChanged, [this](int row) {
+            if (onRowChanged) onRowChanged(row);
+        });
+    }
+    // Moves record n's file to folder and waits for the job; the job's status.
+    QString moveAndWait(const QString& n, const QString& folder) {
+        prompter.fileDialogAnswers = {{folder}};
+        commands->MoveFilesTo({n});
+        EXPECT_TRUE(test::waitUntil([&] { return !list->HasJobs(); }));
+        return list->Rows().isEmpty() ? QString() : list->Rows().last().status;
+    }
+    QString path(const QString& n) { return col(n, "HDD_FULLNAME").toString(); }
+};
+
+TEST_F(RecordMoves, TheRecordFollowsWhenTheFileIsWholeAtItsNewPlace) {
+    const QString big = files.filePath("big.avi");
+    test::makeFile(big, 30000000);
+    const QByteArray content = test::readFile(big);
+    const QString n = add("Big", {{"ISON_HDD", 1}, {"HDD_FULLNAME", big}});
+    QStringList whileCopying;
+    onRowChanged = [&](int) {
+        if (list->HasJobs()) whileCopying << path(n);
+    };
+    EXPECT_EQ(moveAndWait(n, dest), "Done 100%");
+    ASSERT_FALSE(whileCopying.isEmpty());
+    EXPECT_EQ(whileCopying.first(), big);
+    EXPECT_EQ(path(n), dest + "/big.avi");
+    EXPECT_FALSE(QFile::exists(big));
+    EXPECT_EQ(test::readFile(dest + "/big.avi"), content);
+    EXPECT_EQ(filesIn(dest), QStringList({"big.avi"}));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join('|').toStdString();
+}
+
+TEST_F(RecordMoves, AMoveThatDoesNotCompleteLeavesTheRecordAtItsSource) {
+    struct Case {
+        const char* file;
+        qint64 size;  // 0: no file at all
+        std::function<void(const QString& n)> arrange;
+        QString status;  // how the job's row begins
+    };
+    const Case cases[] = {
+        {"gone.avi", 0, nullptr, "Failed Starting..."},
+        {"taken.avi", 11,
+         [&](const QString&) {
+             test::writeFile(dest + "/taken.avi", "someone else's film");
+             asker.answers = {0};
+         },
+         "Aborted Starting..."},
+        {"cancelled.avi", 30000000,
+         [&](const QString&) {
+             prompter.answers = {Answer::Yes};  // delete the part
+             onRowChanged = [&](int row) {
+                 if (list->JobOfRow(row)) list->CancelOperation(row);
+             };
+         },
+         "Aborted "},
+        {"refused.avi", 11, [&](const QString& n) { refuseChanges(n); }, "Failed 100%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString source = files.filePath(c.file);
+        if (c.size > 0) test::makeFile(source, c.size);
+        const QByteArray content = c.size > 0 ? test::readFile(source) : QByteArray();
+        const QString n = add(c.file, {{"ISON_HDD", 1}, {"HDD_FULLNAME", source}});
+        if (c.arrange) c.arrange(n);
+        const QStringList before = filesIn(dest);
+        EXPECT_TRUE(moveAndWait(n, dest).startsWith(c.status))
+            << list->Rows().last().status.toStdString();
+        onRowChanged = nullptr;
+        EXPECT_EQ(path(n), source);
+        EXPECT_EQ(QFile::exists(source), c.size > 0);
+        if (c.size > 0) {
+            EXPECT_EQ(test::readFile(source), content);
+        }
+        EXPECT_EQ(filesIn(dest), before);
+    }
+    EXPECT_EQ(test::readFile(dest + "/taken.avi"), "someone else's film");
+}
+
+// A tmpfs of the given size at path, for as long as this object lives.
+struct SmallVolume {
+    QByteArray path;
+    bool mounted = false;
+    QString error;
+    SmallVolume(const QString& folder, const char* options) : path(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        mounted = ::mount("tmpfs", path.constData(), "tmpfs", 0, options) == 0;
+        if (!mounted) error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallVolume() {
+        if (mounted) ::umount2(path.constData(), MNT_DETACH);
+    }
+};
+
+TEST_F(RecordMoves, AMoveOntoAVolumeTooSmallLeavesTheRecordAtItsSource) {
+    const QString small = files.filePath("small");
+    SmallVolume volume(small, "size=1m");
+    if (!volume.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << volume.error.toStdString();
+    volumes = TVolumes();  // the real mount table, with the tmpfs in it
+    const QString big = files.filePath("big.avi");
+    test::makeFile(big, 3 * 1024 * 1024);
+    const QByteArray content = test::readFile(big);
+    const QString n = add("Big", {{"ISON_HDD", 1}, {"HDD_FULLNAME", big}});
+    struct Case {
+        bool freeSpaceKnown;
+        QString status;   // how the job's row begins
+        QString message;  // a part of the worker's message
+    };
+    const Case cases[] = {
+        {true, "Aborted Starting...", "There is no room to copy file \"" + big + "\""},
+        // The volume fills up during the copy.
+        {false, "Failed ", QString::fromLocal8Bit(std::strerror(ENOSPC))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.freeSpaceKnown);
+        if (!c.freeSpaceKnown) list->FreeSpace = [](const QString&) { return qint64(-1); };
+        EXPECT_TRUE(moveAndWait(n, small).startsWith(c.status))
+            << list->Rows().last().status.toStdString();
+        ASSERT_FALSE(prompter.messages.isEmpty());
+        EXPECT_TRUE(prompter.messages.last().text.contains(c.message))
+            << prompter.messages.last().text.toStdString();
+        EXPECT_EQ(path(n), big);
+        EXPECT_EQ(test::readFile(big), content);
+        EXPECT_EQ(filesIn(small), QStringList());
+    }
+}
+
+TEST_F(RecordMoves, AMoveKilledDuringItsCopyLeavesTheRecordAtItsSource) {
+    const QString big = files.filePath("big.avi");
+    test::makeFile(big, 30000000);
+    const QByteArray content = test::readFile(big);
+    const QString n = add("Big", {{"ISON_HDD", 1}, {"HDD_FULLNAME", big}});
+    // The child's own temporary folders go with ours: it never removes them.
+    const QString childTemp = program.path("child");
+    QDir().mkpath(childTemp);
+    QByteArray out;
+    ASSERT_TRUE(test::killChildAtLine("KilledMove.WaitsMidCopyUntilKilled",
+                                      {{"PELLMORA_CHILD_CATALOGUE", program.path("Films.pmc")},
+                                       {"PELLMORA_CHILD_FILES", files.path()},
+                                       {"PELLMORA_CHILD_RECORD", n},
+                                       {"TMPDIR", childTemp}},
+                                      "copying", &out))
+        << out.constData();
+    EXPECT_EQ(path(n), big);
+    EXPECT_EQ(test::readFile(big), content);
+    const QStringList left = filesIn(dest);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(isLeftoverName(left[0], "big.avi")) << left[0].toStdString();
+
+    // The same move again finishes and sweeps what the killed one left.
+    EXPECT_EQ(moveAndWait(n, dest), "Done 100%");
+    EXPECT_EQ(path(n), dest + "/big.avi");
+    EXPECT_EQ(test::readFile(dest + "/big.avi"), content);
+    EXPECT_EQ(filesIn(dest), QStringList({"big.avi"}));
+}
+
+// The child of the kill test: it moves the record's file as the test above does
+// and waits at the copy's first progress report until it is killed.
+struct KilledMove : test::CatalogueFixture {
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("PELLMORA_CHILD_CATALOGUE"))
+            GTEST_SKIP()
+                << "started by RecordMoves.AMoveKilledDuringItsCopyLeavesTheRecordAtItsSource";
+        CatalogueFixture::SetUp();
+        ASSERT_TRUE(openConfigured(qEnvironmentVariable("PELLMORA_CHILD_CATALOGUE")));
+    }
+};
+
+TEST_F(KilledMove, WaitsMidCopyUntilKilled) {
+    const QString dest = qEnvironmentVariable("PELLMORA_CHILD_FILES") + "/other volume";
+    const TVolumes volumes = test::fakeVolumes({{dest, "ext4"}});
+    test::ScriptedRecordHost host;
+    TRecordCommands commands(dm(), prompter, sourceDialogs, volumes, host, program.path());
+    test::ScriptedOverwriteAsker asker;
+    TFileOpsList list(prompter, asker);
+    queueOn(commands, list);
+    QObject::connect(&list, &TFileOpsList::rowChanged, [] {
+        std::printf("copying\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    });
+    prompter.fileDialogAnswers = {{dest}};
+    commands.MoveFilesTo({qEnvironmentVariable("PELLMORA_CHILD_RECORD")});
+    test::waitUntil([&] { return !list.HasJobs(); });
+    ADD_FAILURE() << "the move ended before it was killed";
 }
 
 TEST_F(RecordFiles, DeletingFilesAndRecordsRemovesOnlyRecordsWhoseFileIsGone) {
