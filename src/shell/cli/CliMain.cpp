@@ -181,6 +181,8 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
             return QString("the catalogue is locked by another program: ") + path;
         return QString("cannot read the catalogue: ") + e.text();
     }
+    // Master journals a killed catalogue import left beside the file.
+    RemoveStaleMasterJournals(conn);
     if (version < kCatalogueVersion)
         return QString(
                    "the catalogue has the old version x%1; open it once in Pellmora to "
