@@ -584,6 +584,17 @@ TEST_F(WorkspaceStoreTest, NamesThatAreNotFileNamesAreRefused) {
     EXPECT_FALSE(QFile::exists(dir.path() + "/WorkSpaces/escape.ws"));
 }
 
+TEST_F(WorkspaceStoreTest, ANameStartingWithAColonIsAFileInTheFolder) {
+    EXPECT_EQ(store.Save(":Films", [](IniFile& ini) { ini.setValue("x", "y", "1"); }),
+              TWorkspaceStore::SaveResult::Saved);
+    EXPECT_TRUE(QFile::exists(folder() + "/:Films.ws"));
+    EXPECT_EQ(store.List(), QStringList({":Films"}));
+    QString read;
+    EXPECT_TRUE(store.Load(":Films", [&](const IniFile& ini) { read = ini.value("x", "y"); }));
+    EXPECT_EQ(read, "1");
+    EXPECT_TRUE(store.Delete(":Films"));
+}
+
 TEST_F(WorkspaceStoreTest, LoadAndDelete) {
     bool called = false;
     EXPECT_FALSE(store.Load("Gone", [&](const IniFile&) { called = true; }));
