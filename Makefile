@@ -17,7 +17,8 @@ BENCH_DEPS := ffmpeg
 # What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev
 FUZZ_BUILD ?= build-fuzz
-FUZZERS := FuzzIniFile FuzzConnectionString FuzzInfoValue FuzzRecordQuery
+FUZZERS := FuzzIniFile FuzzConnectionString FuzzInfoValue FuzzRecordQuery FuzzDirList \
+    FuzzTagList FuzzPlacement FuzzWorkspaceFile
 
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 

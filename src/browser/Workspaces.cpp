@@ -49,7 +49,9 @@ QString TWorkspaceStore::FileOf(const QString& name) const {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
         name.contains('\\') || name.contains(QChar(0)))
         return QString();
-    return QDir(Folder()).filePath(name + kExt);
+    // Joined by hand: QDir takes a name starting with ":" for one of Qt's resources.
+    const QString folder = Folder().isEmpty() ? QString(".") : Folder();
+    return QDir::cleanPath(folder + '/' + name + kExt);
 }
 
 bool TWorkspaceStore::Exists(const QString& name) const {

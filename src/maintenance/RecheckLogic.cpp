@@ -37,7 +37,10 @@ QString EncodeDirList(const QStringList& folders) {
 
 QStringList DecodeDirList(const QString& text) {
     QStringList out;
-    const qsizetype n = text.size();
+    // The stored form is read as a C string: a NUL ends it. Read on, it would be taken
+    // for an empty folder over and over without the reader ever moving past it.
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype n = nul >= 0 ? nul : text.size();
     qsizetype p = 0;
     auto skipBlanks = [&] {
         while (p < n && isBlank(text[p])) ++p;

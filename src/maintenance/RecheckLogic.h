@@ -17,6 +17,7 @@ class TMainDataModule;
 // space, ";", double quote or control character between double quotes with
 // inner quotes doubled; one empty folder alone is written as "".
 QString EncodeDirList(const QStringList& folders);
+// Any text reads; a NUL ends it.
 QStringList DecodeDirList(const QString& text);
 
 // Looks for a lost file's name in each folder in order; on success fixedPath is

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <limits>
 
 #include "app/IniFile.h"
 #include "browser/Appearance.h"
@@ -81,6 +83,72 @@ TEST(MainWindowPlacement, BadStoredRectanglesComeBackOnScreen) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaceFrameWindow(c.stored, min, {wa}, wa), c.expected) << c.stored.x();
+}
+
+// Placements read from a file may hold any number. Whatever they hold, the window's
+// top left corner ends on a work area with a good part of its top edge there.
+TEST(StoredPlacement, NumbersAtTheIntegerLimitsComeBackOnAWorkArea) {
+    constexpr int lo = std::numeric_limits<int>::min();
+    constexpr int hi = std::numeric_limits<int>::max();
+    const int places[] = {lo, lo + 1, -100000, -1, 0, 1, 1500, 100000, hi - 800, hi - 1, hi};
+    const int sizes[] = {lo, -1, 0, 1, 800, 100000, hi - 1, hi};
+    const QRect primary(0, 0, 1920, 1040);
+    const QList<QList<QRect>> layouts = {
+        {primary},
+        {primary, QRect(1920, 0, 1280, 1024)},
+        {QRect(-1280, -200, 1280, 1024), primary},
+    };
+    const QSize min(620, 460);
+    const auto onArea = [](const QRect& r, const QList<QRect>& areas) {
+        for (const QRect& wa : areas) {
+            const qint64 seen =
+                qint64(std::min(r.right(), wa.right())) - std::max(r.left(), wa.left()) + 1;
+            if (r.top() >= wa.top() && r.top() <= wa.bottom() && seen >= std::min(r.width(), 100))
+                return true;
+        }
+        return false;
+    };
+    const auto inside = [](const QRect& r, const QList<QRect>& areas) {
+        return std::any_of(areas.begin(), areas.end(),
+                           [&](const QRect& wa) { return wa.contains(r); });
+    };
+    for (const QList<QRect>& areas : layouts)
+        for (int left : places)
+            for (int top : places) {
+                const QPoint bar = PlaceSmallWindow({left, top, 36, 36}, areas, primary);
+                EXPECT_TRUE(inside(QRect(bar, QSize(36, 36)), areas))
+                    << left << "," << top << " -> " << bar.x() << "," << bar.y();
+                for (int width : sizes)
+                    for (int height : sizes) {
+                        const QRect r =
+                            PlaceFrameWindow({left, top, width, height}, min, areas, primary);
+                        EXPECT_TRUE(onArea(r, areas))
+                            << left << "," << top << " " << width << "x" << height << " -> "
+                            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+                        EXPECT_GE(r.width(), min.width());
+                        EXPECT_LE(r.width(), 1920);
+                        EXPECT_GE(r.height(), min.height());
+                        EXPECT_LE(r.height(), 1040);
+                    }
+            }
+
+    const QRect wa = primary;
+    const struct {
+        TStoredRect stored;
+        QRect expected;
+    } cases[] = {
+        {{hi - 1, 100, 800, 600}, QRect(1120, 100, 800, 600)},
+        {{100, hi - 1, 800, 600}, QRect(100, 440, 800, 600)},
+        {{lo, lo, 800, 600}, QRect(0, 0, 800, 600)},
+        {{100, 100, hi, hi}, QRect(0, 0, 1920, 1040)},
+        {{100, 100, lo, lo}, QRect(100, 100, 620, 460)},
+        {{lo, lo, hi, hi}, QRect(0, 0, 1920, 1040)},
+        {{hi, hi, hi, hi}, QRect(0, 0, 1920, 1040)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlaceFrameWindow(c.stored, min, {wa}, wa), c.expected)
+            << c.stored.left << "," << c.stored.top;
+    EXPECT_EQ(PlaceSmallWindow({hi - 1, lo, 36, 36}, {wa}, wa), QPoint(1864, 20));
 }
 
 TEST(CategorySetText, RoundTripsThroughTheQuotedCommaText) {
@@ -514,6 +582,17 @@ TEST_F(WorkspaceStoreTest, NamesThatAreNotFileNamesAreRefused) {
         EXPECT_EQ(prompter.messages[0].caption, "Error...");
     }
     EXPECT_FALSE(QFile::exists(dir.path() + "/WorkSpaces/escape.ws"));
+}
+
+TEST_F(WorkspaceStoreTest, ANameStartingWithAColonIsAFileInTheFolder) {
+    EXPECT_EQ(store.Save(":Films", [](IniFile& ini) { ini.setValue("x", "y", "1"); }),
+              TWorkspaceStore::SaveResult::Saved);
+    EXPECT_TRUE(QFile::exists(folder() + "/:Films.ws"));
+    EXPECT_EQ(store.List(), QStringList({":Films"}));
+    QString read;
+    EXPECT_TRUE(store.Load(":Films", [&](const IniFile& ini) { read = ini.value("x", "y"); }));
+    EXPECT_EQ(read, "1");
+    EXPECT_TRUE(store.Delete(":Films"));
 }
 
 TEST_F(WorkspaceStoreTest, LoadAndDelete) {

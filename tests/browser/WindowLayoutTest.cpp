@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <climits>
 #include <memory>
 
 #include "app/IniFile.h"
@@ -181,6 +182,19 @@ TEST(WindowLayout, FloatingPanelComesBackFloatingOnScreen) {
     settle();
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(actions->geometry())) << actions->geometry().x();
+
+    // So does one at the integer limits.
+    const char* limits[][2] = {
+        {"2147483647", "2147483647"}, {"-2147483648", "2147483600"}, {"2147483000", "-2147483648"}};
+    for (const auto& [left, top] : limits) {
+        ini.setValue("WorkSpace_DockableActionPanel", "FloatLeft", left);
+        ini.setValue("WorkSpace_DockableActionPanel", "FloatTop", top);
+        g.layout->Load(ini, kWorkSpaceLayoutPrefix);
+        settle();
+        EXPECT_TRUE(screen.contains(actions->geometry()))
+            << left << "," << top << " -> " << actions->geometry().x() << ","
+            << actions->geometry().y();
+    }
 }
 
 TEST(WindowLayout, SectionsOfAnotherRevisionOrMissingLeaveItemsAlone) {
@@ -232,6 +246,9 @@ TEST(WindowPlacement, StoredPlacesOffScreenAreBroughtBack) {
         {screen.right() + 3000, 10, 700, 500, TWindowPlacement::Normal},
         {10, 10, -300, 0, TWindowPlacement::Normal},
         {0, 0, 90000, 90000, TWindowPlacement::Normal},
+        {INT_MAX - 1, INT_MAX - 1, 700, 500, TWindowPlacement::Normal},
+        {INT_MIN, 10, INT_MAX, INT_MAX, TWindowPlacement::Normal},
+        {10, INT_MAX - 100, 700, 500, TWindowPlacement::Normal},
     };
     for (const TWindowPlacement& p : cases) {
         Frame f;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QDataStream>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <cstdio>
+#include <optional>
 
 #include "catalogue/DataUnit.h"
 #include "ingest/adCRC.h"
@@ -42,12 +48,73 @@ TEST(RecheckFolderList, StoredFormRoundTrips) {
     }
 }
 
-TEST(RecheckFolderList, ReadingSkipsBlanksAndSplitsUnquotedAtSpaces) {
-    EXPECT_EQ(DecodeDirList("  /a ;  /b  "), QStringList({"/a", "/b"}));
-    EXPECT_EQ(DecodeDirList("/My Films"), QStringList({"/My", "Films"}));
-    EXPECT_EQ(DecodeDirList("\"/open ended"), QStringList({"/open ended"}));
-    EXPECT_EQ(DecodeDirList("\"\"\"q\"\"\""), QStringList({"\"q\""}));
-    EXPECT_EQ(DecodeDirList(";"), QStringList({"", ""}));
+// Reads a folder list in a child process with bounded time and memory, so that a
+// reader that never ends fails the test instead of hanging it or filling the machine.
+std::optional<QStringList> decodeInChild(const QString& text) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        alarm(20);
+        long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%ld", &pages) != 1) pages = 0;
+            fclose(f);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        const rlimit memory{cap, cap};
+        setrlimit(RLIMIT_AS, &memory);
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << DecodeDirList(text);
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t w = write(fds[1], bytes.constData() + done, size_t(bytes.size() - done));
+            if (w <= 0) _exit(2);
+            done += w;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t r; (r = read(fds[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, r);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    QStringList folders;
+    QDataStream in(bytes);
+    in >> folders;
+    return folders;
+}
+
+QString withNul(const char* before, const char* after) {
+    return QString(before) + QChar(u'\0') + QString(after);
+}
+
+TEST(RecheckFolderList, ReadingSkipsBlanksSplitsUnquotedAtSpacesAndEndsAtANul) {
+    const struct {
+        QString stored;
+        QStringList folders;
+    } cases[] = {
+        {"  /a ;  /b  ", {"/a", "/b"}},
+        {"/My Films", {"/My", "Films"}},
+        {"\"/open ended", {"/open ended"}},
+        {"\"\"\"q\"\"\"", {"\"q\""}},
+        {";", {"", ""}},
+        {withNul("", ""), {}},
+        {withNul("/a", "/b"), {"/a"}},
+        {withNul("/a ", ";/b"), {"/a"}},
+        {withNul("/a;", "/b"), {"/a", ""}},
+        {withNul("\"/x", "y\";/z"), {"/x"}},
+        {withNul("", "/a;/b"), {}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QStringList> read = decodeInChild(c.stored);
+        ASSERT_TRUE(read.has_value()) << "reading did not end: " << c.stored.toStdString();
+        EXPECT_EQ(*read, c.folders) << c.stored.toStdString();
+    }
 }
 
 TEST(RecheckAutoFix, FirstFolderInListOrderWins) {

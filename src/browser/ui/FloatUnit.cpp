@@ -74,8 +74,11 @@ TfrmFloatBar::~TfrmFloatBar() {
 }
 
 void TfrmFloatBar::LoadPosition(const IniFile& ini) {
-    move(IniReadInt(ini, kSection, "frmFloatBar_Left", x()),
-         IniReadInt(ini, kSection, "frmFloatBar_Top", y()));
+    // Kept on screen before it is moved: a stored place may be any number.
+    move(PlaceSmallWindow(
+        TStoredRect(IniReadInt(ini, kSection, "frmFloatBar_Left", x()),
+                    IniReadInt(ini, kSection, "frmFloatBar_Top", y()), width(), height()),
+        workAreas(), primaryWorkArea()));
 }
 
 void TfrmFloatBar::SavePosition(IniFile& ini) const {

@@ -482,8 +482,9 @@ void TWindowLayout::loadPanels(const QHash<QString, TDockLayout>& read) {
         d->setFloating(true);
         const QSize size(l.DPFloatingWidth > 0 ? l.DPFloatingWidth : d->width(),
                          l.DPFloatingHeight > 0 ? l.DPFloatingHeight : d->height());
-        d->setGeometry(PlaceFrameWindow(QRect(QPoint(l.FloatLeft, l.FloatTop), size),
-                                        d->minimumSizeHint(), workAreas(), primaryWorkArea()));
+        d->setGeometry(
+            PlaceFrameWindow(TStoredRect(l.FloatLeft, l.FloatTop, size.width(), size.height()),
+                             d->minimumSizeHint(), workAreas(), primaryWorkArea()));
     }
 }
 
@@ -504,7 +505,7 @@ TWindowPlacement TWindowLayout::CapturePlacement() const {
 void TWindowLayout::ApplyPlacement(const TWindowPlacement& p) {
     window_.setWindowState(window_.windowState() &
                            ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    window_.setGeometry(PlaceFrameWindow(QRect(p.Left, p.Top, p.ClientWidth, p.ClientHeight),
+    window_.setGeometry(PlaceFrameWindow(TStoredRect(p.Left, p.Top, p.ClientWidth, p.ClientHeight),
                                          window_.minimumSize(), workAreas(), primaryWorkArea()));
     if (p.WindowState == TWindowPlacement::Maximized)
         window_.setWindowState(window_.windowState() | Qt::WindowMaximized);
