@@ -357,6 +357,27 @@ int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
     return fresh;
 }
 
+int TFolderScan::RunScan(int importSens, const QList<TAliasInfo>& entries,
+                         const TEntryHooks& hooks) {
+    if (!TakeSnapshot(importSens)) {
+        prompter_.message(
+            "The Database can't be read now, so the found files can't be compared with it.\r"
+            "Nothing was scanned.",
+            "Error...", MsgIcon::Error);
+        return -1;
+    }
+    int fresh = 0;
+    for (int i = 0; i < entries.size() && !stop_; ++i) {
+        if (hooks.before) hooks.before(i);
+        QList<TFoundFile> files;
+        const int n = ScanEntry(entries[i], files);
+        fresh += n;
+        if (hooks.after) hooks.after(i, files, n);
+    }
+    ReleaseSnapshot();
+    return fresh;
+}
+
 void TFolderScan::BeginImport() {
     EndImport();
     refused_ = false;

@@ -110,6 +110,17 @@ public:
     // ticked. Gives the number of new files.
     int ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files);
 
+    // One scan run over several entries, as "Update" and pellmora-cli make it: the
+    // snapshot, then each entry while no stop is asked (before(i), the walk and
+    // comparison, after(i, files, fresh)), then the release. Gives the number of new
+    // files, or -1 when the catalogue cannot be read: then no entry is scanned and
+    // the message is shown, rather than every file taken for new.
+    struct TEntryHooks {
+        std::function<void(int index)> before;
+        std::function<void(int index, QList<TFoundFile>& files, int fresh)> after;
+    };
+    int RunScan(int importSens, const QList<TAliasInfo>& entries, const TEntryHooks& hooks);
+
     // Starts an import run: clears the last-import marks.
     void BeginImport();
     // Adds every ticked, not yet imported file as a record; imported files are

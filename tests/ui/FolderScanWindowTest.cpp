@@ -112,6 +112,34 @@ TEST_F(FolderScanWindow, SingleFolderScansAtOnceAndImportsTheTickedFiles) {
     EXPECT_TRUE(guard.isNull());
 }
 
+TEST_F(FolderScanWindow, ACatalogueThatCannotBeReadStopsTheScanInsteadOfTakingAllForNew) {
+    conn().Close();
+    conn().BusyTimeoutMs = 100;
+    conn().Open();
+    // Another program writes the catalogue for the whole scan.
+    TDbConnection writer;
+    writer.SetConnectionString("Data Source=" + conn().Property(TDbConnection::kDataSource));
+    writer.Open();
+    writer.Execute("BEGIN EXCLUSIVE");
+    prompter.fileAnswers << media.filePath("films");
+    auto* w = new TfrmAlias(TfrmAlias::SingleFolderMode, QString(), services());
+    QPointer<TfrmAlias> guard(w);
+    w->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    writer.Execute("COMMIT");
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              "The Database can't be read now, so the found files can't be compared with it.\r"
+              "Nothing was scanned.");
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(w->Model.rowCount(w->Model.index(0, 0)), 0);
+    EXPECT_FALSE(w->btnStop->isVisible());
+    w->btnImport->trigger();
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
+    delete guard.data();
+}
+
 TEST_F(FolderScanWindow, ACancelledFolderPromptClosesTheWindow) {
     auto* w = new TfrmAlias(TfrmAlias::SingleFolderMode, QString(), services());
     QPointer<TfrmAlias> guard(w);

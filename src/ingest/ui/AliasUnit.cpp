@@ -273,20 +273,6 @@ QModelIndex TfrmAlias::selectedFile() const {
     return Model.IsFile(i) ? i : QModelIndex();
 }
 
-int TfrmAlias::ScanEntry(TAliasTreeModel::Node* entry) {
-    Model.SetIcon(entry, IconScanning);
-    const QModelIndex idx = Model.IndexOf(entry);
-    const bool expanded = tvAlias->isExpanded(idx);
-    QList<TFoundFile> files;
-    const int fresh = scan_.ScanEntry(entry->entry, files);
-    Model.SetFiles(entry, files);
-    const QString problem = scan_.LastWalk().StatusLine();
-    if (!problem.isEmpty()) problems_ << entry->entry.path + ": " + problem;
-    tvAlias->setExpanded(idx, expanded);
-    Model.SetIcon(entry, IconScanned);
-    return fresh;
-}
-
 void TfrmAlias::runUpdate(const QList<TAliasTreeModel::Node*>& entries, bool expandRoot) {
     scan_.ClearStop();
     setBusy(true);
@@ -296,15 +282,27 @@ void TfrmAlias::runUpdate(const QList<TAliasTreeModel::Node*>& entries, bool exp
     setStatus("Ready.");
     setStatus("Initializing...");
     letMessagesRun(true);
-    scan_.TakeSnapshot(s_.config.ImportSens);
+    QList<TAliasInfo> infos;
+    for (const TAliasTreeModel::Node* e : entries) infos << e->entry;
+    bool expanded = false;
+    TFolderScan::TEntryHooks hooks;
     int total = 0;
-    for (TAliasTreeModel::Node* e : entries) {
-        if (scan_.StopRequested()) break;
-        total += ScanEntry(e);
+    hooks.before = [&](int i) {
+        Model.SetIcon(entries[i], IconScanning);
+        expanded = tvAlias->isExpanded(Model.IndexOf(entries[i]));
+    };
+    hooks.after = [&](int i, QList<TFoundFile>& files, int fresh) {
+        TAliasTreeModel::Node* entry = entries[i];
+        Model.SetFiles(entry, files);
+        const QString problem = scan_.LastWalk().StatusLine();
+        if (!problem.isEmpty()) problems_ << entry->entry.path + ": " + problem;
+        tvAlias->setExpanded(Model.IndexOf(entry), expanded);
+        Model.SetIcon(entry, IconScanned);
+        total += fresh;
         setStatus(QString("New: %1").arg(total));
         letMessagesRun(true);
-    }
-    scan_.ReleaseSnapshot();
+    };
+    if (scan_.RunScan(s_.config.ImportSens, infos, hooks) < 0) setStatus("Error.");
     if (!problems_.isEmpty()) ProblemText->setText(problems_.join("; "));
     setBusy(false);
     if (expandRoot && !Model.Tops().empty()) tvAlias->expand(Model.IndexOf(Model.Tops()[0].get()));

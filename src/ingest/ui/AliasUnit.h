@@ -106,7 +106,6 @@ private:
     TAliasTreeModel::Node* selectedEntry() const;
     QModelIndex selectedFile() const;
     QList<TAliasTreeModel::Node*> aliasEntries() const;
-    int ScanEntry(TAliasTreeModel::Node* entry);
     int ImportEntry(TAliasTreeModel::Node* entry);
     void runUpdate(const QList<TAliasTreeModel::Node*>& entries, bool expandRoot);
     void runImport(const QList<TAliasTreeModel::Node*>& entries, bool single);

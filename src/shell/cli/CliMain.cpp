@@ -243,26 +243,23 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     const int sens = o.sens.value_or(ctx.config.ImportSens);
-    if (!scan.TakeSnapshot(sens)) {
-        err("pellmora-cli: the catalogue cannot be read");
-        return 1;
-    }
     const bool importing = o.command == "import";
     QList<QList<TFoundFile>> found;
     int total = 0;
-    int fresh = 0;
-    for (const TAliasInfo& e : entries) {
-        if (scan.StopRequested()) break;
-        QList<TFoundFile> files;
-        fresh += scan.ScanEntry(e, files);
+    TFolderScan::TEntryHooks hooks;
+    hooks.after = [&](int i, QList<TFoundFile>& files, int) {
         total += files.size();
         if (!scan.LastWalk().StatusLine().isEmpty())
-            err("pellmora-cli: " + e.path + ": " + scan.LastWalk().StatusLine());
+            err("pellmora-cli: " + entries[i].path + ": " + scan.LastWalk().StatusLine());
         if (!importing)
             for (const TFoundFile& f : files) out((f.ticked ? "new\t" : "known\t") + field(f.path));
         found << files;
+    };
+    const int fresh = scan.RunScan(sens, entries, hooks);
+    if (fresh < 0) {
+        g_scan = nullptr;
+        return 1;  // the message is on standard error
     }
-    scan.ReleaseSnapshot();
     err(QString("%1 files found, %2 new, %3 known").arg(total).arg(fresh).arg(total - fresh));
     if (!importing) {
         g_scan = nullptr;
