@@ -94,9 +94,13 @@ void TBrowserState::SelectCategory(const QString& category) { Filter.CatList = {
 TQueryResult TBrowserState::Query(TMainDataModule& dm,
                                   const std::function<void(const TListRow&)>& listed) {
     if (Filter.CatList.isEmpty()) Filter.CatList << QString("");
-    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible, listed);
+    // "All categories" (as the navigator reads it) stays all categories when an edit
+    // has made a new one or emptied an old one.
+    const bool all = Filter.CatList.size() == AllCategories.size() + 1;
+    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible, listed, all);
     FilterBarVisible = r.FilterActive;
     AllCategories = r.AllCategories;
+    if (all) SelectAllCategories();
     return r;
 }
 

@@ -123,4 +123,14 @@ QRect PlaceFrameWindow(const TStoredRect& rect, const QSize& minimum, const QLis
     return rectOf(x, y, r.w, r.h);
 }
 
+QRect FirstStartGeometry(const QRect& workArea, const QSize& minimum) {
+    const QSize size(std::clamp(workArea.width() * 4 / 5,
+                                std::min(minimum.width(), workArea.width()), workArea.width()),
+                     std::clamp(workArea.height() * 4 / 5,
+                                std::min(minimum.height(), workArea.height()), workArea.height()));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(workArea.center());
+    return r;
+}
+
 }  // namespace pellmora

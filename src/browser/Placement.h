@@ -51,4 +51,8 @@ QPoint PlaceSmallWindow(const TStoredRect& rect, const QList<QRect>& workAreas,
 QRect PlaceFrameWindow(const TStoredRect& rect, const QSize& minimum, const QList<QRect>& workAreas,
                        const QRect& primary);
 
+// The main window at its first start, when no place is stored: four fifths of the work
+// area each way (no smaller than minimum, no larger than the area), centred in it.
+QRect FirstStartGeometry(const QRect& workArea, const QSize& minimum);
+
 }  // namespace pellmora

@@ -240,7 +240,8 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
 
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
                             const QStringList& tickedTags, bool filterBarVisible,
-                            const std::function<void(const TListRow&)>& listed) {
+                            const std::function<void(const TListRow&)>& listed,
+                            bool everyCategory) {
     dm.ReopenCatalogueTables();
     TQueryResult result;
     const QString sql = RecordQuerySql(state);
@@ -285,7 +286,7 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         }
         anyRow = true;
         const TCategory& category = categoryOf.Get(rows.Utf8(cCategory), [&](const QString& c) {
-            return TCategory{c, categories.contains(c.toCaseFolded())};
+            return TCategory{c, everyCategory || categories.contains(c.toCaseFolded())};
         });
         if (!category.inSet) continue;  // never shown, whatever the other filters say
         bool t = true;

@@ -99,10 +99,12 @@ QString RecordQuerySql(const TFilterState& state);
 // Runs the record query and the filters. state and search may change (Match
 // mode is reset when a filter becomes active; the search text is upper-cased
 // when the search ignores case). filterBarVisible: whether the bar was shown.
-// listed, when given, sees each row as it is added to the result.
+// listed, when given, sees each row as it is added to the result. everyCategory:
+// the category set stands for every category, also those it does not list yet.
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
                             const QStringList& tickedTags, bool filterBarVisible,
-                            const std::function<void(const TListRow&)>& listed = {});
+                            const std::function<void(const TListRow&)>& listed = {},
+                            bool everyCategory = false);
 
 // Every non-empty category of the catalogue, sorted without regard to case.
 QStringList AllCategoriesOf(TMainDataModule& dm);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWidgetAction>
 
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
@@ -249,13 +252,40 @@ TEST_F(Browse, MainCommandsHaveThemeIcons) {
     EXPECT_EQ(child<QToolBar>("StdToolbar")->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 }
 
-// At the window's first size every control of both panels shows without an overflow.
-TEST_F(Browse, PanelControlsAreReachableAtTheDefaultSize) {
-    ASSERT_EQ(w->size(), QSize(797, 545));
-    QCoreApplication::processEvents();
-    auto* info = child<QToolButton>("InfoButton");
-    EXPECT_TRUE(info->isVisible());
-    EXPECT_TRUE(child<QToolBar>("DataBaseToolbar")->rect().contains(info->geometry()));
+// At the first start (nothing stored) the window takes four fifths of the work area,
+// centred, and the list the larger part of it. Every control of both panels shows
+// without an overflow, the list toolbar's also in a narrow panel (its buttons wrap).
+TEST_F(Browse, FirstWindowIsLargeAndItsPanelControlsAreReachable) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(w->width(), std::max(area.width() * 4 / 5, w->minimumWidth()), 1);
+    EXPECT_NEAR(w->height(), std::max(area.height() * 4 / 5, w->minimumHeight()), 1);
+    EXPECT_LE((w->geometry().center() - area.center()).manhattanLength(), 2);
+    QTest::qWait(50);
+    auto* data = child<QDockWidget>("DockableDataPanel");
+    EXPECT_GT(data->width(), child<QDockWidget>("DockableActionPanel")->width());
+    EXPECT_GT(data->height(), child<QDockWidget>("DockableDiscPanel")->height());
+
+    auto* bar = child<QToolBar>("DataBaseToolbar");
+    const auto allShown = [&] {
+        for (QAction* a : bar->actions()) {
+            if (!a->isVisible() || a->isSeparator()) continue;
+            QWidget* shown = nullptr;
+            if (auto* wa = qobject_cast<QWidgetAction*>(a)) shown = wa->defaultWidget();
+            for (auto* b : bar->findChildren<QToolButton*>())
+                if (b->defaultAction() == a) shown = b;
+            if (!shown || !shown->isVisible() || !bar->rect().contains(shown->geometry()))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(allShown());
+    const int oneRow = bar->height();
+    w->resizeDocks({data}, {data->minimumSizeHint().width()}, Qt::Horizontal);
+    QTest::qWait(50);
+    EXPECT_LT(data->width(), bar->sizeHint().width());
+    EXPECT_TRUE(allShown());
+    EXPECT_GT(bar->height(), oneRow);
+
     auto* pages = child<QWidget>("ActionsToolbar");
     const auto buttons = pages->findChildren<QToolButton*>();
     ASSERT_EQ(buttons.size(), 5);
@@ -384,9 +414,10 @@ QStringList Entries(const QList<QAction*>& actions, QWidget* owner) {
         if (!a->isVisible()) continue;
         if (a->isSeparator()) {
             out << "-";
-        } else if (auto* bar = qobject_cast<QToolBar*>(owner);
-                   bar && bar->widgetForAction(a) && a->text().isEmpty()) {
-            out << "[" + bar->widgetForAction(a)->objectName() + "]";
+        } else if (auto* wa = qobject_cast<QWidgetAction*>(a); qobject_cast<QToolBar*>(owner) &&
+                                                               wa && wa->defaultWidget() &&
+                                                               a->text().isEmpty()) {
+            out << "[" + wa->defaultWidget()->objectName() + "]";
         } else {
             out << a->text() + "|" + a->shortcut().toString(QKeySequence::PortableText);
         }

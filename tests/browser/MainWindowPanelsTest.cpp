@@ -38,6 +38,95 @@ TEST_F(Panels, DescriptionFollowsTheSelectionAndClearsOnUnselectAndVisibility) {
     EXPECT_TRUE(has("Category: Drama"));
 }
 
+// Whatever changes the selected record shows in the panels at once, read from the catalogue.
+TEST_F(Panels, PanelsShowTheSelectedRecordAsStoredAfterEachChange) {
+    const QString moved = program.path("moved.avi");
+    ASSERT_TRUE(QFile::copy(kClip, moved));
+    open();
+    previewDock()->show();
+    select({"clip"});
+    const QString clip = numberOf("clip");
+    const auto has = [this](const QString& text) {
+        return !tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive).isEmpty();
+    };
+    ASSERT_TRUE(has("Name: <clip>"));
+    ASSERT_EQ(player.PendingFile(), kClip);
+    const auto set = [this, clip](const QString& assignments) {
+        conn().Execute("UPDATE MAIN_TABLE SET " + assignments + " WHERE N = " + clip);
+    };
+    // "Data editor..." as its OK leaves the record: changed and ready to post.
+    editor.onEdit = [](TMainDataModule& m, const EditRecordsRequest&) {
+        m.MainTable.Edit();
+        m.MainTable.FieldByName("NAME").SetAsString("edited");
+        m.MainTable.FieldByName("RATING").SetAsInteger(4);
+        m.MainTable.FieldByName("CATEGORY").SetAsString("Nature");
+        return true;
+    };
+    const auto attach = [this](const char* tag) {
+        auto* menu = child<QMenu>("PopupAttachTagMenu");
+        Q_EMIT menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->text().remove('&') == tag) a->trigger();
+    };
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        QStringList shown;
+    } cases[] = {
+        {"edit",
+         [&] { child<QAction>("PopupEditItem")->trigger(); },
+         {"Name: <edited>", "Rating: (4)", "Category: Nature"}},
+        {"rename",
+         [&] {
+             prompter.queryAnswers.push_back(QString("renamed"));
+             child<QAction>("PopupRenameItem")->trigger();
+         },
+         {"Name: <renamed>"}},
+        {"rating", [&] { child<QAction>("Rating2Item")->trigger(); }, {"Rating: (2)"}},
+        {"tag", [&] { attach("Fun"); }, {"Tags: <Sad, Fun>"}},
+        {"refresh",
+         [&] {
+             set("ORIGINAL_NAME = 'Original'");
+             child<QAction>("RefreshItem")->trigger();
+         },
+         {"Title: <Original>"}},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        ASSERT_EQ(w->SelectedRecordNumber(), clip) << c.change;
+        for (const QString& line : c.shown)
+            EXPECT_TRUE(has(line)) << c.change << ": " << line.toStdString();
+    }
+    // The file moved elsewhere: the preview takes the stored path.
+    set("HDD_FULLNAME = '" + moved + "'");
+    child<QAction>("RefreshItem")->trigger();
+    EXPECT_TRUE(has(moved));
+    EXPECT_EQ(player.PendingFile(), moved);
+
+    // Deleted: nothing is shown of it any more.
+    prompter.answers.push_back(Answer::Yes);
+    child<QAction>("PopupDeleteItem")->trigger();
+    EXPECT_EQ(w->ListModel()->RowOfNumber(clip.toLongLong()), -1);
+    EXPECT_EQ(tree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(player.PendingFile().isEmpty());
+}
+
+// Shown after the record was chosen, the Preview panel takes that record's file.
+TEST_F(Panels, PreviewShownLaterLoadsTheCurrentRecord) {
+    open();
+    select({"clip"});
+    ASSERT_TRUE(previewDock()->isHidden());
+    EXPECT_TRUE(player.PendingFile().isEmpty());
+    previewDock()->show();
+    EXPECT_EQ(player.PendingFile(), kClip);
+    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    // Hidden and shown again: the file comes back.
+    previewDock()->hide();
+    ASSERT_EQ(player.GraphState(), gsNoMedia);
+    previewDock()->show();
+    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+}
+
 TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
     app->config.TagListStyle = 1;
     app->config.Save();

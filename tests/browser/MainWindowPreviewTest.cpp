@@ -3,6 +3,7 @@
 #include <clocale>
 
 #include "browser/MainWindowPanelsFixture.h"
+#include "browser/ui/VideoArea.h"
 
 using namespace pellmora;
 using pellmora::test::kClip;
@@ -50,6 +51,31 @@ TEST_F(Panels, PreviewPlaysTheSelectedClipOnlyWhileItsPanelShows) {
     dock->hide();
     EXPECT_EQ(player.GraphState(), gsNoMedia);
     ASSERT_TRUE(waitFor([&] { return dock->windowTitle() == "Preview"; }));
+}
+
+// However the user shows the Preview panel, its picture gets a useful 16:9 area.
+TEST_F(Panels, ShownPreviewPanelHasRoomForA16By9Picture) {
+    open();
+    select({"clip"});
+    QWidget* video = child<TPreviewView>("PreviewView")->VideoArea();
+    const auto roomy = [&] {
+        return video->isVisible() && video->width() >= 384 &&
+               video->height() >= video->width() * 9 / 16;
+    };
+    const std::function<void()> shows[] = {
+        [&] { previewDock()->toggleViewAction()->trigger(); },
+        [&] { child<QAction>("PopupPreviewItem")->trigger(); },
+    };
+    for (const auto& show : shows) {
+        // Left as a strip, then hidden.
+        previewDock()->show();
+        w->resizeDocks({previewDock()}, {60}, Qt::Vertical);
+        QTest::qWait(20);
+        ASSERT_FALSE(roomy());
+        previewDock()->hide();
+        show();
+        EXPECT_TRUE(waitFor(roomy, 5000)) << video->width() << "x" << video->height();
+    }
 }
 
 TEST_F(Panels, PreviewCommandAndDoubleClickShowThePanelAndLoadAtOnce) {

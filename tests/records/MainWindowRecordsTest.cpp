@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -9,7 +10,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <memory>
@@ -161,6 +164,74 @@ TEST_F(MainWindowRecords, PopupFollowsTheSelection) {
     EXPECT_EQ(buttons, QStringList({"Add...+", "Edit...-", "Delete-"}));
 }
 
+// An edit leaves the category choice as it was: "All categories" takes in the category
+// the edit made, a chosen category stays chosen and the new one joins the navigator's list.
+TEST_F(MainWindowRecords, AnEditKeepsTheCategoryChoice) {
+    const QString plain = add("Plain");
+    open();
+    auto* nav = w->findChild<QToolButton*>("NavItem");
+    ASSERT_EQ(nav->text(), "All categories");
+    QString category = "Nature";
+    editor.onEdit = [&category](TMainDataModule& m, const EditRecordsRequest&) {
+        m.MainTable.Edit();
+        m.MainTable.FieldByName("CATEGORY").SetAsString(category);
+        return true;
+    };
+    const auto edit = [&](const QString& number) {
+        list()->setCurrentIndex(w->ListModel()->index(w->ListModel()->RowOfNumber(number), 0));
+        action("PopupEditItem")->trigger();
+    };
+    const auto listed = [&](const QString& number) {
+        return w->ListModel()->RowOfNumber(number) >= 0;
+    };
+    const auto navigatorItems = [&] {
+        Q_EMIT nav->menu()->aboutToShow();
+        QStringList items;
+        for (QAction* a : nav->menu()->actions())
+            if (!a->isSeparator()) items << a->text();
+        return items;
+    };
+    edit(plain);
+    EXPECT_EQ(nav->text(), "All categories");
+    EXPECT_TRUE(listed(plain));
+    EXPECT_TRUE(navigatorItems().contains("Nature"));
+
+    // One category chosen: it stays chosen while an edit moves a record to a new one.
+    const QString other = add("Other", {{"CATEGORY", "Nature"}});
+    for (QAction* a : nav->menu()->actions())
+        if (a->text() == "Nature") a->trigger();
+    ASSERT_EQ(nav->text(), "Nature");
+    ASSERT_TRUE(listed(other));
+    category = "Sports";
+    edit(other);
+    EXPECT_EQ(nav->text(), "Nature");
+    EXPECT_FALSE(listed(other));
+    EXPECT_TRUE(listed(plain));
+    EXPECT_TRUE(navigatorItems().contains("Sports"));
+}
+
+// Right after start the list has the keys, and the main menu's keys work wherever the
+// focus is in the active window, also with the menu bar hidden.
+TEST_F(MainWindowRecords, KeysWorkRightAfterStart) {
+    const QString one = add("One");
+    open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_EQ(QApplication::focusWidget(), list());
+    ASSERT_TRUE(list()->currentIndex().isValid());
+    EXPECT_TRUE(list()->selectionModel()->isRowSelected(list()->currentIndex().row()));
+    QTest::keyClick(list(), Qt::Key_F4);
+    EXPECT_EQ(editor.edits.size(), 1);
+
+    // "Search in database" (F3) shows the Actions panel.
+    w->findChild<QToolBar*>("MenuBar")->hide();
+    auto* actions = w->findChild<QDockWidget*>("DockableActionPanel");
+    actions->hide();
+    w->findChild<QWidget*>("DiscTreeView")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    EXPECT_FALSE(actions->isHidden());
+}
+
 TEST_F(MainWindowRecords, TheListTakesDroppedFilesAndFolders) {
     ASSERT_TRUE(QFile::copy(kClip, files.filePath("Window_Drop.avi")));
     add("Existing");
@@ -184,6 +255,7 @@ TEST_F(MainWindowRecords, DoubleClickRunsTheConfiguredCommand) {
     open();
     list()->setCurrentIndex(w->ListModel()->index(0, 0));
     w->MainListViewDblClick();
+
     EXPECT_EQ(editor.edits.size(), 1);
 }
 

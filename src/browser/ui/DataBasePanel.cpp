@@ -22,6 +22,7 @@
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
 #include "browser/ui/MainCommands.h"
+#include "browser/ui/WrapToolBar.h"
 #include "catalogue/DataUnit.h"
 #include "maintenance/ui/SelCategUnit.h"
 
@@ -78,7 +79,6 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
          .menu = "ShowAllMenu",
          .caption = "Show all items in current category",
          .handler = [this] { SetShowAllScope(false); }},
-        // A drop-down cannot go into the toolbar's overflow; the plain buttons after it can.
         {.kind = C::Submenu,
          .name = "InfoMenu",
          .toolbar = {"DataBaseToolbar", "Info", 3},
@@ -97,8 +97,11 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
 }
 
 void TDataBasePanel::CreateToolbar() {
-    DataBaseToolbar = new QToolBar("DataBase");
+    // Its buttons wrap in a narrow panel rather than hide behind an overflow button.
+    DataBaseToolbar = new TWrapToolBar("DataBase");
     DataBaseToolbar->setObjectName("DataBaseToolbar");
+    // Icons join the captions; they never replace them.
+    DataBaseToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Built into the toolbar while it is the panel's child.
     DataBaseToolbar->setParent(this);
     commands_ = std::make_unique<TMainCommands>(CommandTable());
@@ -332,6 +335,7 @@ void TDataBasePanel::RefreshList() {
     ResizeColumns();
     NavigatorCaptionUpdate();
     UpdateFilterBar();
+    Q_EMIT refreshed();
 }
 
 void TDataBasePanel::UpdateFilterBar() {

@@ -63,6 +63,10 @@ public:
     void HeaderClick(int column);
     void DblClick();
 
+Q_SIGNALS:
+    // The rows were read anew: the records they show may have changed or gone.
+    void refreshed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

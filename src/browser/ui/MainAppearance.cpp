@@ -15,7 +15,9 @@
 #include "app/IniFile.h"
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "browser/Placement.h"
 #include "browser/ui/WindowList.h"
+#include "browser/ui/WorkAreas.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -84,10 +86,35 @@ void TMainAppearance::WriteAppearance(IniFile& ini) const {
 
 void TMainAppearance::LoadAppearanceAtStart() {
     const IniFile ini(config_.FileName());
-    layout_->ApplyPlacement(
-        ReadWindowPlacement(ini, kMainWindowComponent, layout_->CapturePlacement()));
+    const QString component = kMainWindowComponent;
+    TWindowPlacement placement = layout_->CapturePlacement();
+    // Nothing stored yet: the first window takes most of the screen.
+    if (!ini.hasKey(kAppearanceSection, component + "_ClientWidth") &&
+        !ini.hasKey(kAppearanceSection, component + "_ClientHeight")) {
+        const QRect r = FirstStartGeometry(primaryWorkArea(), window_.minimumSize());
+        placement.Left = r.x();
+        placement.Top = r.y();
+        placement.ClientWidth = r.width();
+        placement.ClientHeight = r.height();
+    }
+    layout_->ApplyPlacement(ReadWindowPlacement(ini, component, placement));
     ReadAppearance(ini);
     layout_->Load(ini, kDefLayoutPrefix);
+    if (!ReadDockLayout(ini, kDefLayoutPrefix, "DockableDataPanel", {})) GiveTheListTheRoom();
+}
+
+void TMainAppearance::GiveTheListTheRoom() {
+    const auto dock = [this](const char* name) {
+        return window_.findChild<QDockWidget*>(name, Qt::FindDirectChildrenOnly);
+    };
+    QDockWidget* list = dock("DockableDataPanel");
+    QDockWidget* description = dock("DockableDiscPanel");
+    QDockWidget* actions = dock("DockableActionPanel");
+    if (!list || !description || !actions) return;
+    const QSize size = window_.size();
+    layout_->ResizeDocks(
+        {{{list, actions}, {size.width() * 9 / 20, size.width() / 4}, Qt::Horizontal},
+         {{list, description}, {size.height() * 11 / 20, size.height() / 4}, Qt::Vertical}});
 }
 
 void TMainAppearance::SaveAppearance() {

@@ -88,6 +88,8 @@ public:
     void SetWindowList(TWindowList* list) { windowList_ = list; }
 
 private:
+    // First start: the DataBase panel takes the larger part of the window.
+    void GiveTheListTheRoom();
     void applyStyle();
     void showName(const QString& name);
     void syncStyleControls();

@@ -577,7 +577,7 @@ void TMainCommands::BuildMenus(QWidget& root) {
             a->setText(c.caption);
             if (*c.keys) a->setShortcut(QKeySequence(c.keys));
             menu->addAction(a);
-            if (c.windowKeys) root.addAction(a);
+            if (c.windowKeys || *c.keys) root.addAction(a);
             continue;
         }
         QAction* a = menu->addAction(c.caption);
@@ -594,7 +594,9 @@ void TMainCommands::BuildMenus(QWidget& root) {
                 a->setShortcutContext(Qt::WidgetShortcut);
             }
         }
-        if (c.windowKeys) root.addAction(a);
+        // Menu keys work wherever the focus is in the window, as long as it is active,
+        // not only while their menu can be reached.
+        if (c.windowKeys || (*c.keys && !*c.keysOn)) root.addAction(a);
         built_[i].actions << a;
     }
 }

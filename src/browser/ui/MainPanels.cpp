@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 #include "app/IniUnit.h"
 #include "browser/MainListModel.h"
@@ -15,12 +16,15 @@
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionPanel.h"
 #include "browser/ui/DescriptionTree.h"
+#include "browser/ui/MainAppearance.h"
 #include "browser/ui/MainUnit.h"
 #include "browser/ui/PreviewPanel.h"
 #include "browser/ui/PreviewView.h"
 #include "browser/ui/TagListView.h"
 #include "browser/ui/TagMenus.h"
 #include "browser/ui/TagPanel.h"
+#include "browser/ui/VideoArea.h"
+#include "browser/ui/WindowLayout.h"
 
 namespace pellmora {
 
@@ -73,6 +77,7 @@ void TfrmMain::WirePanels() {
     QAbstractItemView* list = dataPanel_->ListView();
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectedRecordChanged(); });
+    connect(dataPanel_, &TDataBasePanel::refreshed, this, [this] { SelectedRecordRefreshed(); });
 
     // Description: cleared whenever the panel shows or hides.
     connect(DockableDiscPanel, &QDockWidget::visibilityChanged, this, [this] {
@@ -83,7 +88,11 @@ void TfrmMain::WirePanels() {
     // Preview.
     TPreviewView* view = previewPanel_->View();
     connect(view, &TPreviewView::captionChanged, DockableViewPanel, &QWidget::setWindowTitle);
-    connect(view, &TPreviewView::showRequested, DockableViewPanel, &QWidget::show);
+    connect(view, &TPreviewView::showRequested, this, [this] { ShowPreviewPanel(); });
+    // Shown from the View menu (or its key): room for a picture, as the other ways give.
+    connect(DockableViewPanel->toggleViewAction(), &QAction::triggered, this, [this](bool on) {
+        if (on) QTimer::singleShot(0, this, [this] { GivePreviewRoom(); });
+    });
     QAction* const followers[] = {view->PauseAction(), view->StopAction(), view->FullScreenAction(),
                                   view->DesktopAction()};
     connect(DockableViewPanel, &QDockWidget::visibilityChanged, this, [this, followers] {
@@ -92,6 +101,8 @@ void TfrmMain::WirePanels() {
         // Only Play works while the panel is hidden: it shows the panel.
         for (QAction* a : followers) a->setEnabled(!hidden);
         shownRecord_.clear();
+        // Shown: it plays the current record, not only the next one chosen.
+        if (!hidden) FollowPreview(SelectedRecordNumber());
     });
     // The keys work anywhere in the window, not only inside the panel.
     addAction(view->PlayAction());
@@ -128,7 +139,8 @@ void TfrmMain::WirePanels() {
 void TfrmMain::UnwirePanels() {
     for (QObject* sender :
          {static_cast<QObject*>(DockableDiscPanel), static_cast<QObject*>(DockableViewPanel),
-          static_cast<QObject*>(dataPanel_->ListView()->selectionModel())})
+          static_cast<QObject*>(dataPanel_->ListView()->selectionModel()),
+          static_cast<QObject*>(dataPanel_)})
         sender->disconnect(this);
 }
 
@@ -149,10 +161,72 @@ void TfrmMain::SelectedRecordChanged() {
         PreviewSelectedRecord(ctx_.dm, ctx_.player, ctx_.config, number);
 }
 
+void TfrmMain::SelectedRecordRefreshed() {
+    const QString number = SelectedRecordNumber();
+    if (number.isEmpty()) {
+        // The record the panels showed has left the list (deleted, or filtered out).
+        if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->clear();
+        if (!shownRecord_.isEmpty() && DockableViewPanel->isVisible()) ctx_.player.Forget();
+        shownRecord_.clear();
+        return;
+    }
+    // An edit, rename or tag changes what the description says; a move, the file.
+    shownRecord_ = number;
+    if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->ShowDescription(number);
+    if (DockableViewPanel->isVisible()) FollowPreview(number);
+}
+
+void TfrmMain::FollowPreview(const QString& number) {
+    if (number.isEmpty() || dataPanel_->Updating()) return;
+    // A file that plays or waits for its start is not started again.
+    const QString path = PreviewPathOf(ctx_.dm, number);
+    const bool loaded =
+        ctx_.player.GraphState() != gsNoMedia || ctx_.player.StartTimer().isActive();
+    if (!path.isEmpty() && path == ctx_.player.PendingFile() && loaded) return;
+    PreviewSelectedRecord(ctx_.dm, ctx_.player, ctx_.config, number);
+}
+
+void TfrmMain::ShowPreviewPanel() {
+    if (!DockableViewPanel->isHidden()) return;
+    DockableViewPanel->show();
+    // Once the dock has its place in the window.
+    QTimer::singleShot(0, this, [this] { GivePreviewRoom(); });
+}
+
+void TfrmMain::GivePreviewRoom() {
+    // A picture of at least this width, in 16:9, with the controls around it.
+    constexpr int kPictureWidth = 384;
+    QDockWidget* preview = DockableViewPanel;
+    QWidget* video = previewPanel_->View()->VideoArea();
+    if (preview->isHidden() || preview->isFloating() || !video || !preview->isAncestorOf(video))
+        return;
+    TWindowLayout& layout = appearance_->Layout();
+    if (video->width() < kPictureWidth)
+        layout.ResizeDocks(
+            {{{preview}, {preview->width() + kPictureWidth - video->width()}, Qt::Horizontal}});
+    const int missing = video->width() * 9 / 16 - video->height();
+    if (missing <= 0) return;
+    // The tallest panel of its column gives up the height.
+    QList<QDockWidget*> column{preview};
+    QList<int> heights{preview->height() + missing};
+    int tallest = -1;
+    for (QDockWidget* d : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (d == preview || d->isHidden() || d->isFloating() ||
+            dockWidgetArea(d) != dockWidgetArea(preview) || d->x() >= preview->geometry().right() ||
+            preview->x() >= d->geometry().right())
+            continue;
+        if (tallest < 0 || d->height() > heights[tallest]) tallest = int(column.size());
+        column << d;
+        heights << d->height();
+    }
+    if (tallest > 0) heights[tallest] -= missing;
+    layout.ResizeDocks({{column, heights, Qt::Vertical}});
+}
+
 void TfrmMain::PlayKey() {
     // Play has already run; with the panel hidden there was nothing to play yet.
     if (!DockableViewPanel->isHidden()) return;
-    DockableViewPanel->show();
+    ShowPreviewPanel();
     const QString number = SelectedRecordNumber();
     const QString path = number.isEmpty() ? QString() : PreviewPathOf(ctx_.dm, number);
     if (path.isEmpty()) return;
@@ -162,12 +236,12 @@ void TfrmMain::PlayKey() {
 }
 
 void TfrmMain::PreviewItemClick() {
-    DockableViewPanel->show();
+    ShowPreviewPanel();
     PreviewRecord(ctx_.dm, ctx_.player, ctx_.config, SelectedRecordNumber());
 }
 
 void TfrmMain::PreviewFile(const QString& path) {
-    DockableViewPanel->show();
+    ShowPreviewPanel();
     ctx_.player.PreviewFile(path, 0, ctx_.config.PreviewAutoPlay);
 }
 

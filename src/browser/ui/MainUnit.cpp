@@ -168,6 +168,9 @@ void TfrmMain::CreateRecordCommands() {
 // The list's pop-up follows the selection; files and folders dropped on the list are imported.
 void TfrmMain::FinishList() {
     records_->FillOperationsMenu(findChild<QMenu*>("OperationsMenu"));
+    // Its keys are the File menu's, and work as the other menu keys do.
+    for (QAction* a : findChild<QMenu*>("OperationsMenu")->actions())
+        if (!a->shortcut().isEmpty()) addAction(a);
     QAbstractItemView* list = dataPanel_->ListView();
     auto* popup = findChild<QMenu*>("ListPopup");
     const auto follow = [this, popup] {
@@ -353,6 +356,8 @@ void TfrmMain::FormShow() {
     appearance_->FillWorkspaceList();
     windowList_->InitialShow();
     dataPanel_->SelectFirstRow();
+    // The record keys work at once, without a click into the list first.
+    dataPanel_->ListView()->setFocus();
     ctx_.prompter.releaseSplash();
     UpdateSecurityMenu();
     if (noCatalogue_) {

@@ -176,6 +176,13 @@ private:
     // The docks and the list hide as the window goes: they no longer call in.
     void UnwirePanels();
     void SelectedRecordChanged();
+    // The list was read anew: the panels show the selected record as stored now.
+    void SelectedRecordRefreshed();
+    // The Preview panel takes the record's file unless it holds it already.
+    void FollowPreview(const QString& number);
+    // Shows the Preview panel; shown from hidden, it gets room for a picture.
+    void ShowPreviewPanel();
+    void GivePreviewRoom();
     void PlayKey();
 
     TMainServices ctx_;

@@ -43,11 +43,7 @@ void placeHidden(QWidget* w, TDockLayout& l, int lastRow, int endPos) {
 
 constexpr char kPendingName[] = "pellmoraPendingDockSizes";
 
-struct SizeOp {
-    QList<QDockWidget*> docks;
-    QList<int> sizes;
-    Qt::Orientation orientation;
-};
+using SizeOp = TDockSizes;
 
 // The size of a dock's place: of the tab shown when the dock is one of several tabs.
 int extent(const QMainWindow& window, QDockWidget* d, Qt::Orientation o) {
@@ -474,10 +470,7 @@ void TWindowLayout::loadPanels(const QHash<QString, TDockLayout>& read) {
     // A newer layout wins over sizes still waiting for the first showing.
     for (QObject* p : window_.findChildren<QObject*>(kPendingName, Qt::FindDirectChildrenOnly))
         delete p;
-    if (window_.isVisible())
-        applySizes(window_, ops);
-    else
-        new PendingSizes(window_, ops);
+    ResizeDocks(ops);
     for (const auto& [d, l] : floating) {
         d->setFloating(true);
         const QSize size(l.DPFloatingWidth > 0 ? l.DPFloatingWidth : d->width(),
@@ -486,6 +479,13 @@ void TWindowLayout::loadPanels(const QHash<QString, TDockLayout>& read) {
             PlaceFrameWindow(TStoredRect(l.FloatLeft, l.FloatTop, size.width(), size.height()),
                              d->minimumSizeHint(), workAreas(), primaryWorkArea()));
     }
+}
+
+void TWindowLayout::ResizeDocks(const QList<TDockSizes>& sizes) {
+    if (window_.isVisible())
+        applySizes(window_, sizes);
+    else
+        new PendingSizes(window_, sizes);
 }
 
 TWindowPlacement TWindowLayout::CapturePlacement() const {

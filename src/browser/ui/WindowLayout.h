@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,13 @@ class QToolBar;
 namespace pellmora {
 
 class IniFile;
+
+// Sizes for docks lying next to each other in one direction.
+struct TDockSizes {
+    QList<QDockWidget*> docks;
+    QList<int> sizes;
+    Qt::Orientation orientation;
+};
 
 // Maps the stored layout keys onto a main window's toolbars and dock widgets:
 // a dock side and an order for DockedTo, DockRow and DockPos, floating geometry
@@ -30,6 +38,9 @@ public:
     // Puts every item that has a readable section back where it was stored;
     // floating items are kept on screen.
     void Load(const IniFile& ini, const QString& prefix);
+
+    // Gives docks their sizes: at once in a shown window, else once it is laid out.
+    void ResizeDocks(const QList<TDockSizes>& sizes);
 
     // The window's placement; a maximised or minimised window gives its normal size.
     TWindowPlacement CapturePlacement() const;
