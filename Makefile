@@ -3,14 +3,15 @@ BUILD ?= build
 GENERATOR := Ninja
 
 # Every Debian package the project needs to build, run and test
-# (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt).
+# (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt;
+# xdg-utils: xdg-open, through which files are opened with the desktop's programs).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git \
-        adwaita-icon-theme
+        adwaita-icon-theme xdg-utils
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg.
 BENCH_DEPS := ffmpeg
 

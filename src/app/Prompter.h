@@ -53,6 +53,9 @@ public:
 
     // A local HTML file in a modal window.
     virtual void showHtmlFile(const QString& file, const QString& options) = 0;
+    // A long plain text (a report) in a modal window that keeps its lines,
+    // under a heading, with "Copy" and "Close".
+    virtual void showText(const QString& caption, const QString& heading, const QString& text) = 0;
 
     // The path prompt: a file, a folder, or a folder with a mask.
     virtual QString selectFile(const QString& caption, const QString& prompt,

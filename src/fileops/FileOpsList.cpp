@@ -24,6 +24,12 @@ QString speedText(double kbPerSecond) {
 
 }  // namespace
 
+QString MoveLogLine(const TMoveDone& move) {
+    const QString what = move.source + " -> " + move.destination;
+    return longTime(move.time) + "  " +
+           (move.failure.isEmpty() ? "Moved  " + what : "Not moved  " + what + ": " + move.failure);
+}
+
 TFileOpsList::TFileOpsList(Prompter& prompter, TOverwriteAsker& overwriteAsker)
     : prompter_(prompter), overwriteAsker_(overwriteAsker), bridge_(std::make_unique<QObject>()) {
     FreeSpace = [](const QString& path) { return freeSpaceOf(path); };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileops/CopyFileThread.h"
+#include "records/RecordFileCommands.h"
 
 namespace pellmora {
 
@@ -28,6 +29,9 @@ struct TFileOpRow {
     QString description;
     int jobId = 0;  // 0 once the job has ended
 };
+
+// The log's line for a move done at once within a volume.
+QString MoveLogLine(const TMoveDone& move);
 
 // A live job.
 struct TThreadItem {

@@ -305,8 +305,17 @@ void TRecordCommands::Open(const QString& number) {
         return;
     }
     // Absolute, so that a name such as "-x.avi" never reaches a program as an option.
-    if (!path.isEmpty() && !host_.openWithDefaultProgram(QFileInfo(path).absoluteFilePath()))
-        qCWarning(lcRecords) << "no program could open the record's file";
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!path.isEmpty() && !host_.openWithDefaultProgram(absolute))
+        OpenFailed(absolute,
+                   "No program for opening files was found on this system (xdg-open, of the "
+                   "xdg-utils package).");
+}
+
+void TRecordCommands::OpenFailed(const QString& path, const QString& reason) {
+    qCWarning(lcRecords) << "the desktop could not open a record's file";
+    prompter_.message("Cannot open the file:\r\n" + path + "\r\n\r\n" + reason, "Caution...",
+                      MsgIcon::Warning);
 }
 
 QString TRecordCommands::CodecToolPath() const { return QDir(programDir_).filePath("GSpot/GSpot"); }
@@ -332,7 +341,12 @@ void TRecordCommands::CodecInformation(const QString& number) {
         QProcess::startDetached(tool.absoluteFilePath(), {QFileInfo(path).absoluteFilePath()}))
         return;
     // Without the external tool Pellmora shows its own report of the file.
-    ShowMediaReport(prompter_, path);
+    const QString report = MediaReportText(path);
+    prompter_.showText(
+        "Codec information - " + QFileInfo(path).fileName(),
+        "Technical information of " + QDir::toNativeSeparators(path) +
+            ", as read by the MediaInfo library:",
+        report.isEmpty() ? "The MediaInfo library found nothing to report." : report);
 }
 
 QString TRecordCommands::TitlesText(const QStringList& captions) { return captions.join("\r\n"); }

@@ -20,7 +20,8 @@ public:
     virtual ~TRecordCommandsHost() = default;
     // The file rename dialog; on "&OK" path holds the new path.
     virtual bool renameFileDialog(QString& path) = 0;
-    // Starts the desktop's default program for a file; false when none could be started.
+    // Starts the desktop's default program for a file; false when none could be
+    // started. A failure found later is told through TRecordCommands::OpenFailed.
     virtual bool openWithDefaultProgram(const QString& path) = 0;
     // The folder-scan window in single-folder mode (an empty folder: none chosen yet);
     // false when it cannot be opened.
@@ -75,6 +76,8 @@ public:
     bool AskNewCategory(QString& category);
 
     void Open(const QString& number);
+    // Tells the user that the desktop could not open path, and why.
+    void OpenFailed(const QString& path, const QString& reason);
     void CodecInformation(const QString& number);
     // The captions joined by CR LF.
     static QString TitlesText(const QStringList& captions);

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <filesystem>
+#include <utility>
 
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
@@ -98,6 +100,30 @@ QHash<QPair<QString, QString>, TMoveFollowUp>& moveFollowUps() {
     return waiting;
 }
 
+// Where the moves done at once go, and those that wait for a log.
+struct MoveLogPlace {
+    const void* owner = nullptr;
+    TMoveLog log;
+    QList<TMoveDone> waiting;
+};
+
+MoveLogPlace& moveLog() {
+    static MoveLogPlace place;
+    return place;
+}
+
+void logMove(const QString& source, const QString& destination, const QString& failure) {
+    const TMoveDone move{QDateTime::currentDateTime(), source, destination, failure};
+    MoveLogPlace& place = moveLog();
+    if (place.log) {
+        place.log(move);
+        return;
+    }
+    // A session's worth; the oldest go first.
+    if (place.waiting.size() >= 1000) place.waiting.removeFirst();
+    place.waiting.append(move);
+}
+
 // The destination folder of a copy or move, with its separator; empty when none was chosen.
 QString askDestinationFolder(Prompter& prompter) {
     FileDialogRequest r;
@@ -187,19 +213,45 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
             moveFollowUps().remove(key);  // not taken: no job moves the file
             continue;
         }
-        if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
+        QFile file(oldPath);
+        if (QFileInfo::exists(newPath) || !file.rename(newPath)) {
             // Never over another file; a move that fails leaves the record as it was.
             qCWarning(lcRecords) << "a file cannot be moved within its volume";
+            logMove(oldPath, newPath,
+                    QFileInfo::exists(newPath) ? "a file of that name is already there"
+                                               : file.errorString());
             continue;
         }
-        if (!follow(catalogue, n, oldPath, newPath) && !QFile::rename(newPath, oldPath))
+        if (follow(catalogue, n, oldPath, newPath)) {
+            logMove(oldPath, newPath, QString());
+        } else if (QFile::rename(newPath, oldPath)) {
+            logMove(oldPath, newPath, "its record could not be written");
+        } else {
             qCWarning(lcRecords) << "the moved file cannot be put back";
+            logMove(oldPath, newPath, "its record could not be written; the file stays moved");
+        }
     }
     return ListUpdate::Refresh;
 }
 
 TMoveFollowUp TakeMoveFollowUp(const QString& source, const QString& destination) {
     return moveFollowUps().take({fullPath(source), fullPath(destination)});
+}
+
+void SetMoveLog(const void* owner, TMoveLog log) {
+    MoveLogPlace& place = moveLog();
+    place.owner = owner;
+    place.log = std::move(log);
+    if (!place.log) return;
+    const QList<TMoveDone> waiting = std::exchange(place.waiting, {});
+    for (const TMoveDone& move : waiting) place.log(move);
+}
+
+void ClearMoveLog(const void* owner) {
+    MoveLogPlace& place = moveLog();
+    if (place.owner != owner) return;
+    place.owner = nullptr;
+    place.log = nullptr;
 }
 
 ListUpdate TRecordCommands::DeleteFilesAndRecords(const QStringList& numbers) {

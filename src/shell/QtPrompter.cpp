@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -178,12 +185,65 @@ bool QtPrompter::inputQuery(const QString& caption, const QString& prompt, QStri
     releaseSplash();
     QWidget* parent =
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
-    bool ok = false;
-    const QString text =
-        multiLine ? QInputDialog::getMultiLineText(parent, caption, prompt, value, &ok)
-                  : QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = text;
-    return ok;
+    QInputDialog dlg(parent);
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    if (multiLine) dlg.setOption(QInputDialog::UsePlainTextEditForTextInput);
+    // A short prompt makes a box narrower than its caption, which the title bar then
+    // cuts; the box sizes itself by its field.
+    const int margins = 2 * dlg.style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    for (QWidget* field : dlg.findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QPlainTextEdit*>(field))
+            field->setMinimumWidth(dlg.fontMetrics().horizontalAdvance(caption) + 140 - margins);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    value = dlg.textValue();
+    return true;
+}
+
+void QtPrompter::showText(const QString& caption, const QString& heading, const QString& text) {
+    releaseSplash();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent_.data();
+    QDialog dlg(parent);
+    dlg.setObjectName("dlgShowText");
+    dlg.setWindowTitle(caption);
+    dlg.setSizeGripEnabled(true);
+    auto* title = new QLabel(heading, &dlg);
+    title->setObjectName("HeadingLabel");
+    title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    title->setWordWrap(true);
+    // A report's columns line up only in a fixed-pitch font, and only unwrapped.
+    auto* view = new QPlainTextEdit(DisplayText(text), &dlg);
+    view->setObjectName("TextView");
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* buttons = new QDialogButtonBox(&dlg);
+    QPushButton* copy = buttons->addButton("Copy", QDialogButtonBox::ActionRole);
+    copy->setObjectName("CopyBtn");
+    QPushButton* close = buttons->addButton("Close", QDialogButtonBox::RejectRole);
+    close->setObjectName("CloseBtn");
+    close->setDefault(true);
+    QObject::connect(copy, &QPushButton::clicked, &dlg,
+                     [this, view] { setClipboardText(view->toPlainText()); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->addWidget(title);
+    layout->addWidget(view, 1);
+    layout->addWidget(buttons);
+    // Wide enough for the report's lines and the caption, tall enough for a few sections,
+    // never beyond the screen.
+    const QFontMetrics fm(view->font());
+    int widest = 0;
+    for (const QString& line : view->toPlainText().split('\n'))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    const QRect screen =
+        (parent ? parent->screen() : QApplication::primaryScreen())->availableGeometry();
+    const int width = qMax(widest + 60, dlg.fontMetrics().horizontalAdvance(caption) + 140);
+    dlg.resize(qMin(width, screen.width() * 9 / 10),
+               qMin(fm.lineSpacing() * 36, screen.height() * 8 / 10));
+    dlg.exec();
 }
 
 }  // namespace pellmora

@@ -30,6 +30,7 @@ public:
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;
     void showHtmlFile(const QString& file, const QString& options) override;
+    void showText(const QString& caption, const QString& heading, const QString& text) override;
     QString selectFile(const QString& caption, const QString& prompt,
                        const QString& startFolder) override;
     QString selectFolder(const QString& caption, const QString& prompt) override;

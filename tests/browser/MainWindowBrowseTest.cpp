@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QWidgetAction>
 
+#include "app/ui/FittingColumns.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
 #include "browser/PreviewPlayer.h"
@@ -235,7 +236,9 @@ TEST_F(Browse, InfoModesAndSorting) {
     child<QTreeView>("MainListView")->setColumnWidth(1, 80);
     w->SetInfoMode(imCategory);
     EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
-    EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1), 50);
+    // A mode without a stored width: 50 pixels, or what its header and values need.
+    EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1),
+              qMax(50, WholeWidth(child<QTreeView>("MainListView"), 1)));
     w->SetInfoMode(imLocation);
     EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1), 80);  // remembered per mode
     w->SetInfoMode(imCategory);

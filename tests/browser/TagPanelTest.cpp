@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTreeView>
 
+#include "app/ui/FittingColumns.h"
 #include "browser/ui/DescriptionTree.h"
 #include "browser/ui/TagEditUnit.h"
 #include "browser/ui/TagMenus.h"
@@ -264,6 +266,20 @@ TEST_F(TagPanel, ListPopupSubmenusAndDrops) {
     EXPECT_FALSE(menus.DropSelectedTag(QString()));  // no row
     EXPECT_TRUE(menus.DropSelectedTag("2"));
     EXPECT_EQ(tagsOf(2), "Drama\r\nAction\r\n");
+}
+
+// Names are shown whole; a width the user gives the column is kept across reloads.
+TEST_F(TagPanel, TagNamesAreShownWholeAndTheUsersWidthIsKept) {
+    SaveTag(dm(), "Favourites of the whole family", "Watched together", 3);
+    SaveTag(dm(), "Fun", "", 0);
+    panel->resize(320, 240);
+    panel->show();
+    panel->Reload();
+    QTreeView* list = panel->View()->ListView();
+    EXPECT_GE(list->columnWidth(0), WholeWidth(list, 0));
+    list->header()->resizeSection(0, 70);
+    panel->Reload();
+    EXPECT_EQ(list->columnWidth(0), 70);
 }
 
 TEST_F(TagPanel, ANameWithALineBreakIsRefusedWithAMessage) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@
 #include <QTreeView>
 
 #include "app/IniUnit.h"
+#include "app/ui/FittingColumns.h"
 #include "fileops/FileOpsList.h"
 #include "fileops/FileOpsSupport.h"
 #include "fileops/ui/FOListUnit.h"
@@ -192,6 +194,31 @@ TEST_F(FileOpsListTest, WindowQueuesFromItsMenuAndStaysWhileJobsLive) {
     EXPECT_EQ(m->rowCount(), 0);
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(config.NewWndMaximize);
+}
+
+// The columns start at their set widths and grow to show headers, names and times whole;
+// a width the user gives is kept while rows come and change.
+TEST_F(FileOpsListTest, ColumnsShowTheirHeadersAndTextsWholeAndKeepTheUsersWidths) {
+    TIniConfig config(path("pellmora.ini"), ProgramDir().paths());
+    TfrmFOList w(prompter, config, &asker);
+    w.resize(900, 300);
+    w.show();
+    QDir().mkpath(path("dest"));
+    const auto copy = [&](const QString& name) {
+        writeFile(path(name), "film");
+        w.QueueCopy(path(name), path("dest/") + name);
+        ASSERT_TRUE(waitUntil([&] { return !w.List().HasJobs(); }));
+    };
+    copy("clip_3_h264_aac_long_name.mp4");
+    QTreeView* v = w.ListView1;
+    const int least[] = {100, 80, 90, 60, 60};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_GE(v->columnWidth(c), least[c]) << c;
+        EXPECT_GE(v->columnWidth(c), WholeWidth(v, c)) << c;
+    }
+    v->header()->resizeSection(0, 70);
+    copy("clip_4_h264_aac_an_even_longer_name.mp4");
+    EXPECT_EQ(v->columnWidth(0), 70);
 }
 
 TEST_F(FileOpsListTest, AsAChildOfTheMainAreaItsFrameStaysWhileJobsLive) {

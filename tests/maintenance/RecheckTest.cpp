@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QDataStream>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "app/ui/FittingColumns.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/adCRC.h"
 #include "maintenance/RecheckLogic.h"
@@ -335,6 +337,30 @@ TEST_F(RecheckFixture, WindowAsksBeforeDroppingChanges) {
     EXPECT_TRUE(w.CalcCrcBtn->isEnabled());
     w.CalcCrcClick();
     EXPECT_FALSE(w.ApplyFlag->isHidden());
+}
+
+// Names are shown whole; a cut path keeps its file name and is whole in its tip; the
+// widths the user gives are kept when the check runs again.
+TEST_F(RecheckFixture, ColumnsShowNamesWholeAndKeepTheUsersWidths) {
+    const QString longPath =
+        "/nowhere/a/rather/long/folder/of/the/family/Sports/clip_3_h264_aac_long_name.mp4";
+    conn().Execute(insert("Sports: the final of the regional cup", longPath, 1, 0, -1, "5"));
+    TfrmRecheck w(dm(), app->config, prompter);
+    w.show();
+    w.MissingFilesItemClick();
+    QTreeView* v = w.ReListView;
+    ASSERT_EQ(v->model()->rowCount(), 3);
+    EXPECT_GE(v->columnWidth(0), 120);
+    EXPECT_GE(v->columnWidth(0), WholeWidth(v, 0));
+    EXPECT_GE(v->columnWidth(1), 220);
+    EXPECT_EQ(v->textElideMode(), Qt::ElideMiddle);
+    QStringList tips;
+    for (int r = 0; r < 3; ++r) tips << v->model()->index(r, 1).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tips.contains(longPath)) << tips.join(", ").toStdString();
+
+    v->header()->resizeSection(1, 300);
+    w.MissingFilesItemClick();
+    EXPECT_EQ(v->columnWidth(1), 300);
 }
 
 TEST(RecheckDirList, ToolbarEditsTheList) {

@@ -3,13 +3,14 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 
 #include "browser/MainListModel.h"
 #include "browser/ui/MainUnit.h"
+#include "fileops/FileOpsSupport.h"
 #include "records/RecordsFixture.h"
 #include "records/ui/AddUnit.h"
 #include "records/ui/QtRecordEditor.h"
@@ -70,18 +72,29 @@ struct RecordActions : test::RecordsFixture {
     }
 };
 
-// Stands in for the desktop's opener of files.
-class FileUrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
+// The desktop's opener, xdg-open, found first on PATH while the case runs.
+struct FakeOpener {
+    QTemporaryDir dir;
+    QByteArray oldPath = qgetenv("PATH");
+    QString args = dir.filePath("args.txt");
+    // exitCode < 0: no opener at all.
+    explicit FakeOpener(int exitCode, const QByteArray& says = {}) {
+        if (exitCode >= 0) {
+            test::writeFile(dir.filePath("xdg-open"),
+                            "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args.toUtf8() + "'\necho '" +
+                                says + "' >&2\nexit " + QByteArray::number(exitCode) + "\n");
+            QFile::setPermissions(dir.filePath("xdg-open"),
+                                  QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        }
+        // Without an opener nothing else on PATH may stand in for it (a browser).
+        qputenv("PATH",
+                exitCode >= 0 ? (dir.path().toUtf8() + ":" + oldPath) : dir.path().toUtf8());
+    }
+    ~FakeOpener() { qputenv("PATH", oldPath); }
 };
 
-TEST_F(RecordActions, OpenGivesTheDesktopTheUrlOfAnAbsolutePath) {
-    FileUrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+TEST_F(RecordActions, OpenGivesTheDesktopsOpenerAnAbsolutePath) {
+    FakeOpener opener(0);
     const QString name = "-rf --help.avi";
     test::writeFile(files.filePath(name), "x");
     const QString n = add("Dash", {{"ISON_HDD", 1}, {"HDD_FULLNAME", name}});
@@ -91,13 +104,44 @@ TEST_F(RecordActions, OpenGivesTheDesktopTheUrlOfAnAbsolutePath) {
     ASSERT_TRUE(QDir::setCurrent(files.path()));
     const QString absolute = QDir::current().absoluteFilePath(name);
     actions->OpenClick();
-    actions->openWithDefaultProgram(name);
     QDir::setCurrent(before);
-    QDesktopServices::unsetUrlHandler("file");
-    ASSERT_EQ(catcher.urls.size(), 2);
-    for (const QUrl& url : catcher.urls) {
-        EXPECT_EQ(url, QUrl::fromLocalFile(absolute));
-        EXPECT_TRUE(url.toEncoded().startsWith("file:///")) << url.toEncoded().constData();
+    ASSERT_TRUE(test::waitUntil([&] { return actions->findChildren<QProcess*>().isEmpty(); }));
+    EXPECT_EQ(test::readFile(opener.args), (absolute + "|").toUtf8());
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// A file that the desktop cannot open is named to the user, with the reason.
+TEST_F(RecordActions, AFileTheDesktopCannotOpenIsToldWithTheReason) {
+    const struct {
+        int exitCode;  // of xdg-open; -1: there is none
+        QByteArray says;
+        QString reason;
+    } cases[] = {
+        {3, "xdg-open: no method available for opening 'clip.avi'",
+         "No program is set up to open files of type \"AVI video\" (video/x-msvideo)."},
+        {4, "gio: file:///clip.avi: No application is registered as handling this file",
+         "The program set up for files of type \"AVI video\" (video/x-msvideo) reported an "
+         "error.\r\ngio: file:///clip.avi: No application is registered as handling this file"},
+        {-1,
+         {},
+         "No program for opening files was found on this system (xdg-open, of the xdg-utils "
+         "package)."},
+    };
+    const QString clip = files.filePath("clip.avi");
+    ASSERT_TRUE(QFile::copy(kClip, clip));
+    const QString n = add("Clip", {{"ISON_HDD", 1}, {"HDD_FULLNAME", clip}});
+    rows({{n, "Clip"}});
+    selectRows({0});
+    for (const auto& c : cases) {
+        prompter.messages.clear();
+        FakeOpener opener(c.exitCode, c.says);
+        actions->OpenClick();
+        EXPECT_TRUE(test::waitUntil([&] { return !prompter.messages.isEmpty(); })) << c.exitCode;
+        ASSERT_EQ(prompter.messages.size(), 1) << c.exitCode;
+        EXPECT_EQ(prompter.messages[0].text,
+                  "Cannot open the file:\r\n" + clip + "\r\n\r\n" + c.reason);
+        EXPECT_EQ(prompter.messages[0].caption, "Caution...");
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
     }
 }
 
@@ -241,5 +285,3 @@ TEST_F(RecordActions, AddOffersOnlyWhatThisBuildCanOpen) {
 }
 
 }  // namespace
-
-#include "RecordActionsTest.moc"

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "records/RecordsFixture.h"
 
@@ -179,9 +180,19 @@ TEST_F(RecordCommands, CodecInformationRunsTheToolBesideTheProgramOrShowsOurOwnR
     ASSERT_TRUE(QFile::copy(kClip, clip));
     const QString n = add("Clip", {{"ISON_HDD", 1}, {"HDD_FULLNAME", clip}});
 
+    // Without it, the report keeps its sections and lines, under a caption that names the file.
     commands->CodecInformation(n);
-    ASSERT_EQ(prompter.htmlTexts.size(), 1);
-    EXPECT_TRUE(prompter.htmlTexts[0].contains("AVI")) << prompter.htmlTexts[0].toStdString();
+    ASSERT_EQ(prompter.texts.size(), 1);
+    EXPECT_TRUE(prompter.htmlTexts.isEmpty());
+    EXPECT_EQ(prompter.texts[0].caption, "Codec information - clip.avi");
+    EXPECT_EQ(prompter.texts[0].heading,
+              "Technical information of " + clip + ", as read by the MediaInfo library:");
+    const QStringList lines = prompter.texts[0].text.split(QRegularExpression("\r?\n"));
+    EXPECT_GT(lines.size(), 10) << prompter.texts[0].text.toStdString();
+    EXPECT_EQ(lines.first().trimmed(), "General");
+    EXPECT_TRUE(lines.contains("Video")) << prompter.texts[0].text.toStdString();
+    EXPECT_TRUE(lines.contains("")) << "sections are set apart by an empty line";
+    EXPECT_TRUE(prompter.texts[0].text.contains(QRegularExpression("Format +: AVI")));
 
     // With the tool present, it gets the path as its one argument.
     QDir(program.path()).mkpath("GSpot");
@@ -192,7 +203,7 @@ TEST_F(RecordCommands, CodecInformationRunsTheToolBesideTheProgramOrShowsOurOwnR
     commands->CodecInformation(n);
     for (int i = 0; i < 100 && !QFileInfo(out).size(); ++i) usleep(20000);
     EXPECT_EQ(test::readFile(out), (clip + "|").toUtf8());
-    EXPECT_EQ(prompter.htmlTexts.size(), 1);
+    EXPECT_EQ(prompter.texts.size(), 1);
 }
 
 // A relative name that begins with a dash is never read as an option.

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "fileops/FileOpsList.h"
 #include "fileops/FileOpsSupport.h"
+#include "fileops/ui/FOListUnit.h"
 #include "platform/FileUtils.h"
 #include "records/RecordsFixture.h"
 #include "support/ScriptedOverwriteAsker.h"
@@ -116,6 +119,43 @@ TEST_F(RecordFiles, AMoveWithinTheVolumeWhoseRecordCannotBeWrittenPutsTheFileBac
     EXPECT_EQ(col(a, "HDD_FULLNAME").toString(), files.filePath("a.avi"));
     EXPECT_EQ(test::readFile(files.filePath("a.avi")), "video bytes");
     EXPECT_FALSE(QFile::exists(files.filePath("dest/a.avi")));
+}
+
+// A move within the volume is a rename, never a job; the file-operations log tells it.
+TEST_F(RecordFiles, MovesWithinTheVolumeLeaveALineInTheFileOperationsLog) {
+    const QString a = addWithFile("A", "a.avi");
+    const QString b = addWithFile("B", "b.avi");
+    const QString c = addWithFile("C", "c.avi");
+    ASSERT_TRUE(QDir(files.path()).mkpath("dest"));
+    const QString dest = files.filePath("dest");
+    test::writeFile(dest + "/b.avi", "someone else's film");
+    commands->ShowFileOperations = [] {};
+    commands->QueueFileJob = [](bool, const QString&, const QString&) {};
+    test::ScriptedOverwriteAsker asker;
+    auto window = std::make_unique<TfrmFOList>(prompter, app->config, &asker);
+    window->LogMemo->clear();  // moves of earlier cases, made without a window
+
+    prompter.fileDialogAnswers = {{dest}};
+    commands->MoveFilesTo({a, b});
+    const QStringList lines = window->LogMemo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 2) << window->LogMemo->toPlainText().toStdString();
+    const QString time = "^\\d{1,2}:\\d\\d:\\d\\d.*";
+    EXPECT_TRUE(QRegularExpression(time).match(lines[0]).hasMatch()) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("  Moved  " + files.filePath("a.avi") + " -> " + dest + "/a.avi"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("  Not moved  " + files.filePath("b.avi") + " -> " + dest +
+                                  "/b.avi: a file of that name is already there"))
+        << lines[1].toStdString();
+
+    // Moved while no window was open: the next window's log has it.
+    window.reset();
+    prompter.fileDialogAnswers = {{dest}};
+    commands->MoveFilesTo({c});
+    TfrmFOList later(prompter, app->config, &asker);
+    EXPECT_TRUE(later.LogMemo->toPlainText().endsWith("  Moved  " + files.filePath("c.avi") +
+                                                      " -> " + dest + "/c.avi"))
+        << later.LogMemo->toPlainText().toStdString();
+    EXPECT_EQ(col(c, "HDD_FULLNAME").toString(), dest + "/c.avi");
 }
 
 // Move jobs go to the file-operations list.

@@ -69,6 +69,15 @@ public:
         f.open(QIODevice::ReadOnly);
         htmlTexts << QString::fromUtf8(f.readAll());
     }
+    struct Text {
+        QString caption;
+        QString heading;
+        QString text;
+    };
+    QList<Text> texts;
+    void showText(const QString& caption, const QString& heading, const QString& text) override {
+        texts.append({caption, heading, text});
+    }
     QString nextFile() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
     QString selectFile(const QString&, const QString&, const QString&) override {
         return nextFile();

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -162,6 +165,67 @@ TEST(MessageBox, ShowsItsCaptionWhole) {
     box.show();
     QCoreApplication::processEvents();
     EXPECT_GT(box.width(), box.fontMetrics().horizontalAdvance(box.windowTitle()) + 100);
+}
+
+TEST(Prompter, ATextQueryShowsItsCaptionWhole) {
+    test::ProgramDir program;
+    TAppEnvironment environment(program.paths());
+    QtPrompter prompter(environment.config, environment.volumes, program.path());
+    for (const bool multiLine : {false, true}) {
+        int width = 0;
+        int wanted = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            width = modal->width();
+            wanted = modal->fontMetrics().horizontalAdvance(modal->windowTitle()) + 100;
+            modal->close();
+        });
+        QString name;
+        EXPECT_FALSE(prompter.inputQuery("Save current workspace as...", "Name:", name, multiLine));
+        EXPECT_GT(width, wanted) << multiLine;
+    }
+}
+
+// A report keeps its sections and lines, in a fixed-pitch font, unwrapped, with Copy and Close.
+TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
+    test::ProgramDir program;
+    TAppEnvironment environment(program.paths());
+    QtPrompter prompter(environment.config, environment.volumes, program.path());
+    QString report = "General\r\nFormat                      : AVI\r\n\r\nVideo\r\n";
+    for (int i = 0; i < 60; ++i)
+        report += QString("Line %1                     : value\r\n").arg(i);
+    QString title, heading, copied, close;
+    QStringList lines;
+    bool fixed = false, wraps = true, scrolls = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        title = dlg->windowTitle();
+        heading = dlg->findChild<QLabel*>("HeadingLabel")->text();
+        auto* view = dlg->findChild<QPlainTextEdit*>("TextView");
+        fixed = QFontInfo(view->font()).fixedPitch();
+        wraps = view->lineWrapMode() != QPlainTextEdit::NoWrap;
+        scrolls = view->verticalScrollBar()->maximum() > 0;
+        lines = view->toPlainText().split('\n');
+        dlg->findChild<QPushButton*>("CopyBtn")->click();
+        copied = QApplication::clipboard()->text();
+        auto* closeBtn = dlg->findChild<QPushButton*>("CloseBtn");
+        close = closeBtn->text();
+        closeBtn->click();
+    });
+    prompter.showText("Codec information - clip.avi",
+                      "Technical information of /v/clip.avi:", report);
+    EXPECT_EQ(title, "Codec information - clip.avi");
+    EXPECT_EQ(heading, "Technical information of /v/clip.avi:");
+    EXPECT_TRUE(fixed);
+    EXPECT_FALSE(wraps);
+    EXPECT_TRUE(scrolls);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(0, 4),
+              QStringList({"General", "Format                      : AVI", "", "Video"}));
+    EXPECT_EQ(copied, lines.join('\n'));
+    EXPECT_EQ(close, "Close");
 }
 
 TEST(EnterPass, AnswersAndTheFieldIsOverwritten) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
 
 #include "app/IniFile.h"
+#include "app/ui/FittingColumns.h"
 #include "browser/ui/MainUnit.h"
 #include "fileops/ui/FOListUnit.h"
 #include "support/CatalogueFixture.h"
@@ -92,6 +97,46 @@ TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(w.FileOperationsWindow(), list);
     EXPECT_EQ(w.findChildren<TfrmFOList*>().size(), 1);
+}
+
+// An Info mode without a stored width shows its header and values whole; the width the
+// user drags the column to is kept by refreshes and by the mode's return.
+TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
+    const QString path = newCatalogue();
+    patch(path, {"INSERT INTO MAIN_TABLE (NAME, FILESIZE) VALUES ('small', '28201'), "
+                 "('large', '2820123456789')"});
+    app->config.ConnStr = BuildJetConnectionString(path);
+    app->config.Save();
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.resize(900, 600);
+    w.show();
+    w.SetInfoMode(1);
+    auto* list = w.findChild<QTreeView*>("MainListView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "FileSize");
+    EXPECT_GE(list->columnWidth(1), 50);
+    EXPECT_GE(list->columnWidth(1), WholeWidth(list, 1));
+
+    // The column's left edge is what the user drags.
+    QWidget* header = list->header()->viewport();
+    const int edge = list->header()->sectionViewportPosition(1);
+    const auto mouse = [&](QEvent::Type type, int x, Qt::MouseButton button) {
+        QMouseEvent e(type, QPointF(x, 5), header->mapToGlobal(QPointF(x, 5)), button,
+                      button == Qt::NoButton ? Qt::LeftButton : button, Qt::NoModifier);
+        QApplication::sendEvent(header, &e);
+    };
+    const int wanted = list->columnWidth(1) + 40;
+    mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+    mouse(QEvent::MouseMove, edge - 40, Qt::NoButton);
+    mouse(QEvent::MouseButtonRelease, edge - 40, Qt::LeftButton);
+    ASSERT_EQ(list->columnWidth(1), wanted);
+    w.RefreshList();
+    EXPECT_EQ(list->columnWidth(1), wanted);
+    w.SetInfoMode(0);
+    w.SetInfoMode(1);
+    EXPECT_EQ(list->columnWidth(1), wanted);
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {

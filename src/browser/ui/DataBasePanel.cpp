@@ -18,6 +18,7 @@
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "app/ui/FittingColumns.h"
 #include "browser/Appearance.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
@@ -289,6 +290,13 @@ bool TDataBasePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDataBasePanel::ResizeColumns() {
+    // An Info mode without a stored width starts at 50 pixels, or wider where its
+    // header or its values need more in this font; the user's width is kept.
+    if (infoFits_) {
+        const int fitted = WholeWidth(MainListView, 1);
+        const int widest = 30 * MainListView->fontMetrics().averageCharWidth();
+        MainListView->setColumnWidth(1, qMax(50, qMin(fitted, widest)));
+    }
     // The header stretches the Title column over the rest of the width by itself.
     MainListView->header()->viewport()->update();
 }
@@ -369,6 +377,7 @@ void TDataBasePanel::SetInfoMode(int mode) {
     const int old = model_->InfoColumnId();
     infoWidths_[old] = MainListView->columnWidth(1);
     if (QAction* a = InfoGroup->actions().value(mode)) a->setChecked(true);
+    infoFits_ = infoWidths_[mode] <= 0;
     MainListView->setColumnWidth(1, infoWidths_[mode] > 0 ? infoWidths_[mode] : 50);
     FillInfoColumn();
     ResizeColumns();
@@ -397,6 +406,7 @@ void TDataBasePanel::ApplyViewState(const TAppearance& a) {
     MainListView->header()->setSortIndicator(
         model_->ColumnToSort, model_->SortAsc ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (QAction* act = InfoGroup->actions().value(a.InfoColumnId)) act->setChecked(true);
+    infoFits_ = infoWidths_[a.InfoColumnId] <= 0;
     MainListView->setColumnWidth(
         1, infoWidths_[a.InfoColumnId] > 0 ? infoWidths_[a.InfoColumnId] : 50);
     FillInfoColumn();
@@ -412,14 +422,22 @@ void TDataBasePanel::HeaderClick(int column) {
 bool TDataBasePanel::InfoEdgeDrag(QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
+        type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
         return false;
     QHeaderView* header = MainListView->header();
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const int x = qRound(mouse->position().x());
     const int edge = header->sectionViewportPosition(1);
     const bool onEdge = !header->isSectionHidden(1) && qAbs(x - edge) <= 4;
+    // A double-click on the edge fits the column to what it shows, as in other lists.
+    if (type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton && onEdge) {
+        infoFits_ = true;
+        ResizeColumns();
+        infoFits_ = false;
+        return true;
+    }
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && onEdge) {
+        infoFits_ = false;  // the user sizes it from now on
         infoDragStartX_ = x;
         infoDragStartWidth_ = header->sectionSize(1);
         return true;

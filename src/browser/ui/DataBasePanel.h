@@ -107,6 +107,8 @@ private:
     int infoDragStartX_ = -1;  // a drag of the Info column's left edge is running
     int infoDragStartWidth_ = 0;
     int infoWidths_[8] = {};
+    // The Info mode has no stored width yet: the column fits its header and values.
+    bool infoFits_ = true;
 };
 
 }  // namespace pellmora

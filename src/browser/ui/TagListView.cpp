@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/ui/FittingColumns.h"
 #include "browser/ui/TagPictures.h"
 
 namespace pellmora {
@@ -133,6 +134,8 @@ TTagListView::TTagListView(QWidget* parent)
     list_->setUniformRowHeights(true);
     list_->setIconSize(QSize(16, 16));
     list_->header()->setStretchLastSection(true);
+    // Names are shown whole; the description takes the rest.
+    new TFittingColumns(list_, {0}, 40 * fontMetrics().averageCharWidth());
     icons_->setModel(model_);
     icons_->setSelectionModel(selection_);
     icons_->setViewMode(QListView::IconMode);

@@ -20,6 +20,7 @@
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "app/ui/FittingColumns.h"
 #include "fileops/ui/OverFileUnit.h"
 
 namespace pellmora {
@@ -142,6 +143,9 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setUniformRowHeights(true);
     for (int i = 0; i < 6; ++i) ListView1->setColumnWidth(i, kWidths[i]);
+    // The widths above are the least; names, states and times are shown whole
+    // (Description, the last column, takes the rest).
+    new TFittingColumns(ListView1, {0, 1, 2, 3, 4}, 40 * fontMetrics().averageCharWidth());
 
     LogPanel = new QTabWidget;
     LogPanel->setTabPosition(QTabWidget::South);
@@ -191,10 +195,14 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
         LogMemo->appendPlainText(r.endTime + "  " + r.status + "  " + r.description);
     });
     connect(SaveLogBtn, &QPushButton::clicked, this, [this] { SaveLogBtnClick(); });
+    // Moves within a volume are renames done at once: no job, but a line all the same.
+    SetMoveLog(this,
+               [this](const TMoveDone& move) { LogMemo->appendPlainText(MoveLogLine(move)); });
     UpdateToolbar();
 }
 
 TfrmFOList::~TfrmFOList() {
+    ClearMoveLog(this);
     // The view goes before the list it shows.
     delete ListView1;
     ListView1 = nullptr;

@@ -17,6 +17,7 @@
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
+#include "app/ui/FittingColumns.h"
 #include "maintenance/ui/DirListUnit.h"
 
 namespace pellmora {
@@ -73,6 +74,12 @@ QVariant TRecheckModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const TRecheckRow& r = logic_.Rows()[index.row()];
     if (role == Qt::DecorationRole && index.column() == 0) return rowIcon(mode_, r.icon);
+    // A path cut to the column's width is whole in its tip.
+    if (role == Qt::ToolTipRole &&
+        (index.column() == 1 || (index.column() == 2 && mode_ == RecheckMode::MissingFiles))) {
+        const QString path = index.column() == 1 ? r.path : r.fixedLink;
+        return path.isEmpty() ? QVariant() : QVariant(path);
+    }
     if (role == Qt::TextAlignmentRole && mode_ == RecheckMode::UnknownCrc && index.column() >= 2)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
@@ -179,6 +186,9 @@ TfrmRecheck::TfrmRecheck(TMainDataModule& dm, TIniConfig& config, Prompter& prom
     ReListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ReListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ReListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Cut paths keep their file names.
+    ReListView->setTextElideMode(Qt::ElideMiddle);
+    fitting_ = new TFittingColumns(ReListView, {}, 60 * fontMetrics().averageCharWidth());
     // Row keys act where the list has the focus; the menus show them.
     for (QAction* a : {ManualFixItem, AutoFixItem, DeleteRecordItem, MakePhantomItem,
                        UndoRecordItem, CalcCrcPopupItem, SelectAllItem, DeselectItem}) {
@@ -295,8 +305,15 @@ void TfrmRecheck::showState() {
 void TfrmRecheck::showList() {
     model_->Rebuild();
     const bool crc = logic_->Mode() == RecheckMode::UnknownCrc;
-    const int widths[] = {120, 220, crc ? 90 : 220, 90};
-    for (int i = 0; i < model_->columnCount(); ++i) ReListView->setColumnWidth(i, widths[i]);
+    // The same check run again keeps the widths the columns have; the widths below
+    // are the least, the last column takes the rest.
+    if (columnsOf_ != logic_->Mode()) {
+        columnsOf_ = logic_->Mode();
+        const int widths[] = {120, 220, crc ? 90 : 220, 90};
+        for (int i = 0; i < model_->columnCount(); ++i) ReListView->setColumnWidth(i, widths[i]);
+        fitting_->Restart(crc ? QList<int>{0, 1, 2} : QList<int>{0, 1});
+    }
+    fitting_->Fit();
     ReListView->setSelectionMode(crc ? QAbstractItemView::ExtendedSelection
                                      : QAbstractItemView::SingleSelection);
     crcSelectionChanged();

@@ -19,6 +19,8 @@ class QTreeView;
 
 namespace pellmora {
 
+class TFittingColumns;
+
 class Prompter;
 class TIniConfig;
 class TMainDataModule;
@@ -123,6 +125,8 @@ private:
     Prompter& prompter_;
     std::unique_ptr<TRecheckLogic> logic_;
     TRecheckModel* model_ = nullptr;
+    TFittingColumns* fitting_ = nullptr;
+    RecheckMode columnsOf_ = RecheckMode::None;  // the check the columns were sized for
     bool busy_ = false;
     bool stopRequested_ = false;
     QElapsedTimer sinceEvents_;

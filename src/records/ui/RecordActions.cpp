@@ -9,7 +9,11 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "browser/MainListModel.h"
@@ -85,7 +89,10 @@ TRecordActions::TRecordActions(const TRecordServices& services, QAbstractItemVie
             [this] { DeleteFilesKeepPhantomClick(); });
 }
 
-TRecordActions::~TRecordActions() = default;
+TRecordActions::~TRecordActions() {
+    // Openers still waiting for their players go quietly; the players stay.
+    for (QProcess* p : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) p->disconnect(this);
+}
 
 void TRecordActions::apply(ListUpdate update) {
     if (update == ListUpdate::Refresh && RefreshList) RefreshList();
@@ -307,8 +314,57 @@ bool TRecordActions::eventFilter(QObject* watched, QEvent* event) {
 bool TRecordActions::renameFileDialog(QString& path) { return RenameFileDialog(path, window_); }
 
 bool TRecordActions::openWithDefaultProgram(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
     // A relative name would make a relative URL ("file:-x.avi") that openers misread.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
+    // The opener QDesktopServices would start, run here so that its failure (no
+    // program for the type, a program that failed) reaches the user. It may wait
+    // for the player; the player outlives it and Pellmora.
+    auto* process = new QProcess(this);
+    auto* errors = new QTemporaryFile(process);
+    errors->open();
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // A file, not a pipe: a player still writing to it after Pellmora has gone must not fail.
+    process->setStandardErrorFile(errors->fileName());
+    connect(process, &QProcess::finished, this,
+            [this, process, errors, absolute](int code, QProcess::ExitStatus status) {
+                process->deleteLater();
+                if (status == QProcess::NormalExit && code == 0) return;
+                Commands.OpenFailed(absolute, OpenerFailure(absolute, code, errors->readAll()));
+            });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process, absolute](QProcess::ProcessError e) {
+                if (e != QProcess::FailedToStart) return;
+                process->deleteLater();
+                Commands.OpenFailed(absolute,
+                                    "xdg-open could not be started: " + process->errorString());
+            });
+    process->start(opener, {absolute});
+    return true;
+}
+
+QString OpenerFailure(const QString& path, int exitCode, const QByteArray& errorOutput) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    const QString kind = "\"" + type.comment() + "\" (" + type.name() + ")";
+    // The opener's last words say best what went wrong.
+    QString said;
+    for (const QByteArray& line : errorOutput.split('\n'))
+        if (!line.trimmed().isEmpty()) said = QString::fromLocal8Bit(line.trimmed());
+    QString why;
+    switch (exitCode) {
+        case 2:
+            why = "The file cannot be read.";
+            break;
+        case 3:
+            // xdg-open found no program for the type, nor any fallback.
+            return "No program is set up to open files of type " + kind + ".";
+        default:
+            why = "The program set up for files of type " + kind + " reported an error.";
+            break;
+    }
+    return said.isEmpty() ? why : why + "\r\n" + said;
 }
 
 bool TRecordActions::openFolderScan(const QString& folder) {

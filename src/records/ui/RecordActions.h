@@ -112,6 +112,10 @@ private:
     QWidget* window_;
 };
 
+// Why the desktop's opener (xdg-open) could not open path: its exit code and
+// what it wrote to its error output.
+QString OpenerFailure(const QString& path, int exitCode, const QByteArray& errorOutput);
+
 // The pop-up's enabling rules: names of the actions that need a selected row,
 // and of the submenus shown only then.
 void UpdateListPopup(QMenu* popup, bool rowSelected);

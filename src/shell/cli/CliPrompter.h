@@ -17,6 +17,7 @@ public:
     void releaseSplash() override {}
     void setClipboardText(const QString&) override {}
     void showHtmlFile(const QString&, const QString&) override {}
+    void showText(const QString&, const QString&, const QString&) override {}
     QString selectFile(const QString&, const QString&, const QString&) override {
         return QString();
     }
