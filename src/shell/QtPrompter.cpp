@@ -89,9 +89,9 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
     }
 }
 
-PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
+PasswordAnswer QtPrompter::askCataloguePassword(bool locked, bool wrongPassword) {
     releaseSplash();
-    TfrmEnterPass dlg(locked);
+    TfrmEnterPass dlg(locked, wrongPassword);
     return dlg.Ask();
 }
 
