@@ -12,8 +12,9 @@ DEPS := cmake ninja-build g++ make pkg-config \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 clang-format ccache git \
         adwaita-icon-theme xdg-utils
-# What the benchmarks need beyond that: clips of several containers are made with ffmpeg.
-BENCH_DEPS := ffmpeg
+# What the benchmarks need beyond that: clips of several containers are made with ffmpeg;
+# the quit timing sends keys to the real program on a virtual display with xdotool.
+BENCH_DEPS := ffmpeg xdotool
 
 # What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev

@@ -35,6 +35,7 @@ void RunRecordsBench(const QString& dir, const QString& master, int records);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
+void RunQuitBench(const QString& dir, TFigures& figures);
 
 namespace {
 
@@ -252,6 +253,13 @@ int main(int argc, char** argv) {
         RunFileOpsBench(dir, o.copyMb);
         return 0;
     }
+    // PELLMORA_BENCH_ONLY=quit times the real program's quit alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "quit") {
+        QDir().mkpath(dir);
+        TFigures quit;
+        RunQuitBench(dir, quit);
+        return 0;
+    }
     TFigures f;
     f.Note("records", o.records, "rows");
 
@@ -298,6 +306,7 @@ int main(int argc, char** argv) {
         f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
         f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
         f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+        RunQuitBench(dir, f);
     }
     const auto writeJson = [&] {
         if (o.json.isEmpty()) return true;

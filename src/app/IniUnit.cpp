@@ -124,11 +124,29 @@ void TIniConfig::ResetToDefaults() {
             },
             setting.member);
     }
+    setRunOnlyCatalogueAside();
 }
 
 void TIniConfig::Load() {
+    // A key missing from the file keeps the configured value, not the run's one.
+    if (runOnlyConnStr_) ConnStr = configuredConnStr_;
     const IniFile ini(fileName_);
     for (const IniSetting& setting : IniSettings()) read(ini, setting);
+    setRunOnlyCatalogueAside();
+}
+
+void TIniConfig::UseCatalogueForThisRun(const QString& connStr) {
+    if (!runOnlyConnStr_) configuredConnStr_ = ConnStr;
+    runOnlyConnStr_ = connStr;
+    ConnStr = connStr;
+}
+
+// ConnStr has just been set from the file or the defaults: that is the configured
+// one; the run's catalogue stays in use.
+void TIniConfig::setRunOnlyCatalogueAside() {
+    if (!runOnlyConnStr_) return;
+    configuredConnStr_ = ConnStr;
+    ConnStr = *runOnlyConnStr_;
 }
 
 QVariant TIniConfig::defaultOf(const IniSetting& setting) const {
@@ -186,7 +204,8 @@ void TIniConfig::write(IniFile& ini, const IniSetting& s) const {
     if (auto m = std::get_if<int TIniConfig::*>(&s.member))
         w.integer(s.section, s.key, this->*(*m));
     if (auto m = std::get_if<QString TIniConfig::*>(&s.member)) {
-        const QString& value = this->*(*m);
+        const bool runOnly = *m == &TIniConfig::ConnStr && runOnlyConnStr_;
+        const QString& value = runOnly ? configuredConnStr_ : this->*(*m);
         // A folder is written only when it is not the default one.
         if (s.rule == IniRule::Folder && value.toUpper() == defaultOf(s).toString().toUpper())
             return;
@@ -194,8 +213,8 @@ void TIniConfig::write(IniFile& ini, const IniSetting& s) const {
     }
 }
 
-void TIniConfig::Save() {
-    // Write test: a configuration that cannot be written is left alone, silently.
+bool TIniConfig::Save() {
+    // Write test: a configuration that cannot be written is left alone.
     QString written;
     {
         IniFile ini(fileName_);
@@ -208,11 +227,11 @@ void TIniConfig::Save() {
         ini.save();
     }
     IniFile ini(fileName_);
-    if (ini.value("Shell_General", "WriteTest") != written) return;
+    if (ini.value("Shell_General", "WriteTest") != written) return false;
     ini.removeKey("Shell_General", "WriteTest");
 
     for (const IniSetting& setting : IniSettings()) write(ini, setting);
-    ini.save();
+    return ini.save();
 }
 
 }  // namespace pellmora

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "platform/AppPaths.h"
 
@@ -32,8 +33,20 @@ public:
     QString FileName() const { return fileName_; }
 
     void Load();
-    void Save();
+    // False when the file could not be written (nothing is written then). Windows
+    // save through SaveConfiguration (app/ConfigSave.h), which tells the user.
+    bool Save();
     void ResetToDefaults();
+
+    // A catalogue named on the command line: ConnStr for this run only. Loading
+    // keeps it, saving writes the configured connection string in its place.
+    void UseCatalogueForThisRun(const QString& connStr);
+    // The user chose the catalogue in use: ConnStr is saved again from now on.
+    void KeepChosenCatalogue() { runOnlyConnStr_.reset(); }
+    bool HasCatalogueForThisRun() const { return runOnlyConnStr_.has_value(); }
+
+    // Set once the user has been told that the file cannot be written.
+    bool SaveFailureTold = false;
 
     // Folder defaults (never change after construction).
     QString DefDBBackupFolder() const { return defBackup_; }
@@ -102,10 +115,13 @@ private:
     QVariant defaultOf(const IniSetting& setting) const;
     void read(const IniFile& ini, const IniSetting& setting);
     void write(IniFile& ini, const IniSetting& setting) const;
+    void setRunOnlyCatalogueAside();
 
     QString fileName_;
     QString defBackup_, defSheets_, defWorkSpaces_, defLanguages_;
     QString systemUserAgent_;
+    std::optional<QString> runOnlyConnStr_;
+    QString configuredConnStr_;  // what the file keeps while runOnlyConnStr_ is used
 };
 
 }  // namespace pellmora

@@ -43,8 +43,9 @@ public:
     virtual Answer message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons = MsgButtons::Ok) = 0;
 
-    // The catalogue password prompt; locked: starts with the entry locked for five seconds.
-    virtual PasswordAnswer askCataloguePassword(bool locked) = 0;
+    // The catalogue password prompt; locked: starts with the entry locked for five seconds;
+    // wrongPassword: the password entered at the showing before was refused.
+    virtual PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) = 0;
 
     // Hides and releases the splash window if it still exists.
     virtual void releaseSplash() = 0;

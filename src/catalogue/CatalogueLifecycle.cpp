@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include "app/ConfigSave.h"
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "catalogue/CatalogueDialogs.h"
@@ -212,6 +213,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
     }
     int version = kCatalogueVersion;
+    bool chosen = false;  // by the user in the selection dialog
     for (;;) {
         bool toDialog = false;
         if (mode != 0) {
@@ -229,9 +231,10 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                     tryOpen(passwordNeeded);
                 }
                 bool choose = false;
+                bool entered = false;  // a password the user typed was refused
                 while (!conn.Connected() && passwordNeeded) {
                     QString text;
-                    const int kind = AskCataloguePasswordKind(&text);
+                    const int kind = AskCataloguePasswordKind(&text, entered);
                     if (kind == PasswordAnswer::Cancel) return false;
                     if (kind == PasswordAnswer::Choose) {
                         choose = true;
@@ -240,6 +243,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
                     conn.SetProperty(TDbConnection::kPassword, text);
                     passwordNeeded = false;
                     tryOpen(passwordNeeded);
+                    entered = true;
                 }
                 if (choose) {
                     mode = -1;
@@ -266,6 +270,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         if (toDialog) {
             prompter_.releaseSplash();
             if (!dialogs_.SelectCatalogue({paths_, config_, *this, mode})) return false;
+            chosen = true;
+            config_.KeepChosenCatalogue();
             try {
                 conn.SetConnectionString(config_.ConnStr);
                 usableString = true;
@@ -315,6 +321,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
     }
     if (conn.Connected()) updateStorage();
     if (conn.Connected()) sweepAfterOpening();
+    // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
+    if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);
     return conn.Connected();
 }
 

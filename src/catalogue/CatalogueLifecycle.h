@@ -43,8 +43,8 @@ public:
     bool UpgradeCatalogue(const QString& message, int oldVersion);
 
     // The password prompt; counts its showings and locks every fourth one.
-    // Returns the prompt's answer.
-    int AskCataloguePasswordKind(QString* text);
+    // wrongPassword: the text entered before was refused. Returns the prompt's answer.
+    int AskCataloguePasswordKind(QString* text, bool wrongPassword);
 
     enum SetPasswordResult {
         SetPasswordDone = 0,

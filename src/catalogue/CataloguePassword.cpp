@@ -7,10 +7,11 @@
 
 namespace pellmora {
 
-int TCatalogueLifecycle::AskCataloguePasswordKind(QString* text) {
+int TCatalogueLifecycle::AskCataloguePasswordKind(QString* text, bool wrongPassword) {
     prompter_.releaseSplash();
     ++session_.promptCount;
-    const PasswordAnswer answer = prompter_.askCataloguePassword(session_.promptCount % 4 == 0);
+    const PasswordAnswer answer =
+        prompter_.askCataloguePassword(session_.promptCount % 4 == 0, wrongPassword);
     if (text) *text = answer.kind == PasswordAnswer::Ok ? answer.text : QString();
     return answer.kind;
 }

@@ -96,9 +96,9 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
     }
 }
 
-PasswordAnswer QtPrompter::askCataloguePassword(bool locked) {
+PasswordAnswer QtPrompter::askCataloguePassword(bool locked, bool wrongPassword) {
     releaseSplash();
-    TfrmEnterPass dlg(locked);
+    TfrmEnterPass dlg(locked, wrongPassword);
     return dlg.Ask();
 }
 

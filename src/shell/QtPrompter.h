@@ -26,7 +26,7 @@ public:
 
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override;
-    PasswordAnswer askCataloguePassword(bool locked) override;
+    PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) override;
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;
     void showHtmlFile(const QString& file, const QString& options) override;

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <clocale>
+#include <cstdio>
 
 #include "app/ui/SplashUnit.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/MainUnit.h"
+#include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/ui/QtCatalogueDialogs.h"
 #include "ingest/ui/QtSourceDialogs.h"
 #include "platform/AppPaths.h"
@@ -12,17 +14,44 @@
 #include "records/ui/QtRecordEditor.h"
 #include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
+#include "shell/ProgramArguments.h"
 #include "shell/QtPrompter.h"
 
 using namespace pellmora;
 
+namespace {
+
+// --help and --version answer on standard output; true when one of them did.
+bool answeredOnTerminal(const ProgramArguments& parsed) {
+    if (parsed.action == ProgramArguments::Help)
+        std::fputs(ProgramUsageText().toLocal8Bit().constData(), stdout);
+    else if (parsed.action == ProgramArguments::Version)
+        std::fputs(ProgramVersionText().toLocal8Bit().constData(), stdout);
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ensureUtf8CType();
+    // Answered before the display is opened: they need none.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
+    if (answeredOnTerminal(ParseProgramArguments(raw))) return 0;
     // The preview's GL video area may move between windows (full screen, desktop).
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // mpv parses numbers in the C locale; Qt has just set the user's.
     setlocale(LC_NUMERIC, "C");
+    // Qt has taken its own options (-platform, -style, ...) off the command line.
+    const ProgramArguments arguments = ParseProgramArguments(QApplication::arguments().mid(1));
+    if (arguments.action == ProgramArguments::Error) {
+        std::fprintf(stderr, "pellmora: %s\nTry 'pellmora --help'.\n",
+                     arguments.error.toLocal8Bit().constData());
+        return 2;
+    }
     QApplication::setApplicationName(kAppTitle);
     QApplication::setApplicationVersion(VersionText());
     QApplication::setWindowIcon(QIcon(":/icons/pellmora.png"));
@@ -35,6 +64,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     TAppEnvironment environment(AppPaths::forApplication());
+    // A catalogue named on the command line is opened for this run only.
+    if (!arguments.catalogue.isEmpty())
+        environment.config.UseCatalogueForThisRun(
+            BuildJetConnectionString(fullPath(arguments.catalogue)));
     QtPrompter prompter(environment.config, environment.volumes, environment.paths.programDir(),
                         splash);
     QtRecordEditor recordEditor(prompter);

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/ConfigSave.h"
 #include "app/IniFile.h"
 #include "app/IniUnit.h"
 #include "support/Fixtures.h"
+#include "support/ScriptedPrompter.h"
 
 using namespace pellmora;
 using pellmora::test::readFile;
@@ -145,6 +147,65 @@ TEST_F(IniFixture, ReadOnlyFileIsLeftByteForByte) {
     c.PreviewDelay = 500;
     c.Save();
     EXPECT_EQ(readFile(file), original);
+}
+
+TEST_F(IniFixture, ACatalogueForThisRunIsNeverSaved) {
+    const QString configured = "Provider=P;Data Source=/films/configured.pmc";
+    const QString run = "Provider=P;Data Source=/elsewhere/given.pmc";
+    struct {
+        const char* name;
+        QByteArray file;
+        QString kept;  // what the file says after saving
+    } cases[] = {
+        {"configured", "[DataSource]\nConnStr=" + configured.toUtf8() + "\n", configured},
+        {"first start", QByteArray(), TIniConfig::kDefaultConnStr},
+        {"the same catalogue", "[DataSource]\nConnStr=" + run.toUtf8() + "\n", run},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.file.isEmpty()) writeFile(file, c.file);
+        TIniConfig config(file, paths);
+        config.UseCatalogueForThisRun(run);
+        config.Load();  // the program loads after reading its command line
+        EXPECT_EQ(config.ConnStr, run);
+        config.PreviewDelay = 700;
+        ASSERT_TRUE(config.Save());
+        TIniConfig back(file, paths);
+        back.Load();
+        EXPECT_EQ(back.ConnStr, c.kept);
+        EXPECT_EQ(back.PreviewDelay, 700);
+        config.ResetToDefaults();  // the catalogue in use stays in use
+        EXPECT_EQ(config.ConnStr, run);
+    }
+    // A catalogue the user chooses afterwards is saved as any choice is.
+    TIniConfig config(file, paths);
+    config.UseCatalogueForThisRun(run);
+    config.Load();
+    config.ConnStr = "Provider=P;Data Source=/films/chosen.pmc";
+    config.KeepChosenCatalogue();
+    ASSERT_TRUE(config.Save());
+    TIniConfig back(file, paths);
+    back.Load();
+    EXPECT_EQ(back.ConnStr, "Provider=P;Data Source=/films/chosen.pmc");
+}
+
+TEST_F(IniFixture, EverySaveTellsAnUnwritableFileOncePerRun) {
+    test::ScriptedPrompter prompter;
+    TIniConfig config(file, paths);
+    ASSERT_TRUE(SaveConfiguration(config, prompter));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+
+    const QByteArray before = readFile(file);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    config.PreviewDelay = 900;
+    EXPECT_FALSE(SaveConfiguration(config, prompter));
+    EXPECT_FALSE(SaveConfiguration(config, prompter));
+    TellConfigurationNotSaved(config, prompter);  // a window writing its own sections
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The settings can't be saved to:\r\n" + file))
+        << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(readFile(file), before);
 }
 
 TEST(Scrambler, RoundTripKeepsLength) {

@@ -11,6 +11,9 @@
 //   catalogue_helper import-once <catalogue> <source>
 //                                                import them once; print "imported <records>"
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
+//   catalogue_helper choose <program folder> <catalogue> <other catalogue>
+//                                                choose them in turn in the selection dialog,
+//                                                which saves the configuration each time
 //   catalogue_helper upgrade <catalogue> <program folder>
 //                                                open it as the program does; once the upgrade
 //                                                has copied some records, wait for stdin to end
@@ -167,6 +170,23 @@ int run(const QStringList& args) {
         };
         app.config.ConnStr = "Data Source=" + path;
         return app.lifecycle.OpenCatalogue(0) ? 0 : 3;
+    }
+    if (cmd == "choose") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        test::ScriptedCatalogueDialogs dialogs;
+        TAppContext app(AppPaths::portable(path), prompter, editor, dialogs);
+        app.config.Load();
+        int round = 0;
+        dialogs.onSelect = [&](int) {
+            app.config.ConnStr = BuildJetConnectionString(args.value(2 + round % 2));
+            return true;
+        };
+        say("ready");
+        for (;; ++round) {
+            if (!app.lifecycle.OpenCatalogue(-1) || !prompter.messages.isEmpty()) return 3;
+            say("round");
+        }
     }
     if (cmd == "import") {
         test::ScriptedPrompter prompter;

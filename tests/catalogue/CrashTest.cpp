@@ -8,6 +8,8 @@
 #include <QThread>
 #include <random>
 
+#include "app/IniFile.h"
+#include "app/IniSettings.h"
 #include "platform/FileUtils.h"
 #include "support/CatalogueFixture.h"
 
@@ -98,6 +100,28 @@ TEST_F(Crash, KilledBackups) {
     for (int run = 0; run < kRunsPerOperation; ++run) {
         killDuring({"backup", path, backup});
         expectWholeAndClean();
+    }
+}
+
+// The configuration saved as soon as a catalogue is chosen: whole after any kill.
+TEST_F(Crash, KilledEarlySavesOfTheConfiguration) {
+    const QString ini = app->config.FileName();
+    ASSERT_TRUE(openConfigured(path));
+    app->config.Save();
+    conn().Close();
+    const QStringList choices = {BuildJetConnectionString(path), BuildJetConnectionString(source)};
+    const IniSetting& last = IniSettings().back();
+    for (int run = 0; run < kRunsPerOperation * 2; ++run) {
+        killDuring({"choose", program.path(""), path, source});
+        const QString text = QString::fromUtf8(test::readFile(ini));
+        IniFile file;
+        file.parse(text);
+        EXPECT_TRUE(choices.contains(file.value("DataSource", "ConnStr"))) << text.toStdString();
+        EXPECT_TRUE(file.hasKey(last.section, last.key)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith('\n'));
+        const QStringList names =
+            QDir(program.path("")).entryList({"pellmora.ini*"}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(names, QStringList({"pellmora.ini"}));
     }
 }
 

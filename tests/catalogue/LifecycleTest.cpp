@@ -109,6 +109,46 @@ TEST_F(Lifecycle, ChoosingAnotherCatalogueAndABadConnectionString) {
     EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
 }
 
+// The configuration file as the next start (or pellmora-cli) reads it.
+QString savedConnStr(const AppPaths& paths) {
+    TIniConfig saved(paths.configFile(), paths);
+    saved.Load();
+    return saved.ConnStr;
+}
+
+TEST_F(Lifecycle, AChosenCatalogueIsSavedAsSoonAsItIsOpen) {
+    // At the first start, and later through "Select Database...".
+    for (const int mode : {0, -1}) {
+        SCOPED_TRACE(mode);
+        chosen = newCatalogue(QString("chosen%1.pmc").arg(-mode));
+        ASSERT_TRUE(app->lifecycle.OpenCatalogue(mode));
+        EXPECT_EQ(savedConnStr(app->paths), BuildJetConnectionString(chosen));
+    }
+    // Opening the configured one again changes nothing that needs saving.
+    const QByteArray before = test::readFile(app->config.FileName());
+    ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));
+    EXPECT_EQ(test::readFile(app->config.FileName()), before);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join('|').toStdString();
+}
+
+TEST_F(Lifecycle, AConfigurationThatCannotBeWrittenIsToldOnce) {
+    const QByteArray original = "[Shell_General]\nPreviewDelay=100\n";
+    writeFile(app->config.FileName(), original);
+    QFile::setPermissions(app->config.FileName(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    for (const char* name : {"one.pmc", "two.pmc"}) {
+        chosen = newCatalogue(name);
+        ASSERT_TRUE(app->lifecycle.OpenCatalogue(-1));
+    }
+    ASSERT_EQ(prompter.messages.size(), 1) << prompter.messageTexts().join('|').toStdString();
+    EXPECT_EQ(prompter.messages[0].text,
+              "The settings can't be saved to:\r\n" + app->config.FileName() +
+                  "\r\nChanged settings and the chosen Database last only until Pellmora ends. "
+                  "Check that the file and its folder can be written.");
+    EXPECT_EQ(prompter.messages[0].caption, "Error...");
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(test::readFile(app->config.FileName()), original);
+}
+
 TEST_F(Lifecycle, NewerCatalogueIsRefused) {
     const QString path = newCatalogue();
     patch(path, {"UPDATE VERSION_TABLE SET BASE_VERSION = 7"});

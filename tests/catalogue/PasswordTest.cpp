@@ -27,6 +27,7 @@ struct Password : CatalogueFixture {
         app = makeApp();
         app->config.ConnStr = connStr;
         prompter.passwordPrompts.clear();
+        prompter.wrongPasswordPrompts.clear();
     }
 };
 
@@ -71,6 +72,8 @@ TEST_F(Password, PromptAnswersAndEveryFourthShowingIsLocked) {
                           {PasswordAnswer::Cancel, {}}};
     EXPECT_FALSE(app->lifecycle.OpenCatalogue(0));
     EXPECT_EQ(prompter.passwordPrompts, QList<bool>({false, false, false, true, false}));
+    // Every showing after a refused password says so.
+    EXPECT_EQ(prompter.wrongPasswordPrompts, QList<bool>({false, true, true, true, true}));
     EXPECT_TRUE(catalogueDialogs.selections.isEmpty());
 
     // "Choose >>" leads to the selection dialog with "Use existing Database".

@@ -144,6 +144,23 @@ TEST_F(Cli, TheConfiguredCatalogueAndSensitivityAreUsed) {
               QStringList({"known\t" + films("first_film.avi")}));
 }
 
+TEST_F(Cli, FindsTheCatalogueChosenInTheProgramThatIsStillRunning) {
+    // The tool beside the program's configuration, as an installed pair keeps it.
+    const QString tool = program.path("pellmora-cli");
+    ASSERT_TRUE(QFile::copy(PELLMORA_CLI, tool));
+    const QString created = program.path("Database.pmc");
+    catalogueDialogs.onSelect = [&](int) {
+        app->config.ConnStr = BuildJetConnectionString(created);
+        return app->lifecycle.CreateCatalogueFromTemplate(created, true);
+    };
+    ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));  // the first start; no exit yet
+    patch(created, {"INSERT INTO MAIN_TABLE (NAME) VALUES ('first film')"});
+    const CliRun list = run({"list"}, environment(), tool);
+    EXPECT_EQ(list.code, 0) << list.err.toStdString();
+    ASSERT_EQ(list.out.size(), 1);
+    EXPECT_TRUE(list.out[0].contains("first film")) << list.out[0].toStdString();
+}
+
 TEST_F(Cli, APasswordedCatalogueTakesItsPasswordFromTheEnvironmentOnly) {
     ASSERT_TRUE(openConfigured(catalogue));
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("s3cret"), TCatalogueLifecycle::SetPasswordDone);

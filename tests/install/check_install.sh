@@ -11,10 +11,21 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed
 
 fail=0
 for f in bin/pellmora share/pellmora/DefDb/CDB.pmc.template share/applications/pellmora.desktop \
+         share/mime/packages/pellmora.xml \
          share/icons/hicolor/48x48/apps/pellmora.png share/icons/hicolor/256x256/apps/pellmora.png; do
     [ -f "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
 done
-grep -q '^Exec=pellmora$' "$prefix/share/applications/pellmora.desktop" || { echo "desktop entry without Exec"; fail=1; }
+entry=$prefix/share/applications/pellmora.desktop
+grep -q '^Exec=pellmora %f$' "$entry" || { echo "desktop entry without Exec=pellmora %f"; fail=1; }
+grep -q '^MimeType=application/x-pellmora-catalogue;$' "$entry" || { echo "desktop entry without the catalogue type"; fail=1; }
+# The type the entry declares is the one the installed MIME file gives *.pmc.
+grep -q '<mime-type type="application/x-pellmora-catalogue">' "$prefix/share/mime/packages/pellmora.xml" &&
+    grep -q '<glob pattern="\*.pmc"/>' "$prefix/share/mime/packages/pellmora.xml" ||
+    { echo "the MIME file does not give *.pmc the catalogue type"; fail=1; }
+if command -v update-mime-database >/dev/null 2>&1; then
+    grep -q 'application/x-pellmora-catalogue:\*\.pmc' "$prefix/share/mime/globs2" 2>/dev/null ||
+        { echo "install did not refresh the MIME database"; fail=1; }
+fi
 [ $fail -eq 0 ] || exit 1
 
 chmod -R a-w "$prefix"

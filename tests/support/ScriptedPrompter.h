@@ -24,7 +24,8 @@ public:
     QList<Message> messages;
     std::deque<Answer> answers;
 
-    QList<bool> passwordPrompts;  // the locked flag of each showing
+    QList<bool> passwordPrompts;       // the locked flag of each showing
+    QList<bool> wrongPasswordPrompts;  // the wrong-password flag of each showing
     std::deque<PasswordAnswer> passwords;
 
     QStringList htmlFiles;
@@ -54,8 +55,9 @@ public:
         answers.pop_front();
         return a;
     }
-    PasswordAnswer askCataloguePassword(bool locked) override {
+    PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) override {
         passwordPrompts.append(locked);
+        wrongPasswordPrompts.append(wrongPassword);
         if (passwords.empty()) return PasswordAnswer{PasswordAnswer::Cancel, {}};
         const PasswordAnswer a = passwords.front();
         passwords.pop_front();

@@ -68,7 +68,7 @@ TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
     const std::vector<std::pair<const char*, std::function<void(QtPrompter&)>>> windows = {
         {"message",
          [](QtPrompter& p) { p.message("Error", "Error...", MsgIcon::Error, MsgButtons::Ok); }},
-        {"password", [](QtPrompter& p) { p.askCataloguePassword(false); }},
+        {"password", [](QtPrompter& p) { p.askCataloguePassword(false, false); }},
     };
     test::ProgramDir program;
     TAppEnvironment environment(program.paths());
@@ -247,6 +247,54 @@ TEST(EnterPass, AnswersAndTheFieldIsOverwritten) {
         EXPECT_EQ(dlg.PassEdit->text(), "000000000000000000");
         EXPECT_EQ(dlg.PassEdit->echoMode(), QLineEdit::Password);
     }
+}
+
+TEST(EnterPass, AWrongPasswordIsSaidAlsoOnceTheLockEnds) {
+    TfrmEnterPass open(false, true);
+    EXPECT_FALSE(open.WaitLabel->isHidden());
+    EXPECT_EQ(open.WaitLabel->text(), "Wrong password");
+    EXPECT_TRUE(open.OkBtn->isEnabled());
+
+    TfrmEnterPass locked(true, true);
+    EXPECT_EQ(locked.WaitLabel->text(), "Wait 5 sec");
+    for (int i = 0; i < 5; ++i) locked.LockTimerTimer();
+    EXPECT_TRUE(locked.OkBtn->isEnabled());
+    EXPECT_FALSE(locked.WaitLabel->isHidden());
+    EXPECT_EQ(locked.WaitLabel->text(), "Wrong password");
+}
+
+// The real prompt at start-up, answered as a user would: first a wrong password.
+TEST_F(StartUpDialogs, ThePromptSaysWhyItCameBack) {
+    ASSERT_TRUE(openConfigured(newCatalogue()));
+    ASSERT_EQ(app->lifecycle.SetCataloguePassword("right"), TCatalogueLifecycle::SetPasswordDone);
+    const QString connStr = app->config.ConnStr;
+    conn().Close();
+    app.reset();
+    TAppEnvironment environment(program.paths());
+    QtPrompter qt(environment.config, environment.volumes, program.path());
+    TAppContext start(environment, qt, editor, catalogueDialogs);
+    start.config.ConnStr = connStr;
+
+    const QStringList typed = {"wrong", "right"};
+    QStringList seen;  // the message area at each showing, "-" when it is empty
+    std::function<void()> answer = [&] {
+        auto* dlg = qobject_cast<TfrmEnterPass*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        seen << (dlg->WaitLabel->isHidden() ? QString("-") : dlg->WaitLabel->text());
+        if (seen.size() > typed.size()) {
+            dlg->CancelBtn->click();
+            return;
+        }
+        dlg->PassEdit->setText(typed[seen.size() - 1]);
+        dlg->OkBtn->click();
+        if (seen.size() < typed.size()) QTimer::singleShot(0, answer);
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_TRUE(start.lifecycle.OpenCatalogue(0));
+    EXPECT_EQ(seen, QStringList({"-", "Wrong password"}));
 }
 
 struct SetPass : CatalogueFixture {};

@@ -43,6 +43,10 @@ TEST_F(MainWindow, FirstStartCreatesACatalogueAndWritesTheConfiguration) {
         EXPECT_FALSE(w.findChild<QAction*>("DebugItem")->isVisible());
         EXPECT_FALSE(w.findChild<QAction*>("ClearPassItem")->isEnabled());
         EXPECT_EQ(w.findChild<QAction*>("ExitItem")->shortcut(), QKeySequence("Alt+X"));
+        // Written already: a crash now keeps the choice, and pellmora-cli finds it.
+        EXPECT_EQ(
+            GetDataSource(IniFile(program.path("pellmora.ini")).value("DataSource", "ConnStr")),
+            created);
         w.ExitItemClick();
     }
     const IniFile ini(program.path("pellmora.ini"));
@@ -66,6 +70,39 @@ TEST_F(MainWindow, LeavingTheSelectionDialogEndsWithoutAWindowButSavesTheConfigu
         EXPECT_EQ(catalogueDialogs.selections, QList<int>({0}));
     }
     EXPECT_TRUE(QFile::exists(program.path("pellmora.ini")));
+}
+
+TEST_F(MainWindow, ACatalogueGivenForThisRunLeavesTheConfiguredOne) {
+    const QString configured = newCatalogue("Configured.pmc");
+    const QString given = newCatalogue("Given.pmc");
+    app->config.ConnStr = BuildJetConnectionString(configured);
+    app->config.Save();
+    const QByteArray before = test::readFile(program.path("pellmora.ini"));
+    app->config.UseCatalogueForThisRun(BuildJetConnectionString(given));
+    {
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                    sourceDialogs, app->volumes, app->paths.programDir(), player});
+        ASSERT_FALSE(w.NoCatalogue());
+        EXPECT_EQ(app->dm.MainADOConnection.FileName(), given);
+        w.show();
+        w.ExitItemClick();
+    }
+    const IniFile ini(program.path("pellmora.ini"));
+    EXPECT_EQ(GetDataSource(ini.value("DataSource", "ConnStr")), configured);
+    EXPECT_NE(test::readFile(program.path("pellmora.ini")), before);  // the rest was saved
+
+    // A missing one: the selection dialog, as for a configured one that is gone.
+    app = makeApp();
+    app->config.UseCatalogueForThisRun(BuildJetConnectionString(program.path("missing.pmc")));
+    {
+        TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                    sourceDialogs, app->volumes, app->paths.programDir(), player});
+        EXPECT_TRUE(w.NoCatalogue());
+        EXPECT_EQ(catalogueDialogs.selections, QList<int>({0}));
+        EXPECT_TRUE(prompter.messages.isEmpty());
+    }
+    EXPECT_EQ(GetDataSource(IniFile(program.path("pellmora.ini")).value("DataSource", "ConnStr")),
+              configured);
 }
 
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {

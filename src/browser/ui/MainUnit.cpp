@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "app/AppInfo.h"
+#include "app/ConfigSave.h"
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "browser/MainListModel.h"
@@ -71,7 +72,7 @@ TfrmMain::~TfrmMain() {
     ctx_.config.TagListStyle = actionPanel_->TagPanel()->View()->ViewStyle();
     // Child windows go before the services they were given.
     for (QMdiSubWindow* w : MDIClient->subWindowList()) delete w;
-    ctx_.config.Save();
+    SaveConfiguration(ctx_.config, ctx_.prompter);
 }
 
 bool TfrmMain::NoCatalogue() const { return noCatalogue_; }

@@ -9,7 +9,8 @@
 
 namespace pellmora {
 
-TfrmEnterPass::TfrmEnterPass(bool locked, QWidget* parent) : QDialog(parent) {
+TfrmEnterPass::TfrmEnterPass(bool locked, bool wrongPassword, QWidget* parent)
+    : QDialog(parent), wrongPassword_(wrongPassword) {
     setObjectName("frmEnterPass");
     setWindowTitle("Enter password...");
     setModal(true);
@@ -70,6 +71,9 @@ TfrmEnterPass::TfrmEnterPass(bool locked, QWidget* parent) : QDialog(parent) {
         WaitLabel->show();
         secondsLeft_ = 5;
         LockTimer.start(1000);
+    } else if (wrongPassword_) {
+        WaitLabel->setText("Wrong password");
+        WaitLabel->show();
     }
     PassEdit->setFocus();
 }
@@ -88,7 +92,11 @@ void TfrmEnterPass::LockTimerTimer() {
     LockTimer.stop();
     PassEdit->setEnabled(true);
     OkBtn->setEnabled(true);
-    WaitLabel->hide();
+    // Why the prompt came back stays said once the wait is over.
+    if (wrongPassword_)
+        WaitLabel->setText("Wrong password");
+    else
+        WaitLabel->hide();
     PassEdit->setFocus();
 }
 

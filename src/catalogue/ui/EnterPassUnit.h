@@ -15,8 +15,9 @@ namespace pellmora {
 class TfrmEnterPass : public QDialog {
     Q_OBJECT
 public:
-    // locked: the entry starts locked for five seconds.
-    explicit TfrmEnterPass(bool locked, QWidget* parent = nullptr);
+    // locked: the entry starts locked for five seconds; wrongPassword: the message
+    // area says that the password entered before was refused.
+    explicit TfrmEnterPass(bool locked, bool wrongPassword = false, QWidget* parent = nullptr);
     ~TfrmEnterPass() override;
 
     // Shows the prompt modally and returns its answer.
@@ -36,6 +37,7 @@ private:
     void ChooseBtnClick();
     int secondsLeft_ = 0;
     bool chosen_ = false;
+    bool wrongPassword_ = false;
 };
 
 }  // namespace pellmora

@@ -166,7 +166,7 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
                 return QString("the catalogue is locked by another program: ") + path;
             if (e.code() != kDbAuthFailed) return QString("cannot open the catalogue: ") + e.text();
             if (attempt > 0) return QString("wrong catalogue password");
-            const PasswordAnswer a = prompter.askCataloguePassword(false);
+            const PasswordAnswer a = prompter.askCataloguePassword(false, false);
             if (a.kind != PasswordAnswer::Ok)
                 return QString("the catalogue has a password: set PELLMORA_PASSWORD");
             conn.SetProperty(TDbConnection::kPassword, a.text);

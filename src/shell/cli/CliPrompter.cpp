@@ -47,7 +47,7 @@ Answer CliPrompter::message(const QString& text, const QString& caption, MsgIcon
     return Answer::Cancel;
 }
 
-PasswordAnswer CliPrompter::askCataloguePassword(bool) {
+PasswordAnswer CliPrompter::askCataloguePassword(bool, bool) {
     PasswordAnswer a;
     if (const char* env = std::getenv("PELLMORA_PASSWORD")) {
         a.kind = PasswordAnswer::Ok;

@@ -13,7 +13,7 @@ class CliPrompter : public Prompter {
 public:
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override;
-    PasswordAnswer askCataloguePassword(bool locked) override;
+    PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) override;
     void releaseSplash() override {}
     void setClipboardText(const QString&) override {}
     void showHtmlFile(const QString&, const QString&) override {}
