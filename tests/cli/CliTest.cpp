@@ -69,6 +69,14 @@ struct Cli : CatalogueFixture {
     QString films(const QString& rel = QString()) const {
         return rel.isEmpty() ? media.filePath("films") : media.filePath("films/" + rel);
     }
+    // count copies of the clip in the folder "many".
+    bool manyClips(int count) const {
+        QDir(media.path()).mkpath("many");
+        for (int i = 0; i < count; ++i)
+            if (!QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))))
+                return false;
+        return true;
+    }
     QStringList onCatalogue(const QStringList& args) const {
         return args + QStringList({"--catalogue", catalogue});
     }
@@ -215,10 +223,8 @@ TEST_F(Cli, FailuresAndBadCommandLines) {
 }
 
 TEST_F(Cli, AKilledImportKeepsWholeRecordsAndTheNextScanShowsTheRestAsNew) {
-    QDir(media.path()).mkpath("many");
     const int count = 150;
-    for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))));
+    ASSERT_TRUE(manyClips(count));
     QProcess p;
     p.setProcessEnvironment(environment());
     p.setChildProcessModifier([] { ::setsid(); });
@@ -330,10 +336,8 @@ TEST_F(Cli, AnImportTheCatalogueRefusesFailsAndReportsWhatWasStored) {
 }
 
 TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
-    QDir(media.path()).mkpath("many");
     const int count = 200;
-    for (int i = 0; i < count; ++i)
-        ASSERT_TRUE(QFile::copy(kClip, media.filePath(QString("many/clip%1.avi").arg(i))));
+    ASSERT_TRUE(manyClips(count));
     QProcess a;
     QProcess b;
     for (QProcess* p : {&a, &b}) {
