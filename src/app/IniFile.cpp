@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "platform/FileUtils.h"
@@ -166,14 +166,25 @@ QString IniFile::toText() const {
 }
 
 bool IniFile::save(const QString& path) const {
-    const QString target = path.isEmpty() ? path_ : path;
+    QString target = path.isEmpty() ? path_ : path;
     if (target.isEmpty() || !isWritable(target)) return false;
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(toText().toUtf8());
-    if (!f.commit()) return false;
-    syncFolderOf(target);  // the rename survives a power loss
-    return true;
+    // A linked file is written where it lives; the link stays.
+    if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty()) target = real;
+    // A save killed half-way leaves its temporary; the next save takes it away.
+    sweepLeftovers(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+    TempSibling temp(target);
+    if (!temp.ok()) return false;
+    const QByteArray bytes = toText().toUtf8();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::write(temp.fd(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    const int mode = filePermissionBits(target);
+    // commit syncs the file and its folder, so the rename survives a power loss.
+    return temp.commit(mode >= 0 ? static_cast<unsigned>(mode) : 0644U, false);
 }
 
 }  // namespace pellmora

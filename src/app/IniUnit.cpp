@@ -1,5 +1,6 @@
 #include "app/IniUnit.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <climits>
@@ -9,6 +10,7 @@
 
 #include "app/IniFile.h"
 #include "app/IniSettings.h"
+#include "platform/FileUtils.h"
 
 namespace pellmora {
 
@@ -133,6 +135,9 @@ void TIniConfig::Load() {
     const IniFile ini(fileName_);
     for (const IniSetting& setting : IniSettings()) read(ini, setting);
     setRunOnlyCatalogueAside();
+    // What a save killed half-way left beside the file.
+    if (!fileName_.isEmpty())
+        sweepLeftovers(QFileInfo(fileName_).absolutePath(), QFileInfo(fileName_).fileName());
 }
 
 void TIniConfig::UseCatalogueForThisRun(const QString& connStr) {

@@ -119,8 +119,9 @@ TEST_F(Crash, KilledEarlySavesOfTheConfiguration) {
         EXPECT_TRUE(choices.contains(file.value("DataSource", "ConnStr"))) << text.toStdString();
         EXPECT_TRUE(file.hasKey(last.section, last.key)) << text.toStdString();
         EXPECT_TRUE(text.endsWith('\n'));
+        app->config.Load();  // the next start clears what the killed save left
         const QStringList names =
-            QDir(program.path("")).entryList({"pellmora.ini*"}, QDir::Files | QDir::Hidden);
+            QDir(program.path("")).entryList({"*pellmora.ini*"}, QDir::Files | QDir::Hidden);
         EXPECT_EQ(names, QStringList({"pellmora.ini"}));
     }
 }
