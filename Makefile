@@ -22,6 +22,18 @@ FUZZ_BUILD ?= build-fuzz
 FUZZERS := FuzzIniFile FuzzConnectionString FuzzInfoValue FuzzRecordQuery FuzzDirList \
     FuzzTagList FuzzPlacement FuzzWorkspaceFile
 
+# What "make tidy" needs on top: clang-tidy (with its run-clang-tidy driver).
+TIDY_DEPS := clang-tidy
+TIDY_JOBS ?= 2
+TIDY_LOG ?= $(BUILD)/tidy.log
+
+# "make asan" runs the whole suite under AddressSanitizer and UBSan in a build folder of its own.
+# Leaks inside system libraries are listed in tests/asan/lsan.supp; ours never are.
+ASAN_BUILD ?= build-asan
+ASAN_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/asan/lsan.supp:print_suppressions=0
+
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 PREFIX ?= /usr/local
@@ -36,6 +48,10 @@ bench-deps:
 
 fuzz-deps:
 	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS) $(FUZZ_DEPS)"
+
+.PHONY: tidy tidy-deps asan
+tidy-deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS) $(TIDY_DEPS)"
 
 .PHONY: install-packages
 install-packages:
@@ -78,5 +94,24 @@ fuzz: fuzz-deps
 	    -DPELLMORA_FUZZ=ON $(LAUNCHER)
 	cmake --build $(FUZZ_BUILD) --target $(FUZZERS)
 
+# clang-tidy over src/ with the checks of .clang-tidy and the build's compile commands; never
+# part of "make test". Prints each finding once and a count by check; fails when there is any.
+tidy: tidy-deps configure
+	@run-clang-tidy -p $(BUILD) -j $(TIDY_JOBS) -quiet '$(CURDIR)/src/' 2>&1 \
+	    | sed 's/\x1b\[[0-9;]*m//g' > $(TIDY_LOG); \
+	grep -E '^/.*: (warning|error): .*\]$$' $(TIDY_LOG) | sort -u > $(TIDY_LOG).found; \
+	cat $(TIDY_LOG).found; \
+	echo "clang-tidy: $$(wc -l < $(TIDY_LOG).found) findings (full output in $(TIDY_LOG))"; \
+	sed -E 's/.*\[([^],]+)[],].*/\1/' $(TIDY_LOG).found | sort | uniq -c | sort -rn; \
+	test ! -s $(TIDY_LOG).found
+
+# Every test under AddressSanitizer and UBSan; run it before calling a large change finished.
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DPELLMORA_SANITIZE=ON $(LAUNCHER)
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && $(ASAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(ASAN_BUILD)
