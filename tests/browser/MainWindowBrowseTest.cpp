@@ -27,7 +27,7 @@
 #include "browser/MainListModel.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/FDateUnit.h"
-#include "browser/ui/MainUnit.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;

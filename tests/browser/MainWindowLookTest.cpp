@@ -14,8 +14,8 @@
 #include "browser/MainListModel.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/NullPlayer.h"
 

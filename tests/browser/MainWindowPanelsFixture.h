@@ -18,10 +18,10 @@
 #include "browser/PreviewPlayer.h"
 #include "browser/TagStore.h"
 #include "browser/ui/DescriptionTree.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/PreviewView.h"
 #include "browser/ui/TagListView.h"
 #include "browser/ui/TagPanel.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/ScriptedTagEditor.h"
 

@@ -18,12 +18,12 @@
 #include <memory>
 
 #include "browser/MainListModel.h"
-#include "browser/ui/MainUnit.h"
 #include "ingest/FolderScan.h"
 #include "ingest/ui/AliasUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "records/RecordsFixture.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
 #include "support/NullPlayer.h"
 
 using namespace pellmora;

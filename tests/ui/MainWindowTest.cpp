@@ -10,8 +10,8 @@
 
 #include "app/IniFile.h"
 #include "app/ui/FittingColumns.h"
-#include "browser/ui/MainUnit.h"
 #include "fileops/ui/FOListUnit.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/NullPlayer.h"
 

@@ -22,10 +22,10 @@
 #include "browser/Appearance.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
-#include "browser/ui/MainCommands.h"
+#include "browser/ui/CommandTable.h"
+#include "browser/ui/SelCategUnit.h"
 #include "browser/ui/WrapToolBar.h"
 #include "catalogue/DataUnit.h"
-#include "maintenance/ui/SelCategUnit.h"
 
 namespace pellmora {
 

@@ -17,7 +17,6 @@
 #include "browser/ui/DescriptionPanel.h"
 #include "browser/ui/DescriptionTree.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/PreviewPanel.h"
 #include "browser/ui/PreviewView.h"
 #include "browser/ui/TagListView.h"
@@ -25,6 +24,7 @@
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/VideoArea.h"
 #include "browser/ui/WindowLayout.h"
+#include "shell/ui/MainUnit.h"
 
 namespace pellmora {
 

@@ -17,7 +17,6 @@ class QWidget;
 namespace pellmora {
 
 class TActionPanel;
-class TfrmMain;
 
 // Where a command shows besides its menu: a toolbar button or an action-panel link,
 // each with its own caption, placed by order among the others of the same place.
@@ -103,8 +102,5 @@ private:
 
 // The toolbar separator that marks where another table's buttons go; it is not shown.
 inline constexpr const char* kCommandPlace = "CommandPlace";
-
-// The main window's command table. A new command is one row here and a handler.
-std::vector<TCommand> MainCommandTable(TfrmMain& w);
 
 }  // namespace pellmora

@@ -14,9 +14,9 @@
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
 
 namespace pellmora {
 

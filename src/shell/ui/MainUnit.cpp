@@ -1,4 +1,4 @@
-#include "browser/ui/MainUnit.h"
+#include "shell/ui/MainUnit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,7 +30,6 @@
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
 #include "browser/ui/TagEditUnit.h"
 #include "browser/ui/TagListView.h"
@@ -45,6 +44,7 @@
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainCommands.h"
 
 namespace pellmora {
 
