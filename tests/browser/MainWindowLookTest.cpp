@@ -12,6 +12,7 @@
 
 #include "app/IniFile.h"
 #include "browser/MainListModel.h"
+#include "browser/ui/DataBasePanel.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
 #include "browser/ui/WindowList.h"
@@ -73,7 +74,8 @@ struct Look : CatalogueFixture {
     }
     QStringList titles() {
         QStringList out;
-        for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
+        for (int i = 0; i < w->DataBase().Model()->rowCount(); ++i)
+            out << w->DataBase().Model()->Row(i).Caption;
         return out;
     }
 };
@@ -89,10 +91,10 @@ TEST_F(Look, TheWindowComesBackAsTheUserLeftIt) {
         w->findChild<QDockWidget*>("DockableDiscPanel")->hide();
         w->findChild<QToolBar*>("WorkSpaceToolbar")->show();
         w->resizeDocks({w->findChild<QDockWidget*>("DockableActionPanel")}, {230}, Qt::Horizontal);
-        w->SetInfoMode(imCategory);
-        w->MainListViewHeaderClick(1);  // by category
+        w->DataBase().SetInfoMode(imCategory);
+        w->DataBase().HeaderClick(1);  // by category
         w->Browser().SelectCategory("Drama");
-        w->RefreshList();
+        w->DataBase().RefreshList();
         w->showMaximized();
         settle();
         before = layout();
@@ -108,8 +110,8 @@ TEST_F(Look, TheWindowComesBackAsTheUserLeftIt) {
     EXPECT_TRUE(w->isMaximized());
     const auto after = layout();
     for (const QString& n : before.keys()) EXPECT_EQ(before[n], after[n]) << n.toStdString();
-    EXPECT_EQ(w->ListModel()->InfoColumnId(), imCategory);
-    EXPECT_EQ(w->ListModel()->ColumnToSort, 1);
+    EXPECT_EQ(w->DataBase().Model()->InfoColumnId(), imCategory);
+    EXPECT_EQ(w->DataBase().Model()->ColumnToSort, 1);
     EXPECT_EQ(w->Browser().Filter.CatList, QStringList({"Drama"}));
     EXPECT_EQ(titles(), QStringList({"four", "two"}));
     w->showNormal();

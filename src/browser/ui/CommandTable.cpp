@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "browser/ui/ActionPanel.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -42,6 +43,8 @@ void TMainCommands::BuildAll(QWidget& root, TActionPanel* actionPanel) {
     QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty()) QIcon::setThemeName(kIconFallbackTheme);
     built_.assign(rows_.size(), {});
+    rejected_.assign(rows_.size(), false);
+    ResolveRuns();
     BuildButtons();
     BuildMenus(root);
     BuildToolbars(root);
@@ -49,11 +52,41 @@ void TMainCommands::BuildAll(QWidget& root, TActionPanel* actionPanel) {
     UpdateEnabled();
 }
 
+void TMainCommands::Reject(std::size_t i, const QString& why) {
+    const TCommand& c = rows_[i];
+    const QString label = *c.name                ? QString(c.name)
+                          : !c.caption.isEmpty() ? c.caption
+                          : *c.toolbar.caption   ? QString(c.toolbar.caption)
+                                                 : QString(c.link.caption);
+    qCCritical(lcUi).noquote()
+        << QString("command row %1 \"%2\": %3; the row is left out").arg(i).arg(label, why);
+    rejected_[i] = true;
+}
+
+// A button or link of another row's command takes what that row runs.
+void TMainCommands::ResolveRuns() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        TCommand& c = rows_[i];
+        if (!*c.runs) continue;
+        const auto of = std::find_if(rows_.begin(), rows_.end(), [&c](const TCommand& r) {
+            return *r.name && !*r.runs && QString(r.name) == c.runs;
+        });
+        if (of == rows_.end()) {
+            Reject(i, QString("runs \"%1\", which no row names").arg(c.runs));
+            continue;
+        }
+        c.icon = of->icon;
+        c.hint = of->hint;
+        c.enabled = of->enabled;
+        c.handler = of->handler;
+    }
+}
+
 // Drop-down buttons and their menus come first: rows after them fill the menus.
 void TMainCommands::BuildButtons() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TCommand& c = rows_[i];
-        if (!*c.button) continue;
+        if (!*c.button || rejected_[i]) continue;
         auto* b = new QToolButton;
         b->setObjectName(c.button);
         auto* menu = new QMenu(b);
@@ -96,25 +129,38 @@ void TMainCommands::BuildMenus(QWidget& root) {
     auto* bar = root.findChild<QMenuBar*>("MainMenu");
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TCommand& c = rows_[i];
-        if (!*c.menu) continue;
-        QMenu* menu = FindMenu(root, c.menu);
+        if (!*c.menu || rejected_[i]) continue;
+        const bool onBar = QString(c.menu) == "MainMenu" && c.kind == TCommand::Submenu;
+        QMenu* menu = onBar ? nullptr : FindMenu(root, c.menu);
+        if (onBar ? !bar : !menu) {
+            Reject(i, QString("its menu \"%1\" does not exist").arg(c.menu));
+            continue;
+        }
         if (c.kind == TCommand::Submenu && c.submenu) {
-            QAction* a = menu->addMenu(c.submenu());
+            QMenu* made = c.submenu();
+            if (!made) {
+                Reject(i, "its submenu is not made");
+                continue;
+            }
+            QAction* a = menu->addMenu(made);
             if (*c.name) a->setObjectName(c.name);
             built_[i].actions << a;
             continue;
         }
         if (c.kind == TCommand::Submenu) {
-            QMenu* sub =
-                QString(c.menu) == "MainMenu" ? bar->addMenu(c.caption) : menu->addMenu(c.caption);
+            QMenu* sub = onBar ? bar->addMenu(c.caption) : menu->addMenu(c.caption);
             sub->setObjectName(c.name);
             built_[i].actions << sub->menuAction();
             continue;
         }
-        Q_ASSERT_X(menu, c.menu, "a command's menu must exist before the commands are built");
         if (c.kind == TCommand::Separator) {
             QAction* s = menu->addSeparator();
             if (*c.name) s->setObjectName(c.name);
+            continue;
+        }
+        QWidget* keysOn = nullptr;
+        if (*c.keysOn && !(keysOn = root.findChild<QWidget*>(c.keysOn))) {
+            Reject(i, QString("its keys' widget \"%1\" does not exist").arg(c.keysOn));
             continue;
         }
         if (*c.shows) {
@@ -124,7 +170,10 @@ void TMainCommands::BuildMenus(QWidget& root) {
                 a = dock->toggleViewAction();
             else if (auto* toolbar = root.findChild<QToolBar*>(c.shows))
                 a = toolbar->toggleViewAction();
-            Q_ASSERT_X(a, c.shows, "a show/hide item needs its dock or toolbar");
+            if (!a) {
+                Reject(i, QString("it shows \"%1\", which is no dock or toolbar").arg(c.shows));
+                continue;
+            }
             a->setText(c.caption);
             if (*c.keys) a->setShortcut(QKeySequence(c.keys));
             menu->addAction(a);
@@ -139,11 +188,9 @@ void TMainCommands::BuildMenus(QWidget& root) {
         a->setCheckable(c.checkable || *c.group);
         JoinGroup(root, c, a);
         if (c.handler) QObject::connect(a, &QAction::triggered, a, [h = c.handler] { h(); });
-        if (*c.keysOn) {
-            if (auto* on = root.findChild<QWidget*>(c.keysOn)) {
-                on->addAction(a);
-                a->setShortcutContext(Qt::WidgetShortcut);
-            }
+        if (keysOn) {
+            keysOn->addAction(a);
+            a->setShortcutContext(Qt::WidgetShortcut);
         }
         // Menu keys work wherever the focus is in the window, as long as it is active,
         // not only while their menu can be reached.
@@ -153,17 +200,20 @@ void TMainCommands::BuildMenus(QWidget& root) {
 }
 
 void TMainCommands::BuildToolbars(QWidget& root) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (*rows_[i].toolbar.where) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        return rows_[a].toolbar.order < rows_[b].toolbar.order;
-    });
     QList<QAction*> mine;
-    for (std::size_t i : order) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TCommand& c = rows_[i];
+        if (!*c.toolbar.where || rejected_[i]) continue;
         auto* bar = root.findChild<QToolBar*>(c.toolbar.where);
-        Q_ASSERT_X(bar, c.toolbar.where, "a command's toolbar must exist before the build");
+        if (!bar) {
+            Reject(i, QString("its toolbar \"%1\" does not exist").arg(c.toolbar.where));
+            if (QToolButton* b = built_[i].button) {
+                buttonMenus_.removeAll(b->menu());
+                delete b;
+                built_[i] = {};
+            }
+            continue;
+        }
         // A toolbar that holds another table's buttons marks where this table's go.
         QAction* place = nullptr;
         for (QAction* x : bar->actions())
@@ -192,15 +242,14 @@ void TMainCommands::BuildToolbars(QWidget& root) {
 }
 
 void TMainCommands::BuildLinks(TActionPanel& actionPanel) {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (*rows_[i].link.where) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        return rows_[a].link.order < rows_[b].link.order;
-    });
-    for (std::size_t i : order) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
         const TCommand& c = rows_[i];
+        if (!*c.link.where || rejected_[i]) continue;
         QLabel* l = actionPanel.AddLink(c.link.where, c.link.caption);
+        if (!l) {
+            Reject(i, QString("its action page \"%1\" does not exist").arg(c.link.where));
+            continue;
+        }
         if (c.handler) QObject::connect(l, &QLabel::linkActivated, l, [h = c.handler] { h(); });
         built_[i].links << l;
     }

@@ -310,4 +310,6 @@ void TMainAppearance::ToggleAll() {
     tabShow_ = false;
 }
 
+void TMainAppearance::ToggleXPStyles() { SetXPStyles(!xpStyles_); }
+
 }  // namespace pellmora

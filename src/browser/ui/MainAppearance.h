@@ -74,6 +74,8 @@ public:
     void BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle = nullptr);
     void SetTheme(const QString& name);
     void SetXPStyles(bool on);
+    // "XP Style": XP styles on when they are off, and off when on.
+    void ToggleXPStyles();
     void SetMenuStyle(int style);
     QString Theme() const { return theme_; }
     bool XPStyles() const { return xpStyles_; }

@@ -1,44 +1,63 @@
 #include "shell/ui/MainCommands.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QDockWidget>
-#include <QIcon>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
-#include <QStandardPaths>
-#include <QToolBar>
-#include <QToolButton>
 #include <algorithm>
+#include <iterator>
 
 #include "browser/BrowserState.h"
-#include "browser/ui/ActionPanel.h"
+#include "browser/ui/DataBasePanel.h"
+#include "browser/ui/MainAppearance.h"
+#include "browser/ui/WindowList.h"
+#include "ingest/ui/FolderScanCommands.h"
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
 
 namespace pellmora {
 
-std::vector<TCommand> MainCommandTable(TfrmMain& w) {
-    using C = TCommand;
-    const auto sep = [](const char* menu) { return C{.kind = C::Separator, .menu = menu}; };
-    const auto sub = [](const char* name, const char* menu, const char* caption) {
-        return C{.kind = C::Submenu, .name = name, .menu = menu, .caption = caption};
-    };
-    const auto selected = [&w] { return w.HasSelectedRows(); };
-    const auto records = [&w](void (TRecordActions::*handler)()) {
-        return [&w, handler] { (w.Records().*handler)(); };
-    };
-    using R = TRecordActions;
-    const auto phantom = [&w](PhantomMode m) { return [&w, m] { w.SetPhantom(m); }; };
-    const auto toolbarToggle = [](const char* toolbar, const char* caption, const char* keys = "") {
-        return C{.menu = "ToolbarsMenu",
-                 .caption = caption,
-                 .keys = keys,
-                 .windowKeys = true,
-                 .shows = toolbar};
-    };
+namespace {
+
+using C = TCommand;
+using R = TRecordActions;
+using Handler = std::function<void()>;
+
+C sep(const char* menu) { return C{.kind = C::Separator, .menu = menu}; }
+
+C sub(const char* name, const char* menu, const char* caption) {
+    return C{.kind = C::Submenu, .name = name, .menu = menu, .caption = caption};
+}
+
+// A toolbar button or action-panel link for the command of the row named name.
+C button(const char* toolbar, const char* caption, const char* name) {
+    return C{.toolbar = {toolbar, caption}, .runs = name};
+}
+C link(const char* page, const char* caption, const char* name) {
+    return C{.link = {page, caption}, .runs = name};
+}
+
+// Handlers on the objects that own the commands. The owner is looked up when the
+// command runs: some are made after the table is built.
+struct Owners {
+    TfrmMain& w;
+
+    Handler records(void (TRecordActions::*h)()) const {
+        return [&w = w, h] { (w.Records().*h)(); };
+    }
+    Handler dataBase(void (TDataBasePanel::*h)()) const {
+        return [&w = w, h] { (w.DataBase().*h)(); };
+    }
+    Handler appearance(void (TMainAppearance::*h)()) const {
+        return [&w = w, h] { (w.Appearance().*h)(); };
+    }
+    Handler windows(void (TWindowList::*h)()) const {
+        return [&w = w, h] { (w.WindowList()->*h)(); };
+    }
+    std::function<bool()> selected() const {
+        return [&w = w] { return w.HasSelectedRows(); };
+    }
+};
+
+std::vector<C> FileRows(const Owners& o) {
+    TfrmMain& w = o.w;
     return {
         sub("FileMenu", "MainMenu", "&File"),
         {.name = "SelectDBItem",
@@ -52,22 +71,18 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "&Import file...",
          .keys = "Ctrl+I",
          .icon = "list-add",
-         .link = {"Import", "Add file to database", 0},
-         .handler = records(&R::ImportFileClick)},
+         .handler = o.records(&R::ImportFileClick)},
         {.name = "ImportFolderItem",
          .menu = "FileMenu",
          .caption = "Import &folder content...",
          .keys = "Ctrl+F",
          .icon = "folder",
-         .toolbar = {"StdToolbar", "Import folder", 3},
-         .link = {"Import", "Import folder content", 1},
-         .handler = [&w] { w.ImportFolderItemClick(); }},
+         .handler = [&w] { w.FolderScans().ImportFolderContent(); }},
         {.name = "ImportCDItem",
          .menu = "FileMenu",
          .caption = "Import Compact &Disk...",
          .keys = "Ctrl+Shift+I",
          .icon = "media-optical",
-         .link = {"Import", "Import Compact Disk", 2},
          .handler = [&w] { w.NotImplementedYet(); }},
         sep("FileMenu"),
         {.name = "OpenItem",
@@ -75,27 +90,23 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "Open in default player",
          .keys = "Ctrl+O",
          .icon = "media-playback-start",
-         .toolbar = {"StdToolbar", "Execute", 1},
-         .link = {"Actions", "Open in associated player", 1},
-         .handler = records(&R::OpenClick)},
+         .handler = o.records(&R::OpenClick)},
         // Filled by the record commands.
         {.kind = C::Submenu,
          .name = "OperationsMenu",
          .menu = "FileMenu",
          .caption = "&Operations",
-         .enabled = selected},
+         .enabled = o.selected()},
         {.name = "GSpotItem",
          .menu = "FileMenu",
          .caption = "GSpot Codec Information",
          .icon = "dialog-information",
-         .link = {"Actions", "GSpot Codec Information", 0},
-         .handler = records(&R::CodecInfoClick)},
+         .handler = o.records(&R::CodecInfoClick)},
         sep("FileMenu"),
         {.name = "DevCenterItem",
          .menu = "FileMenu",
          .caption = "Dev Center...",
-         .icon = "applications-engineering",
-         .toolbar = {"StdToolbar", "DevCenter", 0}},
+         .icon = "applications-engineering"},
         {.name = "DebugItem", .menu = "FileMenu", .caption = "Debug"},
         {.name = "ExitItem",
          .menu = "FileMenu",
@@ -103,7 +114,19 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .keys = "Alt+X",
          .icon = "application-exit",
          .handler = [&w] { w.ExitItemClick(); }},
+    };
+}
 
+std::vector<C> ViewRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    const auto toolbarToggle = [](const char* toolbar, const char* caption, const char* keys = "") {
+        return C{.menu = "ToolbarsMenu",
+                 .caption = caption,
+                 .keys = keys,
+                 .windowKeys = true,
+                 .shows = toolbar};
+    };
+    return {
         sub("ViewMenu", "MainMenu", "&View"),
         {.menu = "ViewMenu", .caption = "&Database", .shows = "DockableDataPanel"},
         {.menu = "ViewMenu",
@@ -116,7 +139,7 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .menu = "ViewMenu",
          .caption = "Toogle all",
          .keys = "Shift+`",
-         .handler = [&w] { w.ToggleAllClick(); }},
+         .handler = o.appearance(&TMainAppearance::ToggleAll)},
         sub("ToolbarsMenu", "ViewMenu", "Toolbars"),
         // The shortcut works while the menu bar is hidden.
         toolbarToggle("MenuBar", "&Menu bar", "Ctrl+M"),
@@ -130,7 +153,12 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "Customize...",
          .icon = "preferences-desktop",
          .handler = [&w] { w.CustomizeClick(); }},
+    };
+}
 
+std::vector<C> DataRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    return {
         sub("DataMenu", "MainMenu", "&Data"),
         {.name = "RecordItem", .menu = "DataMenu", .caption = "Record...", .icon = "document-new"},
         {.name = "SearchInDBItem",
@@ -138,16 +166,13 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "Search in database",
          .keys = "F3",
          .icon = "edit-find",
-         .toolbar = {"StdToolbar", "Search", 2},
          .handler = [&w] { w.ShowSearchPage(); }},
         {.name = "CheckAliasesItem",
          .menu = "DataMenu",
          .caption = "Check &Aliases...",
          .keys = "Ctrl+Shift+A",
          .icon = "tools-check-spelling",
-         .toolbar = {"StdToolbar", "Check Aliases", 4},
-         .link = {"Import", "Check aliases", 3},
-         .handler = [&w] { w.CheckAliasesItemClick(); }},
+         .handler = [&w] { w.FolderScans().CheckAliases(); }},
         {.name = "ImportDBItem",
          .menu = "DataMenu",
          .caption = "&Import DataBase...",
@@ -157,18 +182,15 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
         {.name = "ExportHtmlItem",
          .menu = "ExportMenu",
          .caption = "&HTML file",
-         .icon = "text-html",
-         .link = {"Export", "Export list to HTML", 0}},
+         .icon = "text-html"},
         {.name = "ExportFilteredItem",
          .menu = "ExportMenu",
          .caption = "&HTML file (only filtered)",
-         .icon = "text-html",
-         .link = {"Export", "Export filtered list to HTML", 1}},
+         .icon = "text-html"},
         {.name = "InfoSheetItem",
          .menu = "ExportMenu",
          .caption = "&Info Sheet",
-         .icon = "x-office-document",
-         .link = {"Export", "Show Info Sheet", 2}},
+         .icon = "x-office-document"},
         sep("DataMenu"),
         {.name = "RecheckItem",
          .menu = "DataMenu",
@@ -211,14 +233,19 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "&Refresh",
          .keys = "Ctrl+R",
          .icon = "view-refresh",
-         .toolbar = {"StdToolbar", "Refresh", 5},
          .handler = [&w] { w.FullRefresh(); }},
+    };
+}
 
+std::vector<C> FilterRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    const auto phantom = [&w](PhantomMode m) { return [&w, m] { w.SetPhantom(m); }; };
+    return {
         sub("FilterMenu", "MainMenu", "&Filter"),
         {.name = "ShowAllItem",
          .menu = "FilterMenu",
          .caption = "Show all",
-         .handler = [&w] { w.ShowAllClick(); }},
+         .handler = o.dataBase(&TDataBasePanel::ShowAllClick)},
         {.name = "OnlyLastImportedItem",
          .menu = "FilterMenu",
          .caption = "Only last imported",
@@ -248,84 +275,99 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .checkable = true,
          .group = "PhantomGroup",
          .handler = phantom(PhantomMode::ShowAlso)},
+    };
+}
 
+std::vector<C> ToolsRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    return {
         sub("ToolsMenu", "MainMenu", "&Tools"),
         sub("AugmentsMenu", "ToolsMenu", "&Augments"),
         {.name = "NewPlayListItem",
          .menu = "ToolsMenu",
          .caption = "New &PlayList",
          .keys = "F6",
-         .icon = "multimedia-player",
-         .toolbar = {"ToolsToolbar", "PlayList", 1}},
+         .icon = "multimedia-player"},
         {.name = "NewBrowserItem",
          .menu = "ToolsMenu",
          .caption = "New &Browser",
          .keys = "F7",
-         .icon = "web-browser",
-         .toolbar = {"ToolsToolbar", "Browser", 2}},
+         .icon = "web-browser"},
         {.name = "NewFtpClientItem",
          .menu = "ToolsMenu",
          .caption = "New &FTP Client",
          .keys = "F8",
-         .icon = "network-transmit-receive",
-         .toolbar = {"ToolsToolbar", "FTP Client", 3}},
+         .icon = "network-transmit-receive"},
         {.name = "FileOperationsItem",
          .menu = "ToolsMenu",
          .caption = "File &operations...",
          .icon = "system-file-manager",
-         .toolbar = {"ToolsToolbar", "File operations", 4},
          .handler = [&w] { w.FileOperationsWindow(); }},
         {.name = "CodecListItem", .menu = "ToolsMenu", .caption = "&Codec list..."},
+    };
+}
 
+std::vector<C> ConfigRows(const Owners& o) {
+    using A = TMainAppearance;
+    return {
         sub("ConfigMenu", "MainMenu", "&Config"),
         {.name = "SaveWorkspaceItem",
          .menu = "ConfigMenu",
          .caption = "Save as new workspace",
-         .handler = [&w] { w.SaveAsNewWorkspaceClick(); }},
+         .handler = o.appearance(&A::SaveAsNewWorkspaceClick)},
         {.name = "DeleteWorkspaceItem",
          .menu = "ConfigMenu",
          .caption = "Delete current workspace",
-         .handler = [&w] { w.DeleteWorkspaceClick(); }},
+         .handler = o.appearance(&A::DeleteWorkspaceClick)},
         sub("WorkSpaceMenu", "ConfigMenu", "WorkSpace"),
         {.name = "SaveAppearanceItem",
          .menu = "ConfigMenu",
          .caption = "Save appearance",
-         .handler = [&w] { w.SaveAppearanceClick(); }},
+         .handler = o.appearance(&A::SaveAppearance)},
         sep("ConfigMenu"),
         {.name = "PreferencesItem",
          .menu = "ConfigMenu",
          .caption = "&Preferences",
          .keys = "Ctrl+P",
          .icon = "preferences-system"},
+    };
+}
 
+std::vector<C> WindowRows(const Owners& o) {
+    using L = TWindowList;
+    return {
         sub("WindowMenu", "MainMenu", "&Window"),
         {.name = "CycleItem",
          .menu = "WindowMenu",
          .caption = "Cycle &windows",
          .keys = "Ctrl+End",
-         .handler = [&w] { w.CycleWindows(); }},
+         .handler = o.windows(&L::CycleWindows)},
         sep("WindowMenu"),
         {.name = "CascadeItem",
          .menu = "WindowMenu",
          .caption = "&Cascade",
-         .handler = [&w] { w.CascadeWindows(); }},
+         .handler = o.windows(&L::CascadeWindows)},
         {.name = "TileHItem",
          .menu = "WindowMenu",
          .caption = "Tile &Horizontally",
-         .handler = [&w] { w.TileHorizontally(); }},
+         .handler = o.windows(&L::TileHorizontally)},
         {.name = "TileVItem",
          .menu = "WindowMenu",
          .caption = "Tile &Vertically",
-         .handler = [&w] { w.TileVertically(); }},
+         .handler = o.windows(&L::TileVertically)},
         {.name = "ArrangeItem",
          .menu = "WindowMenu",
          .caption = "&Arrange Icons",
-         .handler = [&w] { w.ArrangeWindows(); }},
+         .handler = o.windows(&L::ArrangeWindows)},
         {.name = "MinimizeAllItem",
          .menu = "WindowMenu",
          .caption = "&Minimize All",
-         .handler = [&w] { w.MinimizeAllWindows(); }},
+         .handler = o.windows(&L::MinimizeAllWindows)},
+    };
+}
 
+std::vector<C> HelpRows() {
+    return {
         sub("HelpMenu", "MainMenu", "?"),
         {.name = "HomepageItem",
          .menu = "HelpMenu",
@@ -336,70 +378,73 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .caption = "Check updates...",
          .icon = "software-update-available"},
         {.name = "AboutItem", .menu = "HelpMenu", .caption = "About...", .icon = "help-about"},
+    };
+}
 
-        // The list's popup menu; its keys work while the list has the focus.
+// The list's popup menu; its keys work while the list has the focus.
+std::vector<C> ListPopupRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    return {
         {.name = "PopupOpenItem",
          .menu = "ListPopup",
          .caption = "Open",
          .icon = "media-playback-start",
-         .enabled = selected,
-         .handler = records(&R::OpenClick)},
+         .enabled = o.selected(),
+         .handler = o.records(&R::OpenClick)},
         {.name = "PopupPreviewItem",
          .menu = "ListPopup",
          .caption = "Preview",
-         .enabled = selected,
+         .enabled = o.selected(),
          .handler = [&w] { w.PreviewItemClick(); }},
         {.name = "PopupRenameItem",
          .menu = "ListPopup",
          .caption = "Rename",
          .keys = "F2",
          .keysOn = "MainListView",
-         .enabled = selected,
-         .handler = records(&R::RenameClick)},
+         .enabled = o.selected(),
+         .handler = o.records(&R::RenameClick)},
         {.name = "PopupEditItem",
          .menu = "ListPopup",
          .caption = "Edit record(s)...",
          .keys = "F4",
          .icon = "document-properties",
-         .toolbar = {"DataBaseToolbar", "Edit...", 1},
          .keysOn = "MainListView",
-         .enabled = selected,
-         .handler = records(&R::EditClick)},
+         .enabled = o.selected(),
+         .handler = o.records(&R::EditClick)},
         {.name = "PopupDeleteItem",
          .menu = "ListPopup",
          .caption = "Delete record(s)",
          .keys = "Del",
          .icon = "edit-delete",
-         .toolbar = {"DataBaseToolbar", "Delete", 2},
          .keysOn = "MainListView",
-         .enabled = selected,
-         .handler = records(&R::DeleteClick)},
+         .enabled = o.selected(),
+         .handler = o.records(&R::DeleteClick)},
         {.name = "PopupCopyItem",
          .menu = "ListPopup",
          .caption = "Copy titles",
          .keys = "Ctrl+C",
          .icon = "edit-copy",
          .keysOn = "MainListView",
-         .enabled = selected,
-         .handler = records(&R::CopyTitlesClick)},
+         .enabled = o.selected(),
+         .handler = o.records(&R::CopyTitlesClick)},
         {.name = "PopupRefreshItem",
          .menu = "ListPopup",
          .caption = "Refresh",
          .keys = "F5",
          .icon = "view-refresh",
          .keysOn = "MainListView",
-         .handler = [&w] { w.RefreshList(); }},
+         .handler = o.dataBase(&TDataBasePanel::RefreshList)},
         {.name = "PopupSelectAllItem",
          .menu = "ListPopup",
          .caption = "Select All",
          .keys = "Ctrl+A",
          .icon = "edit-select-all",
          .keysOn = "MainListView",
-         .handler = records(&R::SelectAllClick)},
+         .handler = o.records(&R::SelectAllClick)},
         {.name = "PopupInvertItem",
          .menu = "ListPopup",
          .caption = "Invert selection",
-         .handler = records(&R::InvertClick)},
+         .handler = o.records(&R::InvertClick)},
         {.kind = C::Separator, .name = "PopupRatingSeparator", .menu = "ListPopup"},
         {.kind = C::Submenu,
          .name = "PopupRatingItem",
@@ -421,39 +466,80 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .menu = "ListPopup",
          .caption = "Operations",
          .submenu = [&w] { return w.findChild<QMenu*>("OperationsMenu"); },
-         .enabled = selected},
+         .enabled = o.selected()},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
         {.menu = "ListPopup", .caption = "Selected -> HTML list"},
         // Filled by the tag menus as they open.
         sub("PopupTagsMenu", "ListPopup", "Tags"),
         sub("PopupAttachTagMenu", "ListPopup", "Attach tag"),
         sub("PopupRemoveTagMenu", "ListPopup", "Remove tag"),
+    };
+}
 
-        // Toolbar buttons of their own.
+// The toolbars' buttons, each toolbar's in its order.
+std::vector<C> ToolbarRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    return {
+        button("StdToolbar", "DevCenter", "DevCenterItem"),
+        button("StdToolbar", "Execute", "OpenItem"),
+        button("StdToolbar", "Search", "SearchInDBItem"),
+        button("StdToolbar", "Import folder", "ImportFolderItem"),
+        button("StdToolbar", "Check Aliases", "CheckAliasesItem"),
+        button("StdToolbar", "Refresh", "RefreshItem"),
+        {.toolbar = {"StdToolbar", "Export"}},
+
+        {.toolbar = {"ToolsToolbar", "Augments"}},
+        button("ToolsToolbar", "PlayList", "NewPlayListItem"),
+        button("ToolsToolbar", "Browser", "NewBrowserItem"),
+        button("ToolsToolbar", "FTP Client", "NewFtpClientItem"),
+        button("ToolsToolbar", "File operations", "FileOperationsItem"),
+
+        // Where the DataBase panel's toolbar marks their place.
         {.name = "AddItem",
          .hint = "Add blank/file/folder",
-         .toolbar = {"DataBaseToolbar", "Add...", 0},
-         .handler = records(&R::AddClick)},
-        {.toolbar = {"StdToolbar", "Export", 6}},
-        {.toolbar = {"ToolsToolbar", "Augments", 0}},
+         .toolbar = {"DataBaseToolbar", "Add..."},
+         .handler = o.records(&R::AddClick)},
+        button("DataBaseToolbar", "Edit...", "PopupEditItem"),
+        button("DataBaseToolbar", "Delete", "PopupDeleteItem"),
+
         {.name = "AttachItem",
          .hint = "Attach to menu",
-         .toolbar = {"WindowListToolbar", "Attach", 0},
-         .handler = [&w] { w.AttachWindowList(true); }},
+         .toolbar = {"WindowListToolbar", "Attach"},
+         .handler = [&w] { w.WindowList()->SetAttached(true); }},
         {.name = "DetachItem",
          .hint = "Detach from menu",
-         .toolbar = {"MenuBar", "Detach", 0},
-         .handler = [&w] { w.AttachWindowList(false); }},
+         .toolbar = {"MenuBar", "Detach"},
+         .handler = [&w] { w.WindowList()->SetAttached(false); }},
         {.name = "SaveWorkspaceBtn",
          .hint = "Save current workspace layout",
-         .toolbar = {"WorkSpaceToolbar", "Save", 0},
-         .handler = [&w] { w.SaveWorkspaceClick(); }},
+         .toolbar = {"WorkSpaceToolbar", "Save"},
+         .handler = o.appearance(&TMainAppearance::SaveWorkspaceClick)},
         {.name = "XPStyleBtn",
          .hint = "Toggle Windows XP styles",
-         .toolbar = {"StyleToolbar", "XP Style", 0},
+         .toolbar = {"StyleToolbar", "XP Style"},
          .checkable = true,
-         .handler = [&w] { w.XPStyleClick(); }},
+         .handler = o.appearance(&TMainAppearance::ToggleXPStyles)},
+    };
+}
 
+// The action panel's links, each page's in its order.
+std::vector<C> LinkRows() {
+    return {
+        link("Actions", "GSpot Codec Information", "GSpotItem"),
+        link("Actions", "Open in associated player", "OpenItem"),
+        link("Import", "Add file to database", "ImportFileItem"),
+        link("Import", "Import folder content", "ImportFolderItem"),
+        link("Import", "Import Compact Disk", "ImportCDItem"),
+        link("Import", "Check aliases", "CheckAliasesItem"),
+        link("Export", "Export list to HTML", "ExportHtmlItem"),
+        link("Export", "Export filtered list to HTML", "ExportFilteredItem"),
+        link("Export", "Show Info Sheet", "InfoSheetItem"),
+    };
+}
+
+std::vector<C> TrayRows(const Owners& o) {
+    TfrmMain& w = o.w;
+    return {
         {.name = "TrayRestoreItem",
          .menu = "TrayMenu",
          .caption = "&Restore",
@@ -464,6 +550,18 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
          .icon = "application-exit",
          .handler = [&w] { w.TrayExitItemClick(); }},
     };
+}
+
+}  // namespace
+
+std::vector<TCommand> MainCommandTable(TfrmMain& w) {
+    const Owners o{w};
+    std::vector<C> rows;
+    for (std::vector<C> part :
+         {FileRows(o), ViewRows(o), DataRows(o), FilterRows(o), ToolsRows(o), ConfigRows(o),
+          WindowRows(o), HelpRows(), ListPopupRows(o), ToolbarRows(o), LinkRows(), TrayRows(o)})
+        std::move(part.begin(), part.end(), std::back_inserter(rows));
+    return rows;
 }
 
 }  // namespace pellmora
