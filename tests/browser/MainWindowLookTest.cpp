@@ -60,14 +60,14 @@ struct Look : CatalogueFixture {
     }
     QHash<QString, QRect> layout() {
         QHash<QString, QRect> out;
-        for (const QString& n : TMainAppearance::PanelNames()) {
+        for (const QString& n : w->Appearance().PanelNames()) {
             auto* d = w->findChild<QDockWidget*>(n);
             // A tab behind another lies outside the window.
             const bool shown =
                 !d->isHidden() && (d->isFloating() || w->rect().contains(d->geometry().center()));
             out[n] = shown ? d->geometry() : QRect();
         }
-        for (const QString& n : TMainAppearance::ToolbarNames())
+        for (const QString& n : w->Appearance().ToolbarNames())
             if (auto* t = w->findChild<QToolBar*>(n))
                 out[n] = t->isHidden() ? QRect() : t->geometry();
         return out;
@@ -119,6 +119,20 @@ TEST_F(Look, TheWindowComesBackAsTheUserLeftIt) {
     EXPECT_EQ(w->geometry(), normal);
 }
 
+// The stored layout covers the toolbars and panels the window has, and no others.
+TEST_F(Look, TheLayoutKnowsTheToolbarsAndPanelsTheWindowMade) {
+    start();
+    QStringList toolbars = w->Appearance().ToolbarNames();
+    toolbars.sort();
+    EXPECT_EQ(toolbars.join(" ").toStdString(),
+              "DataBaseToolbar FilterToolbar MenuBar NavToolbar StdToolbar StyleToolbar "
+              "TinyMenuToolbar ToolsToolbar WindowListToolbar WorkSpaceToolbar");
+    QStringList panels = w->Appearance().PanelNames();
+    panels.sort();
+    EXPECT_EQ(panels.join(" ").toStdString(),
+              "DockableActionPanel DockableDataPanel DockableDiscPanel DockableViewPanel");
+}
+
 TEST_F(Look, WorkspaceCommandsFromTheConfigMenuAndToolbar) {
     start();
     w->findChild<QDockWidget*>("DockableViewPanel")->show();
@@ -153,7 +167,7 @@ TEST_F(Look, WorkspaceCommandsFromTheConfigMenuAndToolbar) {
 TEST_F(Look, ToggleAllWindowListAndFloatBar) {
     start();
     child<QAction>("ToggleAllItem")->trigger();
-    for (const QString& n : TMainAppearance::PanelNames())
+    for (const QString& n : w->Appearance().PanelNames())
         EXPECT_TRUE(w->findChild<QDockWidget*>(n)->isHidden()) << n.toStdString();
     child<QAction>("ToggleAllItem")->trigger();
     EXPECT_FALSE(w->findChild<QDockWidget*>("DockableDataPanel")->isHidden());

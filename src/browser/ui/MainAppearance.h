@@ -42,9 +42,11 @@ public:
                     TAppearanceHooks hooks);
     ~TMainAppearance() override;
 
-    // The main window's toolbars and dockable panels, by component name.
-    static const QStringList& ToolbarNames();
-    static const QStringList& PanelNames();
+    // The window's toolbars (its own and those inside its panels) and its dockable
+    // panels, by component name, in the order the window made them. The window makes
+    // them all before its appearance.
+    const QStringList& ToolbarNames() const;
+    const QStringList& PanelNames() const;
 
     // Placement, appearance and layout ("DefWorkSpace_") from the configuration file.
     void LoadAppearanceAtStart();
