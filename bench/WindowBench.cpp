@@ -23,8 +23,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
 #include "browser/PreviewPlayer.h"
-#include "browser/ui/MainUnit.h"
 #include "shell/AppCore.h"
+#include "shell/ui/MainUnit.h"
 
 using namespace pellmora;
 

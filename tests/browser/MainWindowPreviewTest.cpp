@@ -90,7 +90,7 @@ TEST_F(Panels, PreviewCommandAndDoubleClickShowThePanelAndLoadAtOnce) {
 
     previewDock()->hide();
     ASSERT_EQ(player.GraphState(), gsNoMedia);
-    w->MainListViewDblClick();
+    w->DataBase().DblClick();
     EXPECT_TRUE(previewDock()->isVisible());
     ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
 

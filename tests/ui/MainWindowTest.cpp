@@ -10,8 +10,9 @@
 
 #include "app/IniFile.h"
 #include "app/ui/FittingColumns.h"
-#include "browser/ui/MainUnit.h"
+#include "browser/ui/DataBasePanel.h"
 #include "fileops/ui/FOListUnit.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/NullPlayer.h"
 
@@ -149,7 +150,7 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     ASSERT_FALSE(w.NoCatalogue());
     w.resize(900, 600);
     w.show();
-    w.SetInfoMode(1);
+    w.DataBase().SetInfoMode(1);
     auto* list = w.findChild<QTreeView*>("MainListView");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "FileSize");
@@ -169,10 +170,10 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     mouse(QEvent::MouseMove, edge - 40, Qt::NoButton);
     mouse(QEvent::MouseButtonRelease, edge - 40, Qt::LeftButton);
     ASSERT_EQ(list->columnWidth(1), wanted);
-    w.RefreshList();
+    w.DataBase().RefreshList();
     EXPECT_EQ(list->columnWidth(1), wanted);
-    w.SetInfoMode(0);
-    w.SetInfoMode(1);
+    w.DataBase().SetInfoMode(0);
+    w.DataBase().SetInfoMode(1);
     EXPECT_EQ(list->columnWidth(1), wanted);
 }
 

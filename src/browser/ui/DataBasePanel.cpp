@@ -22,10 +22,10 @@
 #include "browser/Appearance.h"
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
-#include "browser/ui/MainCommands.h"
+#include "browser/ui/CommandTable.h"
+#include "browser/ui/SelCategUnit.h"
 #include "browser/ui/WrapToolBar.h"
 #include "catalogue/DataUnit.h"
-#include "maintenance/ui/SelCategUnit.h"
 
 namespace pellmora {
 
@@ -63,12 +63,12 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
     };
     return {
         {.hint = "Go back",
-         .toolbar = {"DataBaseToolbar", "Back", 0},
+         .toolbar = {"DataBaseToolbar", "Back"},
          .handler = [this] { BackClick(); }},
         {.hint = "Go forward",
-         .toolbar = {"DataBaseToolbar", "Forward", 1},
+         .toolbar = {"DataBaseToolbar", "Forward"},
          .handler = [this] { ForwardClick(); }},
-        {.toolbar = {"DataBaseToolbar", "Show all", 2},
+        {.toolbar = {"DataBaseToolbar", "Show all"},
          .button = "ShowAllButton",
          .popup = "ShowAllMenu",
          .handler = [this] { ShowAllClick(); }},
@@ -82,7 +82,7 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
          .handler = [this] { SetShowAllScope(false); }},
         {.kind = C::Submenu,
          .name = "InfoMenu",
-         .toolbar = {"DataBaseToolbar", "Info", 3},
+         .toolbar = {"DataBaseToolbar", "Info"},
          .button = "InfoButton"},
         infoMode(0),
         infoMode(1),
@@ -92,8 +92,8 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
         infoMode(5),
         infoMode(6),
         infoMode(7),
-        {.kind = C::Separator, .name = kCommandPlace, .toolbar = {"DataBaseToolbar", "", 4}},
-        {.toolbar = {"DataBaseToolbar", "Refresh", 5}, .handler = [this] { RefreshList(); }},
+        {.kind = C::Separator, .name = kCommandPlace, .toolbar = {"DataBaseToolbar", ""}},
+        {.toolbar = {"DataBaseToolbar", "Refresh"}, .handler = [this] { RefreshList(); }},
     };
 }
 
