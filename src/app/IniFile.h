@@ -56,4 +56,11 @@ private:
     std::vector<Section> sections_;
 };
 
+// Booleans are written as 1 and 0 and read as integers, true when not zero; a value
+// that is not a number reads as the default, as does a missing key.
+bool IniReadBool(const IniFile& ini, const QString& section, const QString& key, bool def);
+int IniReadInt(const IniFile& ini, const QString& section, const QString& key, int def);
+void IniWriteBool(IniFile& ini, const QString& section, const QString& key, bool value);
+void IniWriteInt(IniFile& ini, const QString& section, const QString& key, int value);
+
 }  // namespace pellmora

@@ -233,6 +233,26 @@ TEST(IniWriter, RefusesLineBreaksThatWouldMakeOtherKeys) {
     EXPECT_EQ(ini.value("Folders", "DBBackupFolder"), "D:\\other\\films");  // no escapes
 }
 
+TEST(IniTypedValues, NumbersAndBooleansReadWithTheirDefaults) {
+    IniFile ini;
+    ini.parse("[S]\nInt= 42 \nNeg=-7\nWord=abc\nEmpty=\nTwo=2\nZero=0\n");
+    const struct {
+        const char* key;
+        int asInt;    // default 5
+        bool asBool;  // default true
+    } cases[] = {{"Int", 42, true}, {"Neg", -7, true},  {"Word", 5, true},   {"Empty", 5, true},
+                 {"Two", 2, true},  {"Zero", 0, false}, {"Missing", 5, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IniReadInt(ini, "s", c.key, 5), c.asInt) << c.key;
+        EXPECT_EQ(IniReadBool(ini, "S", c.key, true), c.asBool) << c.key;
+    }
+    EXPECT_FALSE(IniReadBool(ini, "S", "Word", false));
+    IniWriteBool(ini, "T", "On", true);
+    IniWriteBool(ini, "T", "Off", false);
+    IniWriteInt(ini, "T", "N", -12);
+    EXPECT_TRUE(ini.toText().endsWith("[T]\nOn=1\nOff=0\nN=-12\n")) << ini.toText().toStdString();
+}
+
 TEST_F(IniFixture, ValueWithLineBreakNeverReachesTheFile) {
     TIniConfig c(file, paths);
     c.DBBackupFolder = "a\n[Connection]\nInetProxy=evil.example:3128\n";
