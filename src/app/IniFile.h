@@ -18,7 +18,7 @@ public:
     // False when the file is missing or unreadable (the contents are then empty).
     bool load(const QString& path);
     // Writes to the path given to load(), or to path.
-    bool save(const QString& path = QString()) const;
+    [[nodiscard]] bool save(const QString& path = QString()) const;
 
     QString path() const { return path_; }
 

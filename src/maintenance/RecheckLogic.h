@@ -28,7 +28,7 @@ QStringList DirListFromFileText(const QByteArray& data);
 
 // Looks for a lost file's name in each folder in order; on success fixedPath is
 // the first folder holding a file of that name, with the name as the disk spells it.
-bool AutoFixLink(const QString& brokenPath, const QStringList& folders,
+[[nodiscard]] bool AutoFixLink(const QString& brokenPath, const QStringList& folders,
                                QString& fixedPath);
 
 // A wildcard pattern that matches only the file name given (space, "*", "?"
@@ -81,7 +81,7 @@ public:
     FileDialogRequest ManualFixRequest(int row) const;
     // Sets a chosen file as the row's fixed link and adds its folder to the list.
     void ManualLinkFix(int row, const QString& file);
-    bool AutoFixRow(int row);
+    [[nodiscard]] bool AutoFixRow(int row);
     int AutoFixAll();
     int BrokenToDelete();
     int BrokenToPhantom();

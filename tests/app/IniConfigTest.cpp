@@ -87,7 +87,7 @@ TEST_F(IniFixture, MissingFileGivesDefaults) {
 TEST_F(IniFixture, AugmentListStopsAtFirstGapAndSavesContiguously) {
     TIniConfig c = loaded("[Shell_WorkSpaceAugs]\n0=one=/a.so\n1=/b.so\n3=/d.so\n");
     EXPECT_EQ(c.Augments, QStringList({"one=/a.so", "/b.so"}));
-    c.Save();
+    ASSERT_TRUE(c.Save());
     IniFile ini(file);
     EXPECT_EQ(ini.keys("Shell_WorkSpaceAugs"), QStringList({"0", "1"}));
 }
@@ -96,7 +96,7 @@ TEST_F(IniFixture, FolderKeysWrittenOnlyWhenTheyDifferFromDefault) {
     TIniConfig c(file, paths);
     c.DBBackupFolder = c.DefDBBackupFolder().toUpper();
     c.LanguagesFolder = "/elsewhere/";
-    c.Save();
+    ASSERT_TRUE(c.Save());
     IniFile ini(file);
     EXPECT_FALSE(ini.hasKey("Folders", "DBBackupFolder"));
     EXPECT_FALSE(ini.hasKey("Folders", "WorkSpacesFolder"));
@@ -106,7 +106,7 @@ TEST_F(IniFixture, FolderKeysWrittenOnlyWhenTheyDifferFromDefault) {
 TEST_F(IniFixture, FontStyleTextRoundTrip) {
     TIniConfig c = loaded("[Fonts]\nList_Font_Style=italic,bold\n");
     EXPECT_EQ(c.List_Font_Style, fsBold | fsItalic);
-    c.Save();
+    ASSERT_TRUE(c.Save());
     EXPECT_EQ(IniFile(file).value("Fonts", "List_Font_Style"), "Bold,Italic");
     EXPECT_EQ(FontStyleToText(0), "");
     EXPECT_EQ(FontStyleToText(fsStrikeOut | fsUnderline), "Underline,StrikeOut");
@@ -121,7 +121,7 @@ TEST_F(IniFixture, SaveKeepsForeignSectionsAndOrderAndDropsWriteTest) {
     c.Load();
     c.ConnStr = "Provider=X;Data Source=/tmp/a.pmc";
     c.Augments = {"/x.so"};
-    c.Save();
+    ASSERT_TRUE(c.Save());
     const QString text = QString::fromUtf8(readFile(file));
     EXPECT_TRUE(
         text.startsWith("; layout of the main window\n[Appearance_Main]\nDock=left\nZeta=1\n"));
@@ -145,7 +145,7 @@ TEST_F(IniFixture, ReadOnlyFileIsLeftByteForByte) {
     TIniConfig c(file, paths);
     c.Load();
     c.PreviewDelay = 500;
-    c.Save();
+    EXPECT_FALSE(c.Save());
     EXPECT_EQ(readFile(file), original);
 }
 
@@ -256,7 +256,7 @@ TEST(IniTypedValues, NumbersAndBooleansReadWithTheirDefaults) {
 TEST_F(IniFixture, ValueWithLineBreakNeverReachesTheFile) {
     TIniConfig c(file, paths);
     c.DBBackupFolder = "a\n[Connection]\nInetProxy=evil.example:3128\n";
-    c.Save();
+    EXPECT_TRUE(c.Save());
     EXPECT_FALSE(readFile(file).contains("evil"));
     TIniConfig back(file, paths);
     back.Load();
