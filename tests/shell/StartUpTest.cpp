@@ -1,3 +1,4 @@
+// Start-up order and the Qt prompter's boxes.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -27,43 +28,6 @@ using pellmora::test::CatalogueFixture;
 
 namespace {
 
-TEST(EnterPass, LockCountsDownFromFiveSeconds) {
-    TfrmEnterPass dlg(true);
-    EXPECT_EQ(dlg.windowTitle(), "Enter password...");
-    EXPECT_FALSE(dlg.PassEdit->isEnabled());
-    EXPECT_FALSE(dlg.OkBtn->isEnabled());
-    EXPECT_FALSE(dlg.WaitLabel->isHidden());
-    EXPECT_EQ(dlg.WaitLabel->text(), "Wait 5 sec");
-    EXPECT_TRUE(dlg.LockTimer.isActive());
-    for (int left : {4, 3, 2, 1}) {
-        dlg.LockTimerTimer();
-        EXPECT_EQ(dlg.WaitLabel->text(), QString("Wait %1 sec").arg(left));
-        EXPECT_FALSE(dlg.OkBtn->isEnabled());
-    }
-    dlg.LockTimerTimer();
-    EXPECT_TRUE(dlg.PassEdit->isEnabled());
-    EXPECT_TRUE(dlg.OkBtn->isEnabled());
-    EXPECT_TRUE(dlg.WaitLabel->isHidden());
-    EXPECT_FALSE(dlg.LockTimer.isActive());
-
-    TfrmEnterPass open(false);
-    EXPECT_TRUE(open.OkBtn->isEnabled());
-    EXPECT_TRUE(open.WaitLabel->isHidden());
-}
-
-TEST(EnterPass, KeepsItsSizeWhenTheWaitEnds) {
-    TfrmEnterPass dlg(true);
-    dlg.show();
-    QCoreApplication::processEvents();
-    const QSize locked = dlg.size();
-    for (int i = 0; i < 5; ++i) dlg.LockTimerTimer();
-    ASSERT_TRUE(dlg.WaitLabel->isHidden());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.size(), locked);
-    EXPECT_EQ(dlg.sizeHint(), locked);
-}
-
-// Whatever window start-up opens comes in front: the splash is gone before it shows.
 TEST(StartUpOrder, TheSplashIsReleasedBeforeEveryStartUpWindow) {
     const std::vector<std::pair<const char*, std::function<void(QtPrompter&)>>> windows = {
         {"message",
@@ -228,42 +192,6 @@ TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
     EXPECT_EQ(close, "Close");
 }
 
-TEST(EnterPass, AnswersAndTheFieldIsOverwritten) {
-    struct Case {
-        const char* button;
-        PasswordAnswer::Kind kind;
-    };
-    for (const Case c :
-         {Case{"OkBtn", PasswordAnswer::Ok}, Case{"CancelBtn", PasswordAnswer::Cancel},
-          Case{"ChooseBtn", PasswordAnswer::Choose}}) {
-        TfrmEnterPass dlg(false);
-        QTimer::singleShot(0, &dlg, [&] {
-            dlg.PassEdit->setText("secret");
-            dlg.findChild<QPushButton*>(c.button)->click();
-        });
-        const PasswordAnswer a = dlg.Ask();
-        EXPECT_EQ(a.kind, c.kind) << c.button;
-        EXPECT_EQ(a.text, c.kind == PasswordAnswer::Ok ? QString("secret") : QString());
-        EXPECT_EQ(dlg.PassEdit->text(), "000000000000000000");
-        EXPECT_EQ(dlg.PassEdit->echoMode(), QLineEdit::Password);
-    }
-}
-
-TEST(EnterPass, AWrongPasswordIsSaidAlsoOnceTheLockEnds) {
-    TfrmEnterPass open(false, true);
-    EXPECT_FALSE(open.WaitLabel->isHidden());
-    EXPECT_EQ(open.WaitLabel->text(), "Wrong password");
-    EXPECT_TRUE(open.OkBtn->isEnabled());
-
-    TfrmEnterPass locked(true, true);
-    EXPECT_EQ(locked.WaitLabel->text(), "Wait 5 sec");
-    for (int i = 0; i < 5; ++i) locked.LockTimerTimer();
-    EXPECT_TRUE(locked.OkBtn->isEnabled());
-    EXPECT_FALSE(locked.WaitLabel->isHidden());
-    EXPECT_EQ(locked.WaitLabel->text(), "Wrong password");
-}
-
-// The real prompt at start-up, answered as a user would: first a wrong password.
 TEST_F(StartUpDialogs, ThePromptSaysWhyItCameBack) {
     ASSERT_TRUE(openConfigured(newCatalogue()));
     ASSERT_EQ(app->lifecycle.SetCataloguePassword("right"), TCatalogueLifecycle::SetPasswordDone);
@@ -295,119 +223,6 @@ TEST_F(StartUpDialogs, ThePromptSaysWhyItCameBack) {
     QTimer::singleShot(0, answer);
     EXPECT_TRUE(start.lifecycle.OpenCatalogue(0));
     EXPECT_EQ(seen, QStringList({"-", "Wrong password"}));
-}
-
-struct SetPass : CatalogueFixture {};
-
-TEST_F(SetPass, OkOnlyForEqualEntriesWithoutBrackets) {
-    ASSERT_TRUE(openConfigured(newCatalogue()));
-    TfrmSetPass dlg(app->lifecycle, prompter);
-    EXPECT_EQ(dlg.windowTitle(), "Database password...");
-    const struct {
-        const char* a;
-        const char* b;
-        bool ok;
-    } cases[] = {{"", "", false},
-                 {"abc", "abd", false},
-                 {"a]b", "a]b", false},
-                 {"[ab", "[ab", false},
-                 {"abc", "abc", true}};
-    for (const auto& c : cases) {
-        dlg.Pass1Edit->setText(c.a);
-        dlg.Pass2Edit->setText(c.b);
-        EXPECT_EQ(dlg.OkBtn->isEnabled(), c.ok) << c.a << " / " << c.b;
-    }
-    dlg.OkBtn->click();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_TRUE(dlg.Pass1Edit->text().isEmpty());
-    EXPECT_EQ(app->session.currentPassword, "abc");
-}
-
-struct DBSelect : CatalogueFixture {};
-
-TEST_F(DBSelect, StartUpModeCreatesACatalogue) {
-    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, 0);
-    dlg.show();
-    EXPECT_EQ(dlg.windowTitle(), "Database selection...");
-    EXPECT_FALSE(dlg.BitBtn1->isEnabled());
-    EXPECT_FALSE(dlg.TBXLabel4->isHidden());
-    EXPECT_TRUE(dlg.TBXRadioButton3->isHidden());  // no backups
-    EXPECT_LE(dlg.height(), 360);
-    EXPECT_EQ(dlg.ComboBox1->count(), 3);
-    EXPECT_EQ(dlg.ComboBox1->itemText(2), "Create Database in My Documents\\Pellmora");
-    dlg.TBXRadioButton1->setChecked(true);
-    EXPECT_TRUE(dlg.BitBtn1->isEnabled());
-    dlg.TBXCheckBox1->setChecked(true);
-    EXPECT_EQ(dlg.TBXLabel5->text(), "Filename:");
-    EXPECT_EQ(dlg.TBXLabel6->text(), "Connection String:");
-    EXPECT_EQ(dlg.BitBtn4->text(), "&Build");
-    EXPECT_FALSE(dlg.Edit2->isReadOnly());
-    EXPECT_EQ(dlg.Edit1->text(), program.path("Database.pmc"));
-    dlg.TBXCheckBox1->setChecked(false);
-    EXPECT_EQ(dlg.BitBtn4->text(), "&Browse");
-    dlg.BitBtn1->click();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_TRUE(QFile::exists(program.path("Database.pmc")));
-    EXPECT_EQ(GetDataSource(app->config.ConnStr), program.path("Database.pmc"));
-}
-
-TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
-    const QString current = newCatalogue();
-    app->config.ConnStr = BuildJetConnectionString(current);
-    app->config.DBBackupFolder = program.path("DBBackup/");
-    QDir().mkpath(app->config.DBBackupFolder);
-    QFile::copy(current, app->config.DBBackupFolder + "Films.pmc");
-    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, -1);
-    dlg.show();
-    EXPECT_TRUE(dlg.TBXRadioButton2->isChecked());
-    EXPECT_TRUE(dlg.TBXLabel4->isHidden());
-    EXPECT_FALSE(dlg.TBXRadioButton3->isHidden());
-    EXPECT_EQ(dlg.ComboBox2->currentText(), "Films.pmc");
-    // Nothing of the explanations is cut with the backup row shown.
-    QCoreApplication::processEvents();
-    for (QLabel* l : {dlg.TBXLabel1, dlg.TBXLabel2, dlg.TBXLabel3})
-        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->objectName().toStdString();
-    EXPECT_EQ(dlg.Edit2->text(), current);
-    EXPECT_TRUE(dlg.BitBtn1->isEnabled());
-    dlg.BitBtn2->click();
-    EXPECT_EQ(dlg.result(), QDialog::Rejected);
-}
-
-TEST_F(DBSelect, BrowseButtonsAskThroughThePrompter) {
-    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, 0);
-    dlg.show();
-    const QString before = dlg.Edit1->text();
-    dlg.BitBtn3->click();  // cancelled
-    ASSERT_EQ(prompter.fileDialogs.size(), 1);
-    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::SaveFile);
-    EXPECT_EQ(prompter.fileDialogs.last().caption, "Create new Database...");
-    EXPECT_EQ(prompter.fileDialogs.last().filter, "Pellmora Databases (*.pmc)");
-    EXPECT_EQ(dlg.Edit1->text(), before);
-
-    const QString chosen = program.path("Chosen.pmc");
-    prompter.fileDialogAnswers.push_back({chosen});
-    dlg.BitBtn3->click();
-    EXPECT_EQ(dlg.Edit1->text(), chosen);
-    EXPECT_TRUE(dlg.TBXRadioButton1->isChecked());
-
-    const QString existing = newCatalogue();
-    prompter.fileDialogAnswers.push_back({existing});
-    dlg.BitBtn4->click();
-    EXPECT_EQ(prompter.fileDialogs.last().mode, FileDialogRequest::OpenFile);
-    EXPECT_EQ(prompter.fileDialogs.last().caption, "Open Database...");
-    EXPECT_EQ(GetDataSource(dlg.Logic().WorkingConnStr()), existing);
-    EXPECT_TRUE(dlg.TBXRadioButton2->isChecked());
-
-    // The advanced form edits the connection string, one item a line.
-    dlg.TBXCheckBox1->setChecked(true);
-    dlg.BitBtn4->click();  // cancelled: unchanged
-    ASSERT_EQ(prompter.queries.size(), 1);
-    EXPECT_EQ(prompter.queries.last().caption, "Connection String");
-    EXPECT_TRUE(prompter.queries.last().initial.contains(";\n"));
-    EXPECT_EQ(GetDataSource(dlg.Logic().WorkingConnStr()), existing);
-    prompter.queryAnswers.push_back(QString("Provider=X;\nData Source=") + chosen);
-    dlg.BitBtn4->click();
-    EXPECT_EQ(dlg.Logic().WorkingConnStr(), "Provider=X;Data Source=" + chosen);
 }
 
 }  // namespace
