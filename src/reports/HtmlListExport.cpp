@@ -11,20 +11,26 @@ namespace pellmora {
 
 namespace {
 
-constexpr std::array<const char*, 10> kKeys = {
-    "PlayTime_String1", "Video_Codec_List",       "V0_Width",    "V0_Height",  "V0_FrameRate",
-    "Audio_Codec_List", "A0_SamplingRate_String", "A0_Channels", "A0_BitRate", "FileSize_String"};
+struct InfoKey {
+    std::string_view name;
+};
+constexpr std::array<InfoKey, 10> kKeys = {{{"PlayTime_String1"},
+                                            {"Video_Codec_List"},
+                                            {"V0_Width"},
+                                            {"V0_Height"},
+                                            {"V0_FrameRate"},
+                                            {"Audio_Codec_List"},
+                                            {"A0_SamplingRate_String"},
+                                            {"A0_Channels"},
+                                            {"A0_BitRate"},
+                                            {"FileSize_String"}}};
 
-bool sameKey(std::string_view a, const char* key) {
-    const size_t n = std::strlen(key);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        char k = key[i];
-        if (k >= 'A' && k <= 'Z') k = char(k - 'A' + 'a');
-        if (c != k) return false;
-    }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameKey(std::string_view a, std::string_view key) {
+    if (a.size() != key.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(key[i])) return false;
     return true;
 }
 
@@ -35,16 +41,21 @@ QString cell(const QString& s) { return HtmlEncode(s); }
 TListInfoValues ListInfoValuesOf(std::string_view info) {
     std::array<std::optional<QString>, kKeys.size()> found;
     size_t left = kKeys.size();
-    size_t pos = 0;
-    while (pos <= info.size() && left > 0) {
-        size_t end = info.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = info.size();
-        const std::string_view line = info.substr(pos, end - pos);
+    const char* p = info.data();
+    const char* const end = p + info.size();
+    while (p < end && left > 0) {
+        // A line ends at CR LF, a lone LF or a lone CR.
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(stop - p)));
+        const char* lineEnd = cr ? cr : stop;
+        const char* next = cr ? (cr + 1 == nl ? nl + 1 : cr + 1) : (nl ? nl + 1 : end);
+        const std::string_view line(p, size_t(lineEnd - p));
         const size_t eq = line.find('=');
         if (eq != std::string_view::npos) {
             const std::string_view key = line.substr(0, eq);
             for (size_t k = 0; k < kKeys.size(); ++k) {
-                if (!found[k] && sameKey(key, kKeys[k])) {
+                if (!found[k] && sameKey(key, kKeys[k].name)) {
                     const std::string_view value = line.substr(eq + 1);
                     found[k] = QString::fromUtf8(value.data(), qsizetype(value.size()));
                     --left;
@@ -52,9 +63,7 @@ TListInfoValues ListInfoValuesOf(std::string_view info) {
                 }
             }
         }
-        if (end >= info.size()) break;
-        // CR LF is one break; a lone CR or LF is one too.
-        pos = end + (info[end] == '\r' && end + 1 < info.size() && info[end + 1] == '\n' ? 2 : 1);
+        p = next;
     }
     const auto v = [&](size_t k) { return found[k].value_or(QString()); };
     return {v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9)};

@@ -56,6 +56,9 @@ QByteArray reference(char32_t code) { return "&#" + QByteArray::number(quint32(c
 
 // Latin-1 by hand: the common case, and a large export goes through it.
 QByteArray encodeLatin1(QStringView text) {
+    qsizetype wide = 0;
+    for (const QChar c : text) wide += c.unicode() >= 0x100;
+    if (wide == 0) return text.toLatin1();
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
