@@ -512,4 +512,18 @@ TEST_F(CliExport, AnUnwritableTargetFailsAndLeavesNothing) {
     EXPECT_EQ(QDir(u.base + "/shut").entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+TEST_F(CliExport, AFullStandardOutputFails) {
+    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "/dev/full is needed";
+    for (const char* format : {"html", "csv", "json"}) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setStandardOutputFile("/dev/full");
+        p.start(PELLMORA_CLI, onCatalogue({"export", "--format", format}));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1) << format;
+        EXPECT_TRUE(p.readAllStandardError().contains("pellmora-cli: cannot write the output"))
+            << format;
+    }
+}
+
 }  // namespace
