@@ -268,10 +268,13 @@ QString StatsPageForView(const QString& page) {
     for (auto it = bar.globalMatch(page); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(page).mid(from, m.capturedStart() - from);
-        if (m.captured(1).toInt() > 0)
-            out += "<table cellspacing=\"0\" cellpadding=\"0\" width=\"" + m.captured(1) +
-                   "\"><tr><td style=\"background-color:" + m.captured(2) +
-                   "; font-size:4px; padding:0px\">&nbsp;</td></tr></table>";
+        const QString width = m.captured(1);
+        const QString colour = m.captured(2);
+        if (width.toInt() > 0)
+            out += "<table cellspacing=\"0\" cellpadding=\"0\" width=\"" + width +
+                   "\" height=\"6\" bgcolor=\"" + colour + "\"><tr><td width=\"" + width +
+                   "\" height=\"6\" bgcolor=\"" + colour + "\" style=\"background-color:" + colour +
+                   "; padding:0px\"></td></tr></table>";
         from = m.capturedEnd();
     }
     out += QStringView(page).mid(from);

@@ -106,8 +106,9 @@ TEST(StatisticsView, BarsBecomeTablesOfTheirWidthAndColour) {
         "overflow:hidden;\">&nbsp;</div></td>";
     EXPECT_EQ(StatsPageForView(written),
               "<td align=\"left\" width=\"200px\"><table cellspacing=\"0\" cellpadding=\"0\" "
-              "width=\"24\"><tr><td style=\"background-color:#678ad7; font-size:4px; "
-              "padding:0px\">&nbsp;</td></tr></table></td><td></td>");
+              "width=\"24\" height=\"6\" bgcolor=\"#678ad7\"><tr><td width=\"24\" height=\"6\" "
+              "bgcolor=\"#678ad7\" style=\"background-color:#678ad7; padding:0px\"></td></tr>"
+              "</table></td><td></td>");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include "app/ui/HtmlView.h"
 #include "reports/ReportOpener.h"
@@ -128,6 +129,22 @@ TEST_F(ReportWindows, ListExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(asked.filter, "HTML files (*.htm *.html);;All files (*)");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"all.htm", "some.html"}));
+}
+
+TEST(HtmlViewTest, StyleSheetsInCommentsAreShown) {
+    EXPECT_EQ(
+        UnwrapStyleComments("<head><STYLE type=\"text/css\">\r\n<!--\r\nbody {color: red}\r\n-->"
+                            "\r\n</STYLE></head><body><!-- kept --></body>"),
+        "<head><STYLE type=\"text/css\">\r\n\r\nbody {color: red}\r\n\r\n</STYLE></head>"
+        "<body><!-- kept --></body>");
+    test::ScriptedPrompter prompter;
+    HtmlView view(prompter);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath("p.htm"),
+                    "<html><head><style>\r\n<!--\r\nbody {background-color: #EEEEEE}\r\n-->\r\n"
+                    "</style></head><body>x</body></html>");
+    view.Navigate(dir.filePath("p.htm"));
+    EXPECT_EQ(view.document()->rootFrame()->frameFormat().background().color(), QColor("#EEEEEE"));
 }
 
 TEST(HtmlViewTest, NavigatesLocalPagesWithTheirPicturesAndSavesThem) {

@@ -8,12 +8,32 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "app/Prompter.h"
 #include "platform/FileUtils.h"
 
 namespace pellmora {
+
+QString UnwrapStyleComments(const QString& page) {
+    static const QRegularExpression style(
+        "(<style[^>]*>)(.*?)(</style>)",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = style.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString rules = m.captured(2);
+        rules.replace("<!--", "").replace("-->", "");
+        out += QStringView(page).mid(from, m.capturedStart() - from);
+        out += m.captured(1) + rules + m.captured(3);
+        from = m.capturedEnd();
+    }
+    if (from == 0) return page;
+    out += QStringView(page).mid(from);
+    return out;
+}
 
 HtmlView::HtmlView(Prompter& prompter, QWidget* parent)
     : QTextBrowser(parent), prompter_(prompter) {
@@ -81,7 +101,7 @@ QVariant HtmlView::loadResource(int type, const QUrl& name) {
     // The page's own charset, as it declares it; UTF-8 when it names none we know.
     QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    QString text = UnwrapStyleComments(decoder.decode(bytes));
     if (PageFilter) text = PageFilter(text);
     return text;
 }

@@ -12,6 +12,10 @@ namespace pellmora {
 class Prompter;
 struct FileDialogRequest;
 
+// Our view's parser drops a style sheet that sits in an HTML comment, as pages
+// have long written them for old browsers: the page as shown loses the comment marks.
+QString UnwrapStyleComments(const QString& page);
+
 // The save dialog's answer, with defaultSuffix added to a name typed without
 // one (and the user asked before that name replaces a file); empty on cancel.
 QString ChooseSaveName(Prompter& prompter, const FileDialogRequest& request,

@@ -41,6 +41,7 @@ TfrmStats::TfrmStats(TMainDataModule& dm, const TIniConfig& config, Prompter& pr
 
     QAction* save = CharsetToolbar->addAction("Save...");
     save->setObjectName("SaveItem");
+    save->setIconText(save->text());  // a tool button would drop the dots
     connect(save, &QAction::triggered, WebBrowser, &HtmlView::SaveAsDialog);
     auto* printMenu = new QMenu(this);
     QAction* printDlg = printMenu->addAction("Print...");
