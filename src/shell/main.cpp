@@ -5,7 +5,6 @@
 
 #include "app/ui/SplashUnit.h"
 #include "browser/PreviewPlayer.h"
-#include "browser/ui/MainUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/ui/QtCatalogueDialogs.h"
 #include "ingest/ui/QtSourceDialogs.h"
@@ -16,6 +15,7 @@
 #include "shell/AppCore.h"
 #include "shell/ProgramArguments.h"
 #include "shell/QtPrompter.h"
+#include "shell/ui/MainUnit.h"
 
 using namespace pellmora;
 

@@ -35,6 +35,10 @@ struct ViewState {
     int refreshes = 0;
 };
 
+// The main window's dockable panels.
+const QStringList kPanels = {"DockableDataPanel", "DockableDiscPanel", "DockableActionPanel",
+                             "DockableViewPanel"};
+
 // A main window frame with the toolbars and panels the appearance knows by name.
 struct Frame {
     QMainWindow window;
@@ -46,7 +50,7 @@ struct Frame {
         window.setMinimumSize(620, 460);
         window.setCentralWidget(new QLabel("client"));
         window.setDockNestingEnabled(true);
-        for (const QString& name : TMainAppearance::PanelNames()) {
+        for (const QString& name : kPanels) {
             auto* d = new QDockWidget(name, &window);
             d->setObjectName(name);
             d->setWidget(new QLabel(name));
@@ -85,7 +89,7 @@ struct Frame {
 
 QHash<QString, QRect> geometryOf(Frame& f) {
     QHash<QString, QRect> out;
-    for (const QString& n : TMainAppearance::PanelNames()) {
+    for (const QString& n : f.appearance->PanelNames()) {
         auto* d = f.window.findChild<QDockWidget*>(n);
         out[n] = d->isHidden() ? QRect() : d->geometry();
     }
@@ -244,7 +248,7 @@ TEST_F(MainAppearanceTest, ToggleAllHidesAndRestoresThePanelsItHid) {
     f.dock("DockableViewPanel")->hide();
     f.appearance->ToggleAll();
     EXPECT_TRUE(f.appearance->TabShow());
-    for (const QString& n : TMainAppearance::PanelNames())
+    for (const QString& n : f.appearance->PanelNames())
         EXPECT_TRUE(f.window.findChild<QDockWidget*>(n)->isHidden());
     f.appearance->ToggleAll();
     EXPECT_FALSE(f.appearance->TabShow());

@@ -26,8 +26,9 @@
 #include "browser/BrowserState.h"
 #include "browser/MainListModel.h"
 #include "browser/PreviewPlayer.h"
+#include "browser/ui/DataBasePanel.h"
 #include "browser/ui/FDateUnit.h"
-#include "browser/ui/MainUnit.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -53,7 +54,7 @@ struct Browse : CatalogueFixture {
                      "('one', '', 0, 0), ('two', 'Drama', 0, 0), ('three', '', 1, 0), "
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
@@ -62,7 +63,8 @@ struct Browse : CatalogueFixture {
     }
     QStringList titles() {
         QStringList out;
-        for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
+        for (int i = 0; i < w->DataBase().Model()->rowCount(); ++i)
+            out << w->DataBase().Model()->Row(i).Caption;
         return out;
     }
     QAction* action(const char* name) { return child<QAction>(name); }
@@ -157,36 +159,36 @@ TEST_F(Browse, RefreshKeepsSelectionAndFocusAndCountsThem) {
     // First start: no categories chosen, so records without a category are listed.
     EXPECT_EQ(titles(), QStringList({"one", "three"}));
     EXPECT_EQ(child<QToolButton>("NavItem")->text(), "<uncategorised>");
-    w->ShowAllClick();
+    w->DataBase().ShowAllClick();
     EXPECT_EQ(titles(), QStringList({"five", "one", "three", "two"}));
     EXPECT_EQ(child<QToolButton>("NavItem")->text(), "All categories");
     EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "4 item(s)");
     QItemSelection sel;
-    sel.select(w->ListModel()->index(1, 0), w->ListModel()->index(1, 1));
-    sel.select(w->ListModel()->index(3, 0), w->ListModel()->index(3, 1));
+    sel.select(w->DataBase().Model()->index(1, 0), w->DataBase().Model()->index(1, 1));
+    sel.select(w->DataBase().Model()->index(3, 0), w->DataBase().Model()->index(3, 1));
     child<QTreeView>("MainListView")
         ->selectionModel()
         ->select(sel, QItemSelectionModel::ClearAndSelect);
     child<QTreeView>("MainListView")
         ->selectionModel()
-        ->setCurrentIndex(w->ListModel()->index(3, 0), QItemSelectionModel::NoUpdate);
+        ->setCurrentIndex(w->DataBase().Model()->index(3, 0), QItemSelectionModel::NoUpdate);
     EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "2 of 4 item(s) selected");
     // Another process adds a record; the refresh shows it and keeps the selection.
     patch(GetDataSource(app->config.ConnStr),
           {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('a new one', '')"});
-    w->RefreshList();
+    w->DataBase().RefreshList();
     EXPECT_EQ(titles(), QStringList({"a new one", "five", "one", "three", "two"}));
     EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "2 of 5 item(s) selected");
-    EXPECT_EQ(w->SelectedRecordNumber(), "2");  // "two", the focused row
+    EXPECT_EQ(w->DataBase().SelectedRecordNumber(), "2");  // "two", the focused row
     // A record deleted meanwhile drops out; the other selected row stays selected.
     patch(GetDataSource(app->config.ConnStr), {"DELETE FROM MAIN_TABLE WHERE NAME = 'two'"});
-    w->RefreshList();
+    w->DataBase().RefreshList();
     EXPECT_EQ(child<QLabel>("StatusLabel")->text(), "4 item(s)");
-    EXPECT_EQ(w->SelectedRecordNumber(), "1");
+    EXPECT_EQ(w->DataBase().SelectedRecordNumber(), "1");
 }
 
 TEST_F(Browse, FilterCommandsAndHistory) {
-    w->ShowAllClick();
+    w->DataBase().ShowAllClick();
     w->OnlyLastImportedClick();
     EXPECT_EQ(titles(), QStringList({"five", "three"}));
     EXPECT_FALSE(child<QToolBar>("FilterToolbar")->isHidden());
@@ -202,16 +204,16 @@ TEST_F(Browse, FilterCommandsAndHistory) {
     EXPECT_EQ(titles(), QStringList({"four"}));
     action("PhantomDontShowItem")->trigger();
 
-    w->BackClick();  // to "Show all"
+    w->DataBase().BackClick();  // to "Show all"
     EXPECT_FALSE(w->Browser().Filter.OnlyLastImported);
     EXPECT_EQ(titles().size(), 4);
     EXPECT_TRUE(child<QToolBar>("FilterToolbar")->isHidden());
-    w->ForwardClick();
+    w->DataBase().ForwardClick();
     EXPECT_TRUE(w->Browser().Filter.OnlyLastImported);
 
     child<QLineEdit>("SearchEdit")->setText("T");
     w->SearchBtnClick();
-    w->ShowAllClick();
+    w->DataBase().ShowAllClick();
     child<QLineEdit>("SearchEdit")->setText("t");
     w->SearchBtnClick();
     EXPECT_EQ(titles(), QStringList({"three", "two"}));
@@ -223,7 +225,7 @@ TEST_F(Browse, FilterCommandsAndHistory) {
 
     // "Show all" in the current category keeps the category set.
     w->Browser().SelectCategory("Drama");
-    w->RefreshList();
+    w->DataBase().RefreshList();
     action("ShowAllCurrentItem")->trigger();
     EXPECT_EQ(titles(), QStringList({"two"}));
     EXPECT_EQ(child<QToolButton>("NavItem")->text(), "Drama");
@@ -232,17 +234,17 @@ TEST_F(Browse, FilterCommandsAndHistory) {
 }
 
 TEST_F(Browse, InfoModesAndSorting) {
-    w->ShowAllClick();
+    w->DataBase().ShowAllClick();
     child<QTreeView>("MainListView")->setColumnWidth(1, 80);
-    w->SetInfoMode(imCategory);
-    EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
+    w->DataBase().SetInfoMode(imCategory);
+    EXPECT_EQ(w->DataBase().Model()->headerData(1, Qt::Horizontal).toString(), "Category");
     // A mode without a stored width: 50 pixels, or what its header and values need.
     EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1),
               qMax(50, WholeWidth(child<QTreeView>("MainListView"), 1)));
-    w->SetInfoMode(imLocation);
+    w->DataBase().SetInfoMode(imLocation);
     EXPECT_EQ(child<QTreeView>("MainListView")->columnWidth(1), 80);  // remembered per mode
-    w->SetInfoMode(imCategory);
-    w->MainListViewHeaderClick(1);
+    w->DataBase().SetInfoMode(imCategory);
+    w->DataBase().HeaderClick(1);
     EXPECT_EQ(titles(), QStringList({"one", "three", "five", "two"}));
 }
 
@@ -320,10 +322,10 @@ TEST_F(Browse, SortedColumnShowsTheIndicator) {
     QHeaderView* header = child<QTreeView>("MainListView")->header();
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), 0);
-    w->MainListViewHeaderClick(1);
+    w->DataBase().HeaderClick(1);
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    w->MainListViewHeaderClick(1);
+    w->DataBase().HeaderClick(1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
@@ -456,7 +458,7 @@ TEST_F(Browse, ViewMenuAndListToolbarShowTheirEntriesInOrder) {
     EXPECT_EQ(modes.first(), InfoModeCaption(0));
     // The Info modes are one exclusive choice that follows the list.
     child<QToolButton>("InfoButton")->menu()->actions().at(imCategory)->trigger();
-    EXPECT_EQ(w->ListModel()->headerData(1, Qt::Horizontal).toString(), "Category");
+    EXPECT_EQ(w->DataBase().Model()->headerData(1, Qt::Horizontal).toString(), "Category");
     EXPECT_FALSE(child<QToolButton>("InfoButton")->menu()->actions().at(0)->isChecked());
 }
 

@@ -12,10 +12,11 @@
 
 #include "app/IniFile.h"
 #include "browser/MainListModel.h"
+#include "browser/ui/DataBasePanel.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/NullPlayer.h"
 
@@ -38,7 +39,7 @@ struct Look : CatalogueFixture {
         patch(path, {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('one', ''), "
                      "('two', 'Drama'), ('three', 'Comedy'), ('four', 'Drama')"});
         app->config.ConnStr = BuildJetConnectionString(path);
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
     }
     // A new start of the program on the same folder.
     void start() {
@@ -59,21 +60,22 @@ struct Look : CatalogueFixture {
     }
     QHash<QString, QRect> layout() {
         QHash<QString, QRect> out;
-        for (const QString& n : TMainAppearance::PanelNames()) {
+        for (const QString& n : w->Appearance().PanelNames()) {
             auto* d = w->findChild<QDockWidget*>(n);
             // A tab behind another lies outside the window.
             const bool shown =
                 !d->isHidden() && (d->isFloating() || w->rect().contains(d->geometry().center()));
             out[n] = shown ? d->geometry() : QRect();
         }
-        for (const QString& n : TMainAppearance::ToolbarNames())
+        for (const QString& n : w->Appearance().ToolbarNames())
             if (auto* t = w->findChild<QToolBar*>(n))
                 out[n] = t->isHidden() ? QRect() : t->geometry();
         return out;
     }
     QStringList titles() {
         QStringList out;
-        for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
+        for (int i = 0; i < w->DataBase().Model()->rowCount(); ++i)
+            out << w->DataBase().Model()->Row(i).Caption;
         return out;
     }
 };
@@ -89,10 +91,10 @@ TEST_F(Look, TheWindowComesBackAsTheUserLeftIt) {
         w->findChild<QDockWidget*>("DockableDiscPanel")->hide();
         w->findChild<QToolBar*>("WorkSpaceToolbar")->show();
         w->resizeDocks({w->findChild<QDockWidget*>("DockableActionPanel")}, {230}, Qt::Horizontal);
-        w->SetInfoMode(imCategory);
-        w->MainListViewHeaderClick(1);  // by category
+        w->DataBase().SetInfoMode(imCategory);
+        w->DataBase().HeaderClick(1);  // by category
         w->Browser().SelectCategory("Drama");
-        w->RefreshList();
+        w->DataBase().RefreshList();
         w->showMaximized();
         settle();
         before = layout();
@@ -108,13 +110,27 @@ TEST_F(Look, TheWindowComesBackAsTheUserLeftIt) {
     EXPECT_TRUE(w->isMaximized());
     const auto after = layout();
     for (const QString& n : before.keys()) EXPECT_EQ(before[n], after[n]) << n.toStdString();
-    EXPECT_EQ(w->ListModel()->InfoColumnId(), imCategory);
-    EXPECT_EQ(w->ListModel()->ColumnToSort, 1);
+    EXPECT_EQ(w->DataBase().Model()->InfoColumnId(), imCategory);
+    EXPECT_EQ(w->DataBase().Model()->ColumnToSort, 1);
     EXPECT_EQ(w->Browser().Filter.CatList, QStringList({"Drama"}));
     EXPECT_EQ(titles(), QStringList({"four", "two"}));
     w->showNormal();
     settle();
     EXPECT_EQ(w->geometry(), normal);
+}
+
+// The stored layout covers the toolbars and panels the window has, and no others.
+TEST_F(Look, TheLayoutKnowsTheToolbarsAndPanelsTheWindowMade) {
+    start();
+    QStringList toolbars = w->Appearance().ToolbarNames();
+    toolbars.sort();
+    EXPECT_EQ(toolbars.join(" ").toStdString(),
+              "DataBaseToolbar FilterToolbar MenuBar NavToolbar StdToolbar StyleToolbar "
+              "TinyMenuToolbar ToolsToolbar WindowListToolbar WorkSpaceToolbar");
+    QStringList panels = w->Appearance().PanelNames();
+    panels.sort();
+    EXPECT_EQ(panels.join(" ").toStdString(),
+              "DockableActionPanel DockableDataPanel DockableDiscPanel DockableViewPanel");
 }
 
 TEST_F(Look, WorkspaceCommandsFromTheConfigMenuAndToolbar) {
@@ -151,7 +167,7 @@ TEST_F(Look, WorkspaceCommandsFromTheConfigMenuAndToolbar) {
 TEST_F(Look, ToggleAllWindowListAndFloatBar) {
     start();
     child<QAction>("ToggleAllItem")->trigger();
-    for (const QString& n : TMainAppearance::PanelNames())
+    for (const QString& n : w->Appearance().PanelNames())
         EXPECT_TRUE(w->findChild<QDockWidget*>(n)->isHidden()) << n.toStdString();
     child<QAction>("ToggleAllItem")->trigger();
     EXPECT_FALSE(w->findChild<QDockWidget*>("DockableDataPanel")->isHidden());

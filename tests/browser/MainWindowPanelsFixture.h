@@ -17,11 +17,12 @@
 #include "browser/MainListModel.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/TagStore.h"
+#include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionTree.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/PreviewView.h"
 #include "browser/ui/TagListView.h"
 #include "browser/ui/TagPanel.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/ScriptedTagEditor.h"
 
@@ -71,7 +72,7 @@ struct Panels : CatalogueFixture {
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.PreviewDelay = 0;
         app->config.PreviewAutoPlay = false;
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
     }
     void open() {
         w = std::make_unique<TfrmMain>(TMainServices{
@@ -80,7 +81,7 @@ struct Panels : CatalogueFixture {
         ASSERT_FALSE(w->NoCatalogue());
         w->show();
         w->Browser().SelectAllCategories();
-        w->RefreshList();
+        w->DataBase().RefreshList();
         // No GL under the offscreen platform: the video area is never shown
         // and the null output loads at once.
         if (!kPanelsOnDisplay) player.SetOutputReady(true);
@@ -96,26 +97,31 @@ struct Panels : CatalogueFixture {
     TDescriptionTree* tree() { return child<TDescriptionTree>("DiscTreeView"); }
     TTagPanel* tags() { return w->findChild<TTagPanel*>(); }
     int rowOf(const QString& caption) {
-        for (int i = 0; i < w->ListModel()->rowCount(); ++i)
-            if (w->ListModel()->Row(i).Caption == caption) return i;
+        for (int i = 0; i < w->DataBase().Model()->rowCount(); ++i)
+            if (w->DataBase().Model()->Row(i).Caption == caption) return i;
         return -1;
     }
     QString numberOf(const QString& caption) {
-        return w->ListModel()->index(rowOf(caption), 0).data(TMainListModel::NumberRole).toString();
+        return w->DataBase()
+            .Model()
+            ->index(rowOf(caption), 0)
+            .data(TMainListModel::NumberRole)
+            .toString();
     }
     void select(const QStringList& captions) {
         list()->clearSelection();
         for (const QString& c : captions)
             list()->selectionModel()->select(
-                w->ListModel()->index(rowOf(c), 0),
+                w->DataBase().Model()->index(rowOf(c), 0),
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         if (!captions.isEmpty())
-            list()->selectionModel()->setCurrentIndex(w->ListModel()->index(rowOf(captions[0]), 0),
-                                                      QItemSelectionModel::NoUpdate);
+            list()->selectionModel()->setCurrentIndex(
+                w->DataBase().Model()->index(rowOf(captions[0]), 0), QItemSelectionModel::NoUpdate);
     }
     QStringList titles() {
         QStringList out;
-        for (int i = 0; i < w->ListModel()->rowCount(); ++i) out << w->ListModel()->Row(i).Caption;
+        for (int i = 0; i < w->DataBase().Model()->rowCount(); ++i)
+            out << w->DataBase().Model()->Row(i).Caption;
         out.sort();
         return out;
     }

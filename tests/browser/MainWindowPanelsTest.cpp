@@ -93,7 +93,7 @@ TEST_F(Panels, PanelsShowTheSelectedRecordAsStoredAfterEachChange) {
     };
     for (const auto& c : cases) {
         c.run();
-        ASSERT_EQ(w->SelectedRecordNumber(), clip) << c.change;
+        ASSERT_EQ(w->DataBase().SelectedRecordNumber(), clip) << c.change;
         for (const QString& line : c.shown)
             EXPECT_TRUE(has(line)) << c.change << ": " << line.toStdString();
     }
@@ -106,7 +106,7 @@ TEST_F(Panels, PanelsShowTheSelectedRecordAsStoredAfterEachChange) {
     // Deleted: nothing is shown of it any more.
     prompter.answers.push_back(Answer::Yes);
     child<QAction>("PopupDeleteItem")->trigger();
-    EXPECT_EQ(w->ListModel()->RowOfNumber(clip.toLongLong()), -1);
+    EXPECT_EQ(w->DataBase().Model()->RowOfNumber(clip.toLongLong()), -1);
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
     EXPECT_TRUE(player.PendingFile().isEmpty());
 }
@@ -129,7 +129,7 @@ TEST_F(Panels, PreviewShownLaterLoadsTheCurrentRecord) {
 
 TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
     app->config.TagListStyle = 1;
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     open();
     TTagPanel* panel = tags();
     ASSERT_NE(panel, nullptr);
@@ -145,7 +145,7 @@ TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
     EXPECT_EQ(w->Browser().TickedTags, QStringList({"Sad"}));
     EXPECT_EQ(titles(), QStringList({"clip"}));
 
-    SaveTag(app->dm, "New", "", 0);
+    ASSERT_TRUE(SaveTag(app->dm, "New", "", 0));
     w->FullRefresh();
     EXPECT_EQ(panel->View()->Count(), 3);
     EXPECT_TRUE(w->Browser().TickedTags.isEmpty());
@@ -196,8 +196,12 @@ TEST_F(Panels, ListPopupTagMenusFollowTheSelection) {
     EXPECT_TRUE(funOnOne->isChecked());
     funOnOne->trigger();
     EXPECT_FALSE(recordTags("plain").contains("Fun"));
-    EXPECT_TRUE(
-        w->ListModel()->index(rowOf("clip"), 0).data(Qt::ToolTipRole).toString().contains("Fun"));
+    EXPECT_TRUE(w->DataBase()
+                    .Model()
+                    ->index(rowOf("clip"), 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("Fun"));
 }
 
 TEST_F(Panels, TagDroppedOnARowIsAttachedToIt) {
@@ -217,7 +221,8 @@ TEST_F(Panels, TagDroppedOnARowIsAttachedToIt) {
         QCoreApplication::sendEvent(viewport, &drop);
         return drop.isAccepted();
     };
-    const QPoint onPlain = list()->visualRect(w->ListModel()->index(rowOf("plain"), 0)).center();
+    const QPoint onPlain =
+        list()->visualRect(w->DataBase().Model()->index(rowOf("plain"), 0)).center();
     EXPECT_TRUE(dropAt(onPlain, kTagMimeType));
     EXPECT_EQ(recordTags("plain"), QStringList({"Fun"}));
 
@@ -225,7 +230,8 @@ TEST_F(Panels, TagDroppedOnARowIsAttachedToIt) {
     const QPoint below(5, viewport->height() - 2);
     ASSERT_FALSE(list()->indexAt(below).isValid());
     dropAt(below, kTagMimeType);
-    dropAt(list()->visualRect(w->ListModel()->index(rowOf("gone"), 0)).center(), "text/plain");
+    dropAt(list()->visualRect(w->DataBase().Model()->index(rowOf("gone"), 0)).center(),
+           "text/plain");
     EXPECT_TRUE(recordTags("gone").isEmpty());
     EXPECT_EQ(recordTags("clip"), QStringList({"Sad"}));
 }

@@ -5,9 +5,10 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "maintenance/FileRenLogic.h"
-#include "maintenance/ui/FileRenUnit.h"
-#include "maintenance/ui/SelCategUnit.h"
+#include "browser/CategoryTicks.h"
+#include "browser/ui/SelCategUnit.h"
+#include "records/FileRenLogic.h"
+#include "records/ui/FileRenUnit.h"
 
 using namespace pellmora;
 

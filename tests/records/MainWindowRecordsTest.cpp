@@ -18,12 +18,13 @@
 #include <memory>
 
 #include "browser/MainListModel.h"
-#include "browser/ui/MainUnit.h"
+#include "browser/ui/DataBasePanel.h"
 #include "ingest/FolderScan.h"
 #include "ingest/ui/AliasUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "records/RecordsFixture.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
 #include "support/NullPlayer.h"
 
 using namespace pellmora;
@@ -89,15 +90,15 @@ TEST_F(MainWindowRecords, CommandsReachTheirHandlers) {
     ASSERT_EQ(editor.edits.size(), 1);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join("|").toStdString();
     EXPECT_EQ(count(), 3);
-    ASSERT_EQ(w->ListModel()->rowCount(), 1);
-    EXPECT_EQ(w->ListModel()->Row(0).Caption, "New Clip");
+    ASSERT_EQ(w->DataBase().Model()->rowCount(), 1);
+    EXPECT_EQ(w->DataBase().Model()->Row(0).Caption, "New Clip");
 
     // Edit: the edit dialog opens for the selected record.
     action("ShowAllItem")->trigger();
-    ASSERT_EQ(w->ListModel()->rowCount(), 3);
-    const int goneRow = w->ListModel()->RowOfNumber(gone);
+    ASSERT_EQ(w->DataBase().Model()->rowCount(), 3);
+    const int goneRow = w->DataBase().Model()->RowOfNumber(gone);
     list()->selectionModel()->select(
-        w->ListModel()->index(goneRow, 0),
+        w->DataBase().Model()->index(goneRow, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     action("PopupEditItem")->trigger();
     ASSERT_EQ(editor.edits.size(), 2);
@@ -108,7 +109,7 @@ TEST_F(MainWindowRecords, CommandsReachTheirHandlers) {
     action("PopupDeleteItem")->trigger();
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(kept));
-    EXPECT_EQ(w->ListModel()->rowCount(), 2);
+    EXPECT_EQ(w->DataBase().Model()->rowCount(), 2);
 
     // Folder import: the folder-scan window opens for the chosen folder.
     QDir(files.path()).mkpath("more");
@@ -178,11 +179,12 @@ TEST_F(MainWindowRecords, AnEditKeepsTheCategoryChoice) {
         return true;
     };
     const auto edit = [&](const QString& number) {
-        list()->setCurrentIndex(w->ListModel()->index(w->ListModel()->RowOfNumber(number), 0));
+        list()->setCurrentIndex(
+            w->DataBase().Model()->index(w->DataBase().Model()->RowOfNumber(number), 0));
         action("PopupEditItem")->trigger();
     };
     const auto listed = [&](const QString& number) {
-        return w->ListModel()->RowOfNumber(number) >= 0;
+        return w->DataBase().Model()->RowOfNumber(number) >= 0;
     };
     const auto navigatorItems = [&] {
         Q_EMIT nav->menu()->aboutToShow();
@@ -238,8 +240,8 @@ TEST_F(MainWindowRecords, TheListTakesDroppedFilesAndFolders) {
     open();
     drop({QUrl::fromLocalFile(files.filePath("Window_Drop.avi"))});
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messageTexts().join("|").toStdString();
-    ASSERT_EQ(w->ListModel()->rowCount(), 1);
-    EXPECT_EQ(w->ListModel()->Row(0).Caption, "Window Drop");
+    ASSERT_EQ(w->DataBase().Model()->rowCount(), 1);
+    EXPECT_EQ(w->DataBase().Model()->Row(0).Caption, "Window Drop");
     EXPECT_EQ(count(), 2);
 
     // A dropped folder opens the folder-scan window for it.
@@ -253,8 +255,8 @@ TEST_F(MainWindowRecords, DoubleClickRunsTheConfiguredCommand) {
     add("One");
     app->config.DblClickAction = 0;  // edit
     open();
-    list()->setCurrentIndex(w->ListModel()->index(0, 0));
-    w->MainListViewDblClick();
+    list()->setCurrentIndex(w->DataBase().Model()->index(0, 0));
+    w->DataBase().DblClick();
 
     EXPECT_EQ(editor.edits.size(), 1);
 }
@@ -266,7 +268,7 @@ TEST_F(MainWindowRecords, ARecordCommandCommitsTheOpenImportGroupFirst) {
     for (const char* name : {"First.avi", "Second.avi"})
         ASSERT_TRUE(QFile::copy(kClip, files.filePath(name)));
     TFolderScan scan(app->dm, prompter, volumes);
-    commands->BeforeWrite = [&scan] { scan.CommitPending(); };
+    commands->BeforeWrite = [&scan] { EXPECT_TRUE(scan.CommitPending()); };
     QList<TFoundFile> found;
     for (const char* name : {"First.avi", "Second.avi"})
         found << TFoundFile{files.filePath(name), true, false};

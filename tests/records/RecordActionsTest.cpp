@@ -17,12 +17,12 @@
 #include <QUrl>
 
 #include "browser/MainListModel.h"
-#include "browser/ui/MainUnit.h"
 #include "fileops/FileOpsSupport.h"
 #include "records/RecordsFixture.h"
 #include "records/ui/AddUnit.h"
 #include "records/ui/QtRecordEditor.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
 
 using namespace pellmora;
 

@@ -1,10 +1,18 @@
 #!/usr/bin/env python3
 """Keeps the source tree's layers: prints every include that goes against them.
 
-Core folders in order; a core file includes only core folders at or before its
-own, never a ui/ or shell/ header, never a QtWidgets or QtGui header. A ui/
-file includes core and ui/ headers. shell/ includes anything. No file under
-src/ passes MAX_LINES lines.
+Subsystem folders in order. A core file includes only core headers of folders at
+or before its own, never a ui/ or shell/ header, never a QtWidgets or QtGui
+header. A ui/ file includes core and ui/ headers of folders at or before its own,
+never a shell/ header. shell/ includes anything. No file under src/ passes
+MAX_LINES lines.
+
+An include is found as the compiler finds it: a quoted one from the including
+file's folder first, then from src/; an angled one from src/. Either kind that
+lands in src/ is checked; the others (system and Qt headers, generated files)
+are not the tree's.
+
+Usage: check_layers.py [SRC_ROOT]; one line per problem, exit status 1 when any.
 """
 import os
 import re
@@ -38,15 +46,47 @@ def layer_of(rel):
     return parts[0], kind
 
 
+def resolve(src_root, including_dir, bracket, target):
+    """The included file relative to src_root, or None when it is not the tree's."""
+    candidates = []
+    if bracket == '"':
+        candidates.append(os.path.join(including_dir, target))
+    candidates.append(os.path.join(src_root, target))
+    for c in candidates:
+        if os.path.isfile(c):
+            rel = os.path.relpath(os.path.normpath(c), src_root)
+            if rel.startswith(".."):
+                return None  # outside src/
+            return rel.replace(os.sep, "/")
+    return None
+
+
+def rule_broken(folder, kind, tfolder, tkind):
+    """Why a (folder, kind) file may not include a (tfolder, tkind) header, or None."""
+    if kind == "shell":
+        return None
+    if tkind == "shell":
+        return f"{kind} file includes a shell header"
+    if tfolder not in ORDER:
+        return f"includes a header of '{tfolder}', which is not in the layer order"
+    if kind == "core" and tkind == "ui":
+        return "core file includes a window header"
+    if ORDER.index(tfolder) > ORDER.index(folder):
+        what = "window header" if tkind == "ui" else "header"
+        return f"'{folder}' ({kind}) includes a {what} of the later layer '{tfolder}'"
+    return None
+
+
 def check(src_root):
     problems = []
     gui = gui_headers()
-    for dirpath, _, files in os.walk(src_root):
+    for dirpath, dirnames, files in os.walk(src_root):
+        dirnames.sort()
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(dirpath, name)
-            rel = os.path.relpath(path, src_root)
+            rel = os.path.relpath(path, src_root).replace(os.sep, "/")
             folder, kind = layer_of(rel)
             with open(path, encoding="utf-8") as f:
                 lines = f.readlines()
@@ -61,23 +101,18 @@ def check(src_root):
                     continue
                 bracket, target = m.groups()
                 where = f"{path}:{number}"
-                if bracket == "<":
-                    first = target.split("/")[0]
-                    is_gui = first in GUI_MODULES or ("/" not in target and target in gui)
-                    if kind == "core" and is_gui:
-                        problems.append(f"{where}: core file includes the window header <{target}>")
+                included = resolve(src_root, dirpath, bracket, target)
+                if included is None:
+                    if bracket == "<" and kind == "core":
+                        first = target.split("/")[0]
+                        if first in GUI_MODULES or ("/" not in target and target in gui):
+                            problems.append(f"{where}: core file includes the window header <{target}>")
                     continue
-                if not os.path.exists(os.path.join(src_root, target)):
-                    continue  # generated or local to the folder
-                tfolder, tkind = layer_of(target)
-                if kind == "shell":
-                    continue
-                if tkind == "shell":
-                    problems.append(f"{where}: {kind} file includes the shell header \"{target}\"")
-                elif kind == "core" and tkind == "ui":
-                    problems.append(f"{where}: core file includes the window header \"{target}\"")
-                elif kind == "core" and ORDER.index(tfolder) > ORDER.index(folder):
-                    problems.append(f"{where}: '{folder}' includes \"{target}\" of the later layer '{tfolder}'")
+                tfolder, tkind = layer_of(included)
+                why = rule_broken(folder, kind, tfolder, tkind)
+                if why:
+                    shown = f"<{target}>" if bracket == "<" else f'"{target}"'
+                    problems.append(f"{where}: {why}: {shown} ({included})")
     return problems
 
 

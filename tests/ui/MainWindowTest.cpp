@@ -10,8 +10,9 @@
 
 #include "app/IniFile.h"
 #include "app/ui/FittingColumns.h"
-#include "browser/ui/MainUnit.h"
+#include "browser/ui/DataBasePanel.h"
 #include "fileops/ui/FOListUnit.h"
+#include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/NullPlayer.h"
 
@@ -76,7 +77,7 @@ TEST_F(MainWindow, ACatalogueGivenForThisRunLeavesTheConfiguredOne) {
     const QString configured = newCatalogue("Configured.pmc");
     const QString given = newCatalogue("Given.pmc");
     app->config.ConnStr = BuildJetConnectionString(configured);
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     const QByteArray before = test::readFile(program.path("pellmora.ini"));
     app->config.UseCatalogueForThisRun(BuildJetConnectionString(given));
     {
@@ -107,7 +108,7 @@ TEST_F(MainWindow, ACatalogueGivenForThisRunLeavesTheConfiguredOne) {
 
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
@@ -122,7 +123,7 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
 
 TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
@@ -143,13 +144,13 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     patch(path, {"INSERT INTO MAIN_TABLE (NAME, FILESIZE) VALUES ('small', '28201'), "
                  "('large', '2820123456789')"});
     app->config.ConnStr = BuildJetConnectionString(path);
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
     w.resize(900, 600);
     w.show();
-    w.SetInfoMode(1);
+    w.DataBase().SetInfoMode(1);
     auto* list = w.findChild<QTreeView*>("MainListView");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), "FileSize");
@@ -169,10 +170,10 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     mouse(QEvent::MouseMove, edge - 40, Qt::NoButton);
     mouse(QEvent::MouseButtonRelease, edge - 40, Qt::LeftButton);
     ASSERT_EQ(list->columnWidth(1), wanted);
-    w.RefreshList();
+    w.DataBase().RefreshList();
     EXPECT_EQ(list->columnWidth(1), wanted);
-    w.SetInfoMode(0);
-    w.SetInfoMode(1);
+    w.DataBase().SetInfoMode(0);
+    w.DataBase().SetInfoMode(1);
     EXPECT_EQ(list->columnWidth(1), wanted);
 }
 

@@ -130,7 +130,7 @@ void TActionPanel::SetTagListStyle(int style) { TagsPanel->SetViewStyle(style); 
 
 QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
     QWidget* page = ActionPages->widget(static_cast<int>(kPageNames.indexOf(pageName)));
-    Q_ASSERT_X(page, "AddLink", "no such action page");
+    if (!page) return nullptr;
     auto* l = new QLabel("<a href=\"#\">" + caption + "</a>");
     l->setObjectName(caption);
     // A disabled link looks disabled, like its menu item.

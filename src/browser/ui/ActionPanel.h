@@ -39,7 +39,8 @@ public:
     // The tag list's view: 1 for icons, 0 for a list.
     int TagListStyle() const;
     void SetTagListStyle(int style);
-    // A link at the end of the named page ("Actions", "Import", "Export").
+    // A link at the end of the named page ("Actions", "Import", "Export"); none when
+    // there is no such page.
     QLabel* AddLink(const QString& pageName, const QString& caption);
 
     QString SearchText() const;

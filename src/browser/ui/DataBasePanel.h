@@ -63,6 +63,9 @@ public:
     void HeaderClick(int column);
     void DblClick();
 
+    // The list toolbar's command table.
+    std::vector<TCommand> CommandTable();
+
 Q_SIGNALS:
     // The rows were read anew: the records they show may have changed or gone.
     void refreshed();
@@ -72,7 +75,6 @@ protected:
 
 private:
     bool InfoEdgeDrag(QEvent* event);
-    std::vector<TCommand> CommandTable();
     void CreateToolbar();
     // "Show all" in all categories or in the current one.
     void SetShowAllScope(bool all);

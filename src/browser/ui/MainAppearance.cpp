@@ -22,20 +22,26 @@
 
 namespace pellmora {
 
-const QStringList& TMainAppearance::ToolbarNames() {
-    static const QStringList names = {"StdToolbar",        "MenuBar",         "ToolsToolbar",
-                                      "WorkSpaceToolbar",  "TinyMenuToolbar", "StyleToolbar",
-                                      "DataBaseToolbar",   "NavToolbar",      "FilterToolbar",
-                                      "DataStatusToolbar", "TagsToolbar",     "SearchToolbar",
-                                      "ActionsToolbar",    "PreviewToolbar",  "WindowListToolbar"};
+namespace {
+
+QStringList toolbarsOf(const QMainWindow& window) {
+    QStringList names;
+    for (const QToolBar* t : window.findChildren<QToolBar*>())
+        if (!t->objectName().isEmpty()) names << t->objectName();
     return names;
 }
 
-const QStringList& TMainAppearance::PanelNames() {
-    static const QStringList names = {"DockableDataPanel", "DockableDiscPanel",
-                                      "DockableActionPanel", "DockableViewPanel"};
+QStringList panelsOf(const QMainWindow& window) {
+    QStringList names;
+    for (const QDockWidget* d : window.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+        if (!d->objectName().isEmpty()) names << d->objectName();
     return names;
 }
+
+}  // namespace
+
+const QStringList& TMainAppearance::ToolbarNames() const { return layout_->Toolbars(); }
+const QStringList& TMainAppearance::PanelNames() const { return layout_->Panels(); }
 
 TMainAppearance::TMainAppearance(QMainWindow& window, TIniConfig& config, Prompter& prompter,
                                  TAppearanceHooks hooks)
@@ -44,7 +50,7 @@ TMainAppearance::TMainAppearance(QMainWindow& window, TIniConfig& config, Prompt
       config_(config),
       prompter_(prompter),
       hooks_(std::move(hooks)),
-      layout_(std::make_unique<TWindowLayout>(window, ToolbarNames(), PanelNames())),
+      layout_(std::make_unique<TWindowLayout>(window, toolbarsOf(window), panelsOf(window))),
       store_(prompter, [this] { return config_.WorkSpacesFolder; }) {
     desktopStyle_ = QApplication::style()->name();
     // Style names as the style factory lists them ("Fusion", not "fusion").
@@ -309,5 +315,7 @@ void TMainAppearance::ToggleAll() {
     hiddenByToggle_.clear();
     tabShow_ = false;
 }
+
+void TMainAppearance::ToggleXPStyles() { SetXPStyles(!xpStyles_); }
 
 }  // namespace pellmora

@@ -42,9 +42,11 @@ public:
                     TAppearanceHooks hooks);
     ~TMainAppearance() override;
 
-    // The main window's toolbars and dockable panels, by component name.
-    static const QStringList& ToolbarNames();
-    static const QStringList& PanelNames();
+    // The window's toolbars (its own and those inside its panels) and its dockable
+    // panels, by component name, in the order the window made them. The window makes
+    // them all before its appearance.
+    const QStringList& ToolbarNames() const;
+    const QStringList& PanelNames() const;
 
     // Placement, appearance and layout ("DefWorkSpace_") from the configuration file.
     void LoadAppearanceAtStart();
@@ -74,6 +76,8 @@ public:
     void BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle = nullptr);
     void SetTheme(const QString& name);
     void SetXPStyles(bool on);
+    // "XP Style": XP styles on when they are off, and off when on.
+    void ToggleXPStyles();
     void SetMenuStyle(int style);
     QString Theme() const { return theme_; }
     bool XPStyles() const { return xpStyles_; }

@@ -84,7 +84,7 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
         a->setCheckable(true);
         a->setChecked(rate == 1);
         rates->addAction(a);
-        connect(a, &QAction::triggered, this, [this, rate] { player_.SetRate(rate); });
+        connect(a, &QAction::triggered, this, [this, r = rate] { player_.SetRate(r); });
     }
 
     toolbar_->addAction(play_);

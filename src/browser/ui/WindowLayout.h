@@ -29,6 +29,8 @@ struct TDockSizes {
 class TWindowLayout {
 public:
     TWindowLayout(QMainWindow& window, QStringList toolbars, QStringList panels);
+    const QStringList& Toolbars() const { return toolbars_; }
+    const QStringList& Panels() const { return panels_; }
 
     // The item as the window shows it now.
     TDockLayout Capture(const QString& name) const;

@@ -128,4 +128,26 @@ void TWindowList::SetAttached(bool attached) {
 
 void TWindowList::InitialShow() { SetShown(!listToolbar_.isHidden() || attached_); }
 
+void TWindowList::CycleWindows() { mdi_.activateNextSubWindow(); }
+void TWindowList::CascadeWindows() { mdi_.cascadeSubWindows(); }
+void TWindowList::ArrangeWindows() { mdi_.tileSubWindows(); }
+
+void TWindowList::TileHorizontally() {
+    const QList<QMdiSubWindow*> wins = mdi_.subWindowList();
+    const int h = wins.isEmpty() ? 0 : mdi_.viewport()->height() / int(wins.size());
+    for (int i = 0; i < wins.size(); ++i)
+        wins[i]->setGeometry(0, i * h, mdi_.viewport()->width(), h);
+}
+
+void TWindowList::TileVertically() {
+    const QList<QMdiSubWindow*> wins = mdi_.subWindowList();
+    const int w = wins.isEmpty() ? 0 : mdi_.viewport()->width() / int(wins.size());
+    for (int i = 0; i < wins.size(); ++i)
+        wins[i]->setGeometry(i * w, 0, w, mdi_.viewport()->height());
+}
+
+void TWindowList::MinimizeAllWindows() {
+    for (QMdiSubWindow* w : mdi_.subWindowList()) w->showMinimized();
+}
+
 }  // namespace pellmora

@@ -39,6 +39,14 @@ public:
     // Stops following the child windows; the frame is being destroyed.
     void Shutdown();
 
+    // The Window menu's arrangements of the child windows.
+    void CycleWindows();
+    void CascadeWindows();
+    void TileHorizontally();  // side by side, one above the other
+    void TileVertically();
+    void ArrangeWindows();
+    void MinimizeAllWindows();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -17,10 +17,10 @@
 #include <QUrl>
 
 #include "browser/MainListModel.h"
-#include "maintenance/ui/FileRenUnit.h"
 #include "platform/Logging.h"
 #include "records/ui/AddUnit.h"
 #include "records/ui/EditDataUnit.h"
+#include "records/ui/FileRenUnit.h"
 
 namespace pellmora {
 

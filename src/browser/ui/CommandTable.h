@@ -17,14 +17,12 @@ class QWidget;
 namespace pellmora {
 
 class TActionPanel;
-class TfrmMain;
 
-// Where a command shows besides its menu: a toolbar button or an action-panel link,
-// each with its own caption, placed by order among the others of the same place.
+// Where a command shows besides a menu: a toolbar button or an action-panel link, with
+// its own caption. Buttons and links take the order of their rows.
 struct TCommandPlace {
     const char* where = "";  // toolbar objectName, or action-panel page name
     const char* caption = "";
-    int order = 0;
 };
 
 // The icon theme used where the desktop's own theme lacks an icon (its PNG set needs no SVG
@@ -58,6 +56,9 @@ struct TCommand {
     // button runs the handler, its arrow opens the menu). Rows fill the menu by naming it.
     const char* button = "";
     const char* popup = "";
+    // The button or link runs the command of this name, built from another row: it takes
+    // that row's icon, hint, rule and handler. Its row places it.
+    const char* runs = "";
     // A submenu made elsewhere, shown in place of a new one.
     std::function<QMenu*()> submenu{};
     // A command without a handler is not built yet: it shows, disabled, everywhere.
@@ -67,7 +68,8 @@ struct TCommand {
 };
 
 // A command table and the actions, buttons and links built from it: the main
-// window's, or a panel's own.
+// window's, or a panel's own. A row that names a menu, toolbar, dock, widget, page or
+// command that is not there is logged as critical and left out; the others are built.
 class TMainCommands {
 public:
     explicit TMainCommands(std::vector<TCommand> rows) : rows_(std::move(rows)) {}
@@ -89,6 +91,9 @@ private:
         QToolButton* button = nullptr;
     };
     void BuildAll(QWidget& root, TActionPanel* actionPanel);
+    void ResolveRuns();
+    // Logs why row i cannot be built and leaves it out.
+    void Reject(std::size_t i, const QString& why);
     void BuildButtons();
     void BuildMenus(QWidget& root);
     void BuildToolbars(QWidget& root);
@@ -98,13 +103,11 @@ private:
 
     std::vector<TCommand> rows_;
     std::vector<Built> built_;
+    std::vector<bool> rejected_;
     QList<QMenu*> buttonMenus_;  // the drop-down menus, before their buttons are placed
 };
 
 // The toolbar separator that marks where another table's buttons go; it is not shown.
 inline constexpr const char* kCommandPlace = "CommandPlace";
-
-// The main window's command table. A new command is one row here and a handler.
-std::vector<TCommand> MainCommandTable(TfrmMain& w);
 
 }  // namespace pellmora

@@ -71,16 +71,11 @@ public:
     bool NoCatalogue() const;
     QString LangFilePath() const { return langFilePath_; }
     TBrowserState& Browser() { return browser_; }
-    TMainListModel* ListModel() const;
+    // The DataBase panel: the list, its toolbar and its commands.
+    TDataBasePanel& DataBase() const { return *dataPanel_; }
 
     void ApplySettings();
-    void RefreshList();
     void FullRefresh();
-    void FillInfoColumn();
-    void UpdateStatus();
-    QString SelectedRecordNumber() const;
-    void SetInfoMode(int mode);
-    void NavigatorCaptionUpdate();
     void ShowLastImported();
     bool HasCataloguePassword() const;
     bool HasSelectedRows() const;
@@ -98,7 +93,8 @@ public:
     // The one file-operations window, made when it is not open; jobs queue there.
     TfrmFOList* FileOperationsWindow();
 
-    // Command handlers.
+    // Command handlers of the window itself; the others are the panels' and the
+    // subsystems' own.
     void SelectDBItemClick();
     void RecheckItemClick();
     void ExitItemClick();
@@ -109,35 +105,13 @@ public:
     void ImportDBItemClick();
     void BackupDBItemClick();
     void RestoreDBItemClick();
-    void ShowAllClick();
     void OnlyLastImportedClick();
     void DateFilterClick();
     void SetPhantom(PhantomMode mode);
     void ShowSearchPage();
     void SearchBtnClick();
-    void BackClick();
-    void ForwardClick();
-    void MainListViewHeaderClick(int column);
-    void MainListViewDblClick();
-    void SelectAllRows();
-    void InvertSelection();
     void NotImplementedYet();
-    void ImportFolderItemClick();
-    void CheckAliasesItemClick();
     void CustomizeClick();
-    void CycleWindows();
-    void CascadeWindows();
-    void TileHorizontally();
-    void TileVertically();
-    void ArrangeWindows();
-    void MinimizeAllWindows();
-    void ToggleAllClick();
-    void SaveAsNewWorkspaceClick();
-    void DeleteWorkspaceClick();
-    void SaveWorkspaceClick();
-    void SaveAppearanceClick();
-    void AttachWindowList(bool attached);
-    void XPStyleClick();
 
     // The stored look; the float bar and the window list.
     TMainAppearance& Appearance() const { return *appearance_; }

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 namespace pellmora {
 
@@ -13,11 +12,5 @@ QString SanitizeFileName(const QString& name);
 QStringList RenameListItems(const QString& t, const QString& oldName);
 // How many characters of a name the rename box selects: the part before its last ".".
 int RenameSelectionLength(const QString& name);
-
-// Ticks of the category selection dialog: entry 0 is "<uncategorised>" (the
-// empty text), then the catalogue's categories in the order given.
-QVector<bool> InitialCategoryTicks(const QStringList& allCategories, const QStringList& selected);
-// The selected list for a set of ticks.
-QStringList TickedCategories(const QStringList& allCategories, const QVector<bool>& ticks);
 
 }  // namespace pellmora

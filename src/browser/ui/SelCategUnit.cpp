@@ -1,11 +1,11 @@
-#include "maintenance/ui/SelCategUnit.h"
+#include "browser/ui/SelCategUnit.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "maintenance/FileRenLogic.h"
+#include "browser/CategoryTicks.h"
 
 namespace pellmora {
 

@@ -1,4 +1,4 @@
-#include "maintenance/FileRenLogic.h"
+#include "records/FileRenLogic.h"
 
 namespace pellmora {
 
@@ -27,21 +27,6 @@ QStringList RenameListItems(const QString& t, const QString& oldName) {
 int RenameSelectionLength(const QString& name) {
     const int dot = name.lastIndexOf('.');
     return dot < 0 ? static_cast<int>(name.size()) : dot;
-}
-
-QVector<bool> InitialCategoryTicks(const QStringList& allCategories, const QStringList& selected) {
-    QVector<bool> ticks(allCategories.size() + 1, false);
-    ticks[0] = selected.contains(QString(""));
-    for (int i = 0; i < allCategories.size(); ++i)
-        ticks[i + 1] = selected.contains(allCategories[i], Qt::CaseInsensitive);
-    return ticks;
-}
-
-QStringList TickedCategories(const QStringList& allCategories, const QVector<bool>& ticks) {
-    QStringList out;
-    for (int i = 0; i < ticks.size(); ++i)
-        if (ticks[i]) out << (i == 0 ? QString("") : allCategories.value(i - 1));
-    return out;
 }
 
 }  // namespace pellmora

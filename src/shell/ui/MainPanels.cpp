@@ -17,7 +17,6 @@
 #include "browser/ui/DescriptionPanel.h"
 #include "browser/ui/DescriptionTree.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/PreviewPanel.h"
 #include "browser/ui/PreviewView.h"
 #include "browser/ui/TagListView.h"
@@ -25,6 +24,7 @@
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/VideoArea.h"
 #include "browser/ui/WindowLayout.h"
+#include "shell/ui/MainUnit.h"
 
 namespace pellmora {
 
@@ -102,7 +102,7 @@ void TfrmMain::WirePanels() {
         for (QAction* a : followers) a->setEnabled(!hidden);
         shownRecord_.clear();
         // Shown: it plays the current record, not only the next one chosen.
-        if (!hidden) FollowPreview(SelectedRecordNumber());
+        if (!hidden) FollowPreview(dataPanel_->SelectedRecordNumber());
     });
     // The keys work anywhere in the window, not only inside the panel.
     addAction(view->PlayAction());
@@ -114,7 +114,7 @@ void TfrmMain::WirePanels() {
     tags->SetViewStyle(ctx_.config.TagListStyle);
     connect(tags, &TTagPanel::ticksChanged, this, [this](const QStringList& names) {
         browser_.TickedTags = names;
-        RefreshList();
+        dataPanel_->RefreshList();
     });
     // The tags were read anew: the next refresh runs without a tag filter.
     connect(tags, &TTagPanel::reloaded, this, [this] { browser_.TickedTags.clear(); });
@@ -132,7 +132,7 @@ void TfrmMain::WirePanels() {
         tagMenus_->UpdateVisibility(
             int(dataPanel_->ListView()->selectionModel()->selectedRows().size()));
     });
-    connect(tagMenus_, &TTagMenus::refreshRequested, this, [this] { RefreshList(); });
+    connect(tagMenus_, &TTagMenus::refreshRequested, this, [this] { dataPanel_->RefreshList(); });
     new TTagDropFilter(list, tagMenus_);
 }
 
@@ -145,7 +145,7 @@ void TfrmMain::UnwirePanels() {
 }
 
 void TfrmMain::SelectedRecordChanged() {
-    const QString number = SelectedRecordNumber();
+    const QString number = dataPanel_->SelectedRecordNumber();
     if (number.isEmpty()) {
         if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->clear();
         if (DockableViewPanel->isVisible()) ctx_.player.Forget();
@@ -162,7 +162,7 @@ void TfrmMain::SelectedRecordChanged() {
 }
 
 void TfrmMain::SelectedRecordRefreshed() {
-    const QString number = SelectedRecordNumber();
+    const QString number = dataPanel_->SelectedRecordNumber();
     if (number.isEmpty()) {
         // The record the panels showed has left the list (deleted, or filtered out).
         if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->clear();
@@ -227,7 +227,7 @@ void TfrmMain::PlayKey() {
     // Play has already run; with the panel hidden there was nothing to play yet.
     if (!DockableViewPanel->isHidden()) return;
     ShowPreviewPanel();
-    const QString number = SelectedRecordNumber();
+    const QString number = dataPanel_->SelectedRecordNumber();
     const QString path = number.isEmpty() ? QString() : PreviewPathOf(ctx_.dm, number);
     if (path.isEmpty()) return;
     shownRecord_ = number;
@@ -237,7 +237,7 @@ void TfrmMain::PlayKey() {
 
 void TfrmMain::PreviewItemClick() {
     ShowPreviewPanel();
-    PreviewRecord(ctx_.dm, ctx_.player, ctx_.config, SelectedRecordNumber());
+    PreviewRecord(ctx_.dm, ctx_.player, ctx_.config, dataPanel_->SelectedRecordNumber());
 }
 
 void TfrmMain::PreviewFile(const QString& path) {

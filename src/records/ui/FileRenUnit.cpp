@@ -1,4 +1,4 @@
-#include "maintenance/ui/FileRenUnit.h"
+#include "records/ui/FileRenUnit.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "maintenance/FileRenLogic.h"
+#include "records/FileRenLogic.h"
 
 namespace pellmora {
 

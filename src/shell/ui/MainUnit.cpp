@@ -1,4 +1,4 @@
-#include "browser/ui/MainUnit.h"
+#include "shell/ui/MainUnit.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,7 +30,6 @@
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainCommands.h"
 #include "browser/ui/PreviewPanel.h"
 #include "browser/ui/TagEditUnit.h"
 #include "browser/ui/TagListView.h"
@@ -45,6 +44,7 @@
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainCommands.h"
 
 namespace pellmora {
 
@@ -148,7 +148,7 @@ void TfrmMain::CreateRecordCommands() {
     records_ = new TRecordActions(
         {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
         dataPanel_->ListView(), dataPanel_->Model(), this);
-    records_->RefreshList = [this] { RefreshList(); };
+    records_->RefreshList = [this] { dataPanel_->RefreshList(); };
     records_->ShowLastImported = [this] { ShowLastImported(); };
     records_->Categories = [this] { return browser_.AllCategories; };
     // Dropped folders and the "Import..." dialog's folder and alias choices.
@@ -189,10 +189,6 @@ bool TfrmMain::HasSelectedRows() const {
     const QItemSelectionModel* sel = dataPanel_->ListView()->selectionModel();
     return sel && sel->hasSelection();
 }
-
-void TfrmMain::ImportFolderItemClick() { scans_->ImportFolderContent(); }
-
-void TfrmMain::CheckAliasesItemClick() { scans_->CheckAliases(); }
 
 void TfrmMain::CreateToolbars() {
     const auto bar = [this](const char* name, const QString& title, Qt::ToolBarArea area) {
@@ -305,29 +301,6 @@ QMdiSubWindow* TfrmMain::ShowNewWindow(const QString& kind, QWidget* content) {
     return w;
 }
 
-void TfrmMain::CycleWindows() { MDIClient->activateNextSubWindow(); }
-void TfrmMain::CascadeWindows() { MDIClient->cascadeSubWindows(); }
-void TfrmMain::ArrangeWindows() { MDIClient->tileSubWindows(); }
-
-void TfrmMain::TileHorizontally() {
-    // Side by side, one above the other.
-    const QList<QMdiSubWindow*> wins = MDIClient->subWindowList();
-    const int h = wins.isEmpty() ? 0 : MDIClient->viewport()->height() / int(wins.size());
-    for (int i = 0; i < wins.size(); ++i)
-        wins[i]->setGeometry(0, i * h, MDIClient->viewport()->width(), h);
-}
-
-void TfrmMain::TileVertically() {
-    const QList<QMdiSubWindow*> wins = MDIClient->subWindowList();
-    const int w = wins.isEmpty() ? 0 : MDIClient->viewport()->width() / int(wins.size());
-    for (int i = 0; i < wins.size(); ++i)
-        wins[i]->setGeometry(i * w, 0, w, MDIClient->viewport()->height());
-}
-
-void TfrmMain::MinimizeAllWindows() {
-    for (QMdiSubWindow* w : MDIClient->subWindowList()) w->showMinimized();
-}
-
 bool TfrmMain::HasCataloguePassword() const { return !ctx_.session.currentPassword.isEmpty(); }
 
 void TfrmMain::UpdateSecurityMenu() { commands_->UpdateEnabled(); }
@@ -351,7 +324,7 @@ void TfrmMain::FormShow() {
         browser_.AllCategories = AllCategoriesOf(ctx_.dm);
         actionPanel_->TagPanel()->Reload();
         browser_.PushHistory();
-        RefreshList();
+        dataPanel_->RefreshList();
     }
     ApplySettings();
     appearance_->FillWorkspaceList();
@@ -402,7 +375,7 @@ void TfrmMain::SelectDBItemClick() {
     if (ctx_.lifecycle.OpenCatalogue(-1)) {
         show();
         UpdateSecurityMenu();
-        RefreshList();
+        dataPanel_->RefreshList();
     } else {
         exiting_ = true;
         close();
@@ -447,7 +420,7 @@ void TfrmMain::ImportDBItemClick() {
 
 void TfrmMain::BackupDBItemClick() {
     BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter);
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 void TfrmMain::RestoreDBItemClick() {
@@ -457,7 +430,7 @@ void TfrmMain::RestoreDBItemClick() {
         return;
     }
     UpdateSecurityMenu();
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 void TfrmMain::NotImplementedYet() {
@@ -476,15 +449,12 @@ void TfrmMain::ShowSearchPage() {
 
 // The list and its filters.
 
-TMainListModel* TfrmMain::ListModel() const { return dataPanel_->Model(); }
-void TfrmMain::RefreshList() { dataPanel_->RefreshList(); }
-
 void TfrmMain::RecheckItemClick() {
     {
         TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this);
         dlg.exec();
     }
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 TfrmFOList* TfrmMain::FileOperationsWindow() {
@@ -492,35 +462,23 @@ TfrmFOList* TfrmMain::FileOperationsWindow() {
         "FileOperations", [this] { return new TfrmFOList(ctx_.prompter, ctx_.config); });
     return qobject_cast<TfrmFOList*>(w->widget());
 }
-void TfrmMain::FillInfoColumn() { dataPanel_->FillInfoColumn(); }
-void TfrmMain::UpdateStatus() { dataPanel_->UpdateStatus(); }
-QString TfrmMain::SelectedRecordNumber() const { return dataPanel_->SelectedRecordNumber(); }
-void TfrmMain::SetInfoMode(int mode) { dataPanel_->SetInfoMode(mode); }
-void TfrmMain::NavigatorCaptionUpdate() { dataPanel_->NavigatorCaptionUpdate(); }
-void TfrmMain::ShowAllClick() { dataPanel_->ShowAllClick(); }
-void TfrmMain::BackClick() { dataPanel_->BackClick(); }
-void TfrmMain::ForwardClick() { dataPanel_->ForwardClick(); }
-void TfrmMain::MainListViewHeaderClick(int column) { dataPanel_->HeaderClick(column); }
-void TfrmMain::MainListViewDblClick() { dataPanel_->DblClick(); }
-void TfrmMain::SelectAllRows() { dataPanel_->SelectAllRows(); }
-void TfrmMain::InvertSelection() { dataPanel_->InvertSelection(); }
 
 void TfrmMain::FullRefresh() {
     actionPanel_->TagPanel()->Reload();
-    RefreshList();
+    dataPanel_->RefreshList();
     update();
 }
 
 void TfrmMain::SetPhantom(PhantomMode mode) {
     browser_.SetPhantom(mode);
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 void TfrmMain::OnlyLastImportedClick() {
     // The check mark was set from the state when the menu opened; the command inverts it.
     browser_.SetOnlyLastImported(!browser_.Filter.OnlyLastImported);
     findChild<QAction*>("OnlyLastImportedItem")->setChecked(browser_.Filter.OnlyLastImported);
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 void TfrmMain::DateFilterClick() {
@@ -530,23 +488,23 @@ void TfrmMain::DateFilterClick() {
         TfrmDateFilter dlg(this);
         if (dlg.exec() == QDialog::Accepted) {
             browser_.SetDateFilter(dlg.IsStart(), dlg.StartDate(), dlg.IsEnd(), dlg.EndDate());
-            RefreshList();
+            dataPanel_->RefreshList();
             return;
         }
     }
     browser_.ClearDateFilter();
     item->setChecked(false);
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 void TfrmMain::SearchBtnClick() {
     if (browser_.RunSearch(actionPanel_->SearchText(), actionPanel_->SearchOptions()))
-        RefreshList();
+        dataPanel_->RefreshList();
 }
 
 void TfrmMain::ShowLastImported() {
     browser_.ShowLastImported(ctx_.config.ImportCategory);
-    RefreshList();
+    dataPanel_->RefreshList();
 }
 
 }  // namespace pellmora

@@ -14,9 +14,9 @@
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
-#include "browser/ui/MainUnit.h"
 #include "browser/ui/WindowList.h"
 #include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
 
 namespace pellmora {
 
@@ -24,7 +24,7 @@ void TfrmMain::CreateAppearance() {
     TAppearanceHooks hooks;
     hooks.capture = [this](TAppearance& a) { CaptureViewState(a); };
     hooks.apply = [this](const TAppearance& a) { ApplyViewState(a); };
-    hooks.refreshList = [this] { RefreshList(); };
+    hooks.refreshList = [this] { dataPanel_->RefreshList(); };
     appearance_ = std::make_unique<TMainAppearance>(*this, ctx_.config, ctx_.prompter, hooks);
     appearance_->BuildWorkSpaceToolbar(WorkSpaceToolbar, findChild<QAction*>("SaveWorkspaceBtn"));
     appearance_->BuildStyleToolbar(StyleToolbar, findChild<QAction*>("XPStyleBtn"));
@@ -75,13 +75,5 @@ void TfrmMain::ApplyViewState(const TAppearance& a) {
     browser_.Search.CaseSensitive = caseSensitive;
     browser_.Filter = a.Filter;
 }
-
-void TfrmMain::ToggleAllClick() { appearance_->ToggleAll(); }
-void TfrmMain::SaveAsNewWorkspaceClick() { appearance_->SaveAsNewWorkspaceClick(); }
-void TfrmMain::DeleteWorkspaceClick() { appearance_->DeleteWorkspaceClick(); }
-void TfrmMain::SaveWorkspaceClick() { appearance_->SaveWorkspaceClick(); }
-void TfrmMain::SaveAppearanceClick() { appearance_->SaveAppearance(); }
-void TfrmMain::AttachWindowList(bool attached) { windowList_->SetAttached(attached); }
-void TfrmMain::XPStyleClick() { appearance_->SetXPStyles(!appearance_->XPStyles()); }
 
 }  // namespace pellmora
