@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/ui/HtmlView.h"
 #include "browser/MainListModel.h"
@@ -260,6 +261,14 @@ TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
     EXPECT_TRUE(exportAll->isEnabled());
     EXPECT_EQ(reportRows(exportAll, dir.filePath("all.htm")), 4);
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("all.htm"))});
+    // The standard toolbar's Export button holds the same commands.
+    auto* button = w.findChild<QToolButton*>("ExportButton");
+    ASSERT_TRUE(button && button->menu());
+    QStringList captions;
+    for (QAction* a : button->menu()->actions()) captions << a->text();
+    EXPECT_EQ(captions, QStringList({"&HTML file", "&HTML file (only filtered)", "&Info Sheet"}));
+    EXPECT_EQ(reportRows(button->menu()->actions().first(), dir.filePath("button.htm")), 4);
+    desktop.opened.clear();
 
     // The listed rows, phantom or not.
     w.DataBase().ShowAllClick();
@@ -281,7 +290,7 @@ TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
     ASSERT_TRUE(selected);
     EXPECT_EQ(reportRows(selected, dir.filePath("one.htm")), 1);
     EXPECT_TRUE(test::readFile(dir.filePath("one.htm")).contains("<TD>Bad rate</TD>"));
-    EXPECT_EQ(desktop.opened.size(), 4);
+    EXPECT_EQ(desktop.opened.size(), 3);
 
     EXPECT_TRUE(modalText<TfrmStats>(w.findChild<QAction*>("StatisticsItem"))
                     .contains("By Location (HDD, CD, LAN, FTP)"));

@@ -497,7 +497,16 @@ std::vector<C> ToolbarRows(const Owners& o) {
         button("StdToolbar", "Import folder", "ImportFolderItem"),
         button("StdToolbar", "Check Aliases", "CheckAliasesItem"),
         button("StdToolbar", "Refresh", "RefreshItem"),
-        {.toolbar = {"StdToolbar", "Export"}},
+        // The Export submenu's commands, from a drop-down button.
+        {.kind = C::Submenu,
+         .name = "ExportButtonMenu",
+         .toolbar = {"StdToolbar", "Export"},
+         .button = "ExportButton"},
+        {.menu = "ExportButtonMenu", .caption = "&HTML file", .runs = "ExportHtmlItem"},
+        {.menu = "ExportButtonMenu",
+         .caption = "&HTML file (only filtered)",
+         .runs = "ExportFilteredItem"},
+        {.menu = "ExportButtonMenu", .caption = "&Info Sheet", .runs = "InfoSheetItem"},
 
         {.toolbar = {"ToolsToolbar", "Augments"}},
         button("ToolsToolbar", "PlayList", "NewPlayListItem"),
