@@ -34,8 +34,6 @@ bool sameKey(std::string_view a, std::string_view key) {
     return true;
 }
 
-QString cell(const QString& s) { return HtmlEncode(s); }
-
 }  // namespace
 
 TListInfoValues ListInfoValuesOf(std::string_view info) {
@@ -89,17 +87,20 @@ QString ListAudioText(const TListInfoValues& v) {
 }
 
 QString ListRecordLine(int row, const QString& name, const TListInfoValues& v) {
+    const QString video = ListVideoText(v);
+    const QString audio = ListAudioText(v);
     QString line;
-    line.reserve(160 + name.size());
+    line.reserve(140 + name.size() + v.playTime.size() + video.size() + audio.size() +
+                 v.fileSize.size());
     line += row % 2 == 1 ? QLatin1String("<TR bgcolor=\"#FFFFEE\">")
                          : QLatin1String("<TR bgcolor=\"#EEFFFF\">");
-    line +=
-        QLatin1String("<TD bgcolor=\"#CCCCCC\">") + QString::number(row) + QLatin1String("</TD>");
-    line += QLatin1String("<TD>") + cell(name) + QLatin1String("</TD>");
-    line += QLatin1String("<TD>") + cell(v.playTime) + QLatin1String("</TD>");
-    line += QLatin1String("<TD>") + cell(ListVideoText(v)) + QLatin1String("</TD>");
-    line += QLatin1String("<TD>") + cell(ListAudioText(v)) + QLatin1String("</TD>");
-    line += QLatin1String("<TD>") + cell(v.fileSize) + QLatin1String("</TD></TR>");
+    line += QLatin1String("<TD bgcolor=\"#CCCCCC\">");
+    line += QString::number(row);
+    for (const QString* value : {&name, &v.playTime, &video, &audio, &v.fileSize}) {
+        line += QLatin1String("</TD><TD>");
+        line += HtmlEncode(*value);
+    }
+    line += QLatin1String("</TD></TR>");
     return line;
 }
 
