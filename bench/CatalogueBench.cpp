@@ -36,6 +36,7 @@ void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
 void RunQuitBench(const QString& dir, TFigures& figures);
+void RunReportsBench(const QString& dir, const QString& master, int records, TFigures& figures);
 
 namespace {
 
@@ -276,6 +277,22 @@ int main(int argc, char** argv) {
         QFile::rename(tmp, master);
         std::printf("generated in %.1f s\n", t.elapsed() / 1000.0);
     }
+    const auto writeJson = [&] {
+        if (o.json.isEmpty()) return true;
+        QFile out(o.json);
+        if (!out.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "pellmora_bench: cannot write %s\n", qPrintable(o.json));
+            return false;
+        }
+        out.write(QJsonDocument(f.Json()).toJson());
+        return true;
+    };
+    // PELLMORA_BENCH_ONLY=reports times the list export and a statistics page alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "reports") {
+        prepareHome(dir);
+        RunReportsBench(dir, master, o.records, f);
+        return writeJson() ? 0 : 1;
+    }
     const qint64 fileSize = QFileInfo(master).size() + QFileInfo(master + "-journal").size();
     f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000);
 
@@ -308,16 +325,6 @@ int main(int argc, char** argv) {
         f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
         RunQuitBench(dir, f);
     }
-    const auto writeJson = [&] {
-        if (o.json.isEmpty()) return true;
-        QFile out(o.json);
-        if (!out.open(QIODevice::WriteOnly)) {
-            std::fprintf(stderr, "pellmora_bench: cannot write %s\n", qPrintable(o.json));
-            return false;
-        }
-        out.write(QJsonDocument(f.Json()).toJson());
-        return true;
-    };
     if (huge) return writeJson() ? 0 : 1;  // a large catalogue is for the list figures only
     if (!storageOnly) {
         f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);

@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -431,6 +434,96 @@ TEST_F(Cli, ALockedCatalogueFailsWithOneLine) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("locked")) << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1);
+}
+
+// Records for the exports: a name that needs quoting, a phantom, markup.
+struct CliExport : Cli {
+    void SetUp() override {
+        Cli::SetUp();
+        ASSERT_TRUE(openConfigured(catalogue));
+        const QString insert =
+            "INSERT INTO MAIN_TABLE (N, NAME, PHANTOM, LAST_IMPORTED, YEAR, INFO) "
+            "VALUES (?, ?, ?, ?, ?, ?)";
+        conn().Execute(insert, {1, "Alpha, \"quoted\"\r\nline", 0, 0, 1999,
+                                "PlayTime_String1=1h\r\nA0_BitRate=128000\r\n"});
+        conn().Execute(insert, {2, "Beta ghost", 1, 0, 0, QVariant()});
+        conn().Execute(insert, {3, QString::fromUtf8("Gamma <b>Ж</b>"), 0, 1, 2020, "x=1"});
+        conn().Close();
+    }
+    QString out(const QString& name) const { return media.filePath(name); }
+};
+
+TEST_F(CliExport, FormatsCarryTheRecordsTheOptionsChoose) {
+    // Without a filter: every record that is not phantom, in the report's page.
+    CliRun html = run(onCatalogue({"export", "--format", "html"}));
+    ASSERT_EQ(html.code, 0) << html.err.toStdString();
+    const QString page = html.out.join('\n');
+    EXPECT_TRUE(page.startsWith("<HTML><HEAD><TITLE>Pellmora report ["));
+    EXPECT_TRUE(
+        page.contains("<TD bgcolor=\"#CCCCCC\">2</TD><TD>Gamma &lt;b&gt;&#1046;&lt;/b&gt;"));
+    EXPECT_FALSE(page.contains("Beta"));
+    EXPECT_TRUE(html.err.isEmpty()) << html.err.toStdString();
+    // A search picks the records list prints, phantom or not.
+    html = run(onCatalogue({"export", "--format", "html", "--search", "GHOST"}));
+    ASSERT_EQ(html.code, 0);
+    EXPECT_TRUE(html.out.join('\n').contains("<TD bgcolor=\"#CCCCCC\">1</TD><TD>Beta ghost</TD>"));
+    EXPECT_EQ(html.out.join('\n').count("<TD bgcolor=\"#CCCCCC\">"), 1);
+
+    CliRun csv = run(onCatalogue({"export", "--format", "csv", "--output", out("r.csv")}));
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    EXPECT_TRUE(csv.out.isEmpty());
+    const QByteArray text = test::readFile(out("r.csv"));
+    EXPECT_TRUE(text.startsWith("N,NAME,ORIGINAL_NAME,FILESIZE,GENRE_ID,"));
+    EXPECT_TRUE(text.contains("\r\n1,\"Alpha, \"\"quoted\"\"\r\nline\",,"));
+    EXPECT_TRUE(text.contains("\r\n3,Gamma <b>\xD0\x96</b>,,"));
+    EXPECT_TRUE(text.contains(",\"PlayTime_String1=1h\r\nA0_BitRate=128000\r\n\""));
+    EXPECT_FALSE(text.contains("Beta"));
+    EXPECT_FALSE(text.contains("IMG01_MIME"));
+
+    CliRun json = run(
+        onCatalogue({"export", "--format", "json", "--last-imported", "--output", out("r.json")}));
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QByteArray bytes = test::readFile(out("r.json"));
+    EXPECT_TRUE(
+        bytes.startsWith("[\n{\"N\":3,\"NAME\":\"Gamma <b>\xD0\x96</b>\",\"ORIGINAL_NAME\":null,"));
+    const QJsonArray records = QJsonDocument::fromJson(bytes).array();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject().value("YEAR").toInt(), 2020);
+    EXPECT_EQ(records[0].toObject().value("INFO").toString(), "x=1");
+
+    const CliRun bad = run(onCatalogue({"export", "--format", "xml"}));
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains("export needs --format html, csv or json"));
+}
+
+TEST_F(CliExport, AnUnwritableTargetFailsAndLeavesNothing) {
+    Unprivileged u;
+    if (!u.available()) GTEST_SKIP() << "setpriv is needed to drop root";
+    ASSERT_TRUE(QFile::copy(catalogue, u.base + "/c.pmc"));
+    Unprivileged::open(u.base + "/c.pmc");
+    ASSERT_TRUE(QDir().mkpath(u.base + "/shut"));
+    QFile::setPermissions(u.base + "/shut",
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const CliRun r = u.run({"export", "--format", "html", "--output", u.base + "/shut/r.htm",
+                            "--catalogue", u.base + "/c.pmc"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("pellmora-cli: cannot write " + u.base + "/shut/r.htm"))
+        << r.err.toStdString();
+    EXPECT_EQ(QDir(u.base + "/shut").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CliExport, AFullStandardOutputFails) {
+    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "/dev/full is needed";
+    for (const char* format : {"html", "csv", "json"}) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setStandardOutputFile("/dev/full");
+        p.start(PELLMORA_CLI, onCatalogue({"export", "--format", format}));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1) << format;
+        EXPECT_TRUE(p.readAllStandardError().contains("pellmora-cli: cannot write the output"))
+            << format;
+    }
 }
 
 }  // namespace

@@ -2,18 +2,24 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "ingest/FolderScan.h"
 #include "platform/FileUtils.h"
+#include "reports/HtmlListExport.h"
+#include "reports/HtmlUtils.h"
+#include "reports/RecordExport.h"
 #include "shell/AppCore.h"
 #include "shell/cli/CliPrompter.h"
 
@@ -28,6 +34,8 @@ const char kUsage[] =
     "  pellmora-cli import FOLDER [--mask PATTERN] [--subdirs] [--sens 0..4]\n"
     "  pellmora-cli import --aliases [--sens 0..4]\n"
     "  pellmora-cli list [--search TEXT] [--last-imported]\n"
+    "  pellmora-cli export --format html|csv|json [--search TEXT] [--last-imported]\n"
+    "                      [--output FILE]\n"
     "  pellmora-cli --help\n"
     "\n"
     "Every command takes --catalogue PATH; without it the catalogue configured in\n"
@@ -37,6 +45,9 @@ const char kUsage[] =
     "the new files as records and prints \"imported N\"; list prints\n"
     "N<TAB>NAME<TAB>path<TAB>FILESIZE<TAB>ADAPTIVE_CRC for every record. In paths\n"
     "and names a backslash is written \\\\, control characters \\n, \\r, \\t or \\xNN.\n"
+    "export writes the records that are not phantom, or with --search or\n"
+    "--last-imported the records list would print, as the HTML report of the\n"
+    "program, as CSV or as JSON (UTF-8), to FILE or to standard output.\n"
     "Exit status: 0 success, 1 failure, 2 bad command line.\n";
 
 struct Options {
@@ -49,6 +60,8 @@ struct Options {
     QString catalogue;
     QString search;
     bool lastImported = false;
+    QString format;
+    QString output;
     bool help = false;
 };
 
@@ -57,6 +70,9 @@ struct UsageError {
 };
 
 std::atomic<TFolderScan*> g_scan{nullptr};
+std::atomic<int> g_stop{0};
+
+void onStopExport(int) { g_stop = 1; }
 
 void onInterrupt(int) {
     if (TFolderScan* s = g_scan.load()) s->Stop();
@@ -115,6 +131,10 @@ Options parse(const QStringList& args) {
             o.search = value();
         } else if (a == "--last-imported") {
             o.lastImported = true;
+        } else if (a == "--format") {
+            o.format = value();
+        } else if (a == "--output") {
+            o.output = value();
         } else if (a.startsWith("--")) {
             throw UsageError{"unknown option " + a};
         } else if (o.command.isEmpty()) {
@@ -126,14 +146,24 @@ Options parse(const QStringList& args) {
         }
     }
     if (o.help) return o;
+    const bool exporting = o.command == "export";
+    if (!exporting && (!o.format.isEmpty() || !o.output.isEmpty()))
+        throw UsageError{"--format and --output belong to export"};
     if (o.command == "scan" || o.command == "import") {
         if (o.aliases == !o.folder.isEmpty())
             throw UsageError{o.command + " takes either a FOLDER or --aliases"};
         if (!o.search.isEmpty() || o.lastImported)
-            throw UsageError{"--search and --last-imported belong to list"};
+            throw UsageError{"--search and --last-imported belong to list and export"};
     } else if (o.command == "list") {
         if (!o.folder.isEmpty() || o.aliases || o.subdirs || o.sens || o.mask != "*.*")
             throw UsageError{"list takes only --search, --last-imported and --catalogue"};
+    } else if (exporting) {
+        if (!o.folder.isEmpty() || o.aliases || o.subdirs || o.sens || o.mask != "*.*")
+            throw UsageError{
+                "export takes only --format, --search, --last-imported, --output and "
+                "--catalogue"};
+        if (o.format != "html" && o.format != "csv" && o.format != "json")
+            throw UsageError{"export needs --format html, csv or json"};
     } else if (o.command.isEmpty()) {
         throw UsageError{"no command given"};
     } else {
@@ -197,6 +227,7 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
 class ProgressLine {
 public:
     ProgressLine() : tty_(::isatty(STDERR_FILENO) == 1) { clock_.start(); }
+    bool terminal() const { return tty_; }
     void show(int done, int total, const QString& path) {
         if (tty_) {
             if (clock_.elapsed() < 100 && done != total) return;
@@ -294,31 +325,108 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
     return failed || scan.StopRequested() ? 1 : 0;
 }
 
-int runList(TAppContext& ctx, const Options& o) {
+// Walks the records that list prints for the options, in record-number order.
+void forListedRecords(TAppContext& ctx, const Options& o,
+                      const std::function<void(TDbQuery& q, const QString& path)>& each) {
     TDbQuery q(ctx.dm.MainADOConnection,
                "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
                "LOCALNET_URL, ISON_FTP, FTP_URL, FILESIZE, ADAPTIVE_CRC, ALTNAMES, "
                "LAST_IMPORTED FROM MAIN_TABLE ORDER BY N");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        if (o.lastImported && !q.Fields(13).AsBoolean()) continue;
+        QString path;
+        for (int k = 0; k < 4 && path.isEmpty(); ++k)
+            if (q.Fields(2 + 2 * k).AsBoolean()) path = q.Fields(3 + 2 * k).AsString();
+        const QString name = q.Fields(1).AsString();
+        if (!o.search.isEmpty() && !name.contains(o.search, Qt::CaseInsensitive) &&
+            !path.contains(o.search, Qt::CaseInsensitive) &&
+            !q.Fields(12).AsString().contains(o.search, Qt::CaseInsensitive))
+            continue;
+        each(q, path);
+    }
+}
+
+int runList(TAppContext& ctx, const Options& o) {
     try {
-        for (q.Open(); !q.Eof(); q.Next()) {
-            if (o.lastImported && !q.Fields(13).AsBoolean()) continue;
-            QString path;
-            for (int k = 0; k < 4 && path.isEmpty(); ++k)
-                if (q.Fields(2 + 2 * k).AsBoolean()) path = q.Fields(3 + 2 * k).AsString();
+        forListedRecords(ctx, o, [](TDbQuery& q, const QString& path) {
             const QString name = q.Fields(1).AsString();
-            if (!o.search.isEmpty() && !name.contains(o.search, Qt::CaseInsensitive) &&
-                !path.contains(o.search, Qt::CaseInsensitive) &&
-                !q.Fields(12).AsString().contains(o.search, Qt::CaseInsensitive))
-                continue;
             bool numeric = false;
             const qint64 crc = q.Fields(11).Value().toLongLong(&numeric);
             const quint32 word = numeric ? static_cast<quint32>(crc) : 0xFFFFFFFFu;
             out(QString("%1\t%2\t%3\t%4\t%5")
                     .arg(q.Fields(0).AsString(), field(name), field(path), q.Fields(10).AsString(),
                          QString("%1").arg(word, 8, 16, QChar('0')).toUpper()));
-        }
+        });
     } catch (const EDbError& e) {
         err("pellmora-cli: the catalogue cannot be read: " + e.text());
+        return 1;
+    }
+    return 0;
+}
+
+bool writeOut(const QByteArray& bytes) {
+    return bytes.isEmpty() ||
+           std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+int runExport(TAppContext& ctx, const Options& o) {
+    std::optional<QSet<QString>> keys;
+    std::optional<TReportFile> file;
+    if (!o.output.isEmpty()) {
+        file.emplace(fullPath(o.output));
+        if (!file->ok()) {
+            err("pellmora-cli: cannot write " + o.output + ": " + file->error());
+            return 1;
+        }
+    }
+    const auto sink = [&](const QByteArray& bytes) {
+        return file ? file->write(bytes) : writeOut(bytes);
+    };
+    ProgressLine bar;
+    const TExportProgress progress = [&](qint64 done, qint64 total) {
+        // Only a terminal shows progress: a report on standard error is not wanted in a log.
+        if (bar.terminal()) bar.show(int(done), int(total), "records");
+        return g_stop.load() == 0;
+    };
+    std::signal(SIGINT, onStopExport);
+    std::signal(SIGTERM, onStopExport);
+    bool done = false;
+    try {
+        if (!o.search.isEmpty() || o.lastImported) {
+            keys.emplace();
+            forListedRecords(
+                ctx, o, [&](TDbQuery& q, const QString&) { keys->insert(q.Fields(0).AsString()); });
+        }
+        if (o.format == "html") {
+            TListExportRequest r;
+            r.keys = keys;
+            r.charset = ctx.config.InfoSheetDefCharset;
+            r.date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+            r.homeSite = kHomeSite;
+            const std::optional<QByteArray> page = BuildListFile(ctx.dm, r, progress);
+            done = page && sink(*page);
+        } else {
+            done =
+                ExportRecords(ctx.dm, o.format == "csv" ? TRecordFormat::Csv : TRecordFormat::Json,
+                              keys, sink, progress);
+        }
+    } catch (const EDbError& e) {
+        bar.finish();
+        err("pellmora-cli: the catalogue cannot be read: " + e.text());
+        return 1;
+    }
+    bar.finish();
+    if (g_stop.load() != 0) {
+        err("pellmora-cli: stopped");
+        return 1;
+    }
+    if (!done || (file && !file->commit())) {
+        err("pellmora-cli: cannot write " + (file ? o.output : QString("the output")) +
+            (file ? ": " + file->error() : QString()));
+        return 1;
+    }
+    if (!file && std::fflush(stdout) != 0) {
+        err("pellmora-cli: cannot write the output");
         return 1;
     }
     return 0;
@@ -361,5 +469,7 @@ int main(int argc, char** argv) {
         err("pellmora-cli: " + *why);
         return 1;
     }
-    return o.command == "list" ? runList(ctx, o) : runScanOrImport(ctx, prompter, o);
+    if (o.command == "list") return runList(ctx, o);
+    if (o.command == "export") return runExport(ctx, o);
+    return runScanOrImport(ctx, prompter, o);
 }

@@ -1,0 +1,12 @@
+#include "reports/ui/DesktopReportOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace pellmora {
+
+bool TDesktopReportOpener::OpenReport(const QString& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+}  // namespace pellmora

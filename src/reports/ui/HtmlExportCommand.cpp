@@ -1,0 +1,77 @@
+#include "reports/ui/HtmlExportCommand.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QProgressDialog>
+
+#include "app/IniUnit.h"
+#include "app/Prompter.h"
+#include "app/ui/HtmlView.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DataUnit.h"
+#include "platform/Logging.h"
+#include "reports/HtmlListExport.h"
+#include "reports/HtmlUtils.h"
+#include "reports/ReportOpener.h"
+
+namespace pellmora {
+
+THtmlExportCommand::THtmlExportCommand(TIniConfig& config, TMainDataModule& dm, Prompter& prompter,
+                                       TReportOpener& opener, QWidget* parent)
+    : config_(config), dm_(dm), prompter_(prompter), opener_(opener), parent_(parent) {}
+
+bool THtmlExportCommand::ExportListToHtml(const std::function<std::optional<QStringList>()>& keys) {
+    FileDialogRequest r;
+    r.mode = FileDialogRequest::SaveFile;
+    r.filter = "HTML files (*.htm *.html);;All files (*)";
+    r.fileName = "pm_report";
+    const QString file = ChooseSaveName(prompter_, r, "htm");
+    if (file.isEmpty()) return false;
+
+    TListExportRequest request;
+    if (const std::optional<QStringList> list = keys ? keys() : std::nullopt) {
+        QSet<QString> set;
+        for (const QString& k : *list) set.insert(k.left(128));
+        request.keys = std::move(set);
+    }
+    if (!dm_.ReopenCatalogueTables())
+        qCWarning(lcReports) << "the catalogue tables could not be reopened for the export";
+    request.charset = config_.InfoSheetDefCharset;
+    request.date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    request.homeSite = kHomeSite;
+
+    QProgressDialog progress("Writing the report...", "Stop", 0, 100, parent_);
+    progress.setObjectName("ExportProgress");
+    progress.setWindowTitle("Report...");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    const TExportProgress report = [&](qint64 done, qint64 total) {
+        progress.setMaximum(int(qMax<qint64>(total, 1)));
+        progress.setValue(int(qMin(done, total)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = BuildListFile(dm_, request, report);
+    } catch (const EDbError& e) {
+        progress.close();
+        prompter_.message(e.text(), "Error...", MsgIcon::Error);
+        return false;
+    }
+    progress.close();
+    if (!bytes) return false;  // stopped: nothing is written
+    QString why;
+    if (!WriteReportFile(file, *bytes, &why)) {
+        prompter_.message(QString("Cannot create file \"%1\".\r\n%2").arg(file, why), "Error...",
+                          MsgIcon::Error);
+        return false;
+    }
+    if (!opener_.OpenReport(file))
+        qCWarning(lcReports) << "the desktop has no program to show the report";
+    return true;
+}
+
+}  // namespace pellmora

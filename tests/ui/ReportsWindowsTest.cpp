@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include "app/ui/HtmlView.h"
+#include "reports/ReportOpener.h"
+#include "reports/ReportsFixture.h"
+#include "reports/Statistics.h"
+#include "reports/ui/DBInfoUnit.h"
+#include "reports/ui/HtmlExportCommand.h"
+#include "reports/ui/StatsUnit.h"
+
+using namespace pellmora;
+
+namespace {
+
+struct RecordingOpener : TReportOpener {
+    QStringList opened;
+    bool OpenReport(const QString& file) override {
+        opened << file;
+        return true;
+    }
+};
+
+using ReportWindows = test::ReportsFixture;
+
+TEST_F(ReportWindows, StatisticsAnswerTheirOwnLinksAndCleanUp) {
+    QString output;
+    {
+        TfrmStats stats(dm(), app->config, prompter);
+        output = stats.OutputFile();
+        HtmlView& view = *stats.Browser();
+        const QUrl page = QUrl::fromLocalFile(output);
+        EXPECT_EQ(view.CurrentUrl(), page);
+        EXPECT_TRUE(view.toPlainText().contains("By Location (HDD, CD, LAN, FTP)"));
+
+        // A link in the page: made here, and the browser stays on the one output file.
+        Q_EMIT view.anchorClicked(QUrl("stats:GENRE?phantom=0"));
+        EXPECT_EQ(stats.Pages().CurrentRequest(), "GENRE?phantom=0");
+        EXPECT_EQ(view.CurrentUrl(), page);
+        EXPECT_TRUE(test::readFile(output).contains("<a href=\"stats:GENRE\">By Genre</a>"));
+        EXPECT_TRUE(view.toPlainText().contains("Drama"));
+        // The bars are tables in the view; the file keeps what it was written with.
+        EXPECT_TRUE(test::readFile(output).contains("overflow:hidden;\">&nbsp;</div>"));
+
+        stats.CharsetCombo()->setEditText("windows-1251");
+        EXPECT_EQ(stats.Pages().CurrentRequest(), "GENRE?phantom=0");
+        EXPECT_TRUE(test::readFile(output).contains("charset=windows-1251"));
+        stats.CharsetCombo()->setEditText("no-such-charset");
+        EXPECT_TRUE(test::readFile(output).contains("charset=utf-8"));
+        EXPECT_TRUE(prompter.messages.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(output));
+}
+
+TEST_F(ReportWindows, InformationPageIsMadeAtEachShowingAndRemovedAtClose) {
+    app->config.ConnStr = BuildJetConnectionString(catalogue);
+    QString file;
+    {
+        TfrmDBInfo info(dm(), app->config, prompter);
+        file = info.PageFile();
+        EXPECT_EQ(info.size(), QSize(502, 393));
+        EXPECT_EQ(info.windowTitle(), "Database information...");
+        EXPECT_TRUE(QFileInfo(file).fileName().startsWith("exp"));
+        info.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::readFile(file).contains("<td bgcolor=\"#FFFFFF\">x6</td>"));
+        EXPECT_TRUE(info.Browser()->toPlainText().contains("Connected"));
+        info.hide();
+        dm().MainADOConnection.Close();
+        info.show();
+        EXPECT_TRUE(info.Browser()->toPlainText().contains("Diconnected"));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ReportWindows, ListExportWritesTheChosenFileAndOpensIt) {
+    QTemporaryDir dir;
+    RecordingOpener opener;
+    THtmlExportCommand command(app->config, dm(), prompter, opener, nullptr);
+    struct Case {
+        QStringList answer;  // the save dialog's
+        std::optional<QStringList> keys;
+        QString written;  // empty: nothing is written or opened
+        int rows;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, {}, 0, {}},
+        {{dir.filePath("all")}, std::nullopt, dir.filePath("all.htm"), 4, {"Empty", "Bad rate"}},
+        {{dir.filePath("some.html")},
+         QStringList{"2", "4"},
+         dir.filePath("some.html"),
+         2,
+         {"Ghost", "Empty"}},
+        {{dir.filePath("gone/x.htm")}, std::nullopt, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        prompter.messages.clear();
+        opener.opened.clear();
+        prompter.fileDialogAnswers.push_back(c.answer);
+        const bool done = command.ExportListToHtml([&] { return c.keys; });
+        EXPECT_EQ(done, !c.written.isEmpty());
+        EXPECT_EQ(opener.opened, c.written.isEmpty() ? QStringList() : QStringList{c.written});
+        if (!c.written.isEmpty()) {
+            const QByteArray page = test::readFile(c.written);
+            EXPECT_EQ(
+                page.count("<TR bgcolor=\"#FFFFEE\">") + page.count("<TR bgcolor=\"#EEFFFF\">"),
+                c.rows);
+            for (const QString& r : c.names)
+                EXPECT_TRUE(page.contains(r.toLatin1())) << r.toStdString();
+        }
+    }
+    // The last answer named a missing folder: told, nothing left behind.
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].caption, "Error...");
+    EXPECT_TRUE(
+        prompter.messages[0].text.startsWith("Cannot create file \"" + dir.filePath("gone/x.htm")));
+    const FileDialogRequest& asked = prompter.fileDialogs.first();
+    EXPECT_EQ(asked.mode, FileDialogRequest::SaveFile);
+    EXPECT_EQ(asked.fileName, "pm_report");
+    EXPECT_EQ(asked.filter, "HTML files (*.htm *.html);;All files (*)");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"all.htm", "some.html"}));
+}
+
+TEST(HtmlViewTest, StyleSheetsInCommentsAreShown) {
+    EXPECT_EQ(
+        UnwrapStyleComments("<head><STYLE type=\"text/css\">\r\n<!--\r\nbody {color: red}\r\n-->"
+                            "\r\n</STYLE></head><body><!-- kept --></body>"),
+        "<head><STYLE type=\"text/css\">\r\n\r\nbody {color: red}\r\n\r\n</STYLE></head>"
+        "<body><!-- kept --></body>");
+    test::ScriptedPrompter prompter;
+    HtmlView view(prompter);
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath("p.htm"),
+                    "<html><head><style>\r\n<!--\r\nbody {background-color: #EEEEEE}\r\n-->\r\n"
+                    "</style></head><body>x</body></html>");
+    view.Navigate(dir.filePath("p.htm"));
+    EXPECT_EQ(view.document()->rootFrame()->frameFormat().background().color(), QColor("#EEEEEE"));
+}
+
+TEST(HtmlViewTest, NavigatesLocalPagesWithTheirPicturesAndSavesThem) {
+    QTemporaryDir dir;
+    test::ScriptedPrompter prompter;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QDir(dir.path()).mkpath("page.files");
+    ASSERT_TRUE(picture.save(dir.filePath("page.files/pic.png")));
+    test::writeFile(dir.filePath("one.htm"),
+                    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                    "charset=iso-8859-1\"></head><body>Am\xE9lie <img src=\"page.files/pic.png\">"
+                    "<a href=\"two.htm\">next</a></body></html>");
+    test::writeFile(dir.filePath("two.htm"), "<html><body>second</body></html>");
+    HtmlView view(prompter);
+    QSignalSpy completed(&view, &HtmlView::NavigateComplete);
+    QList<QUrl> asked;
+    view.BeforeNavigate = [&](const QUrl& url) {
+        asked << url;
+        return url.scheme() == "exec";
+    };
+    view.Navigate(dir.filePath("one.htm"));
+    EXPECT_EQ(view.toPlainText().left(6), QString::fromUtf8("Amélie"));
+    EXPECT_FALSE(view.document()
+                     ->resource(QTextDocument::ImageResource, QUrl("page.files/pic.png"))
+                     .isNull());
+    Q_EMIT view.anchorClicked(QUrl("two.htm"));
+    EXPECT_EQ(view.CurrentUrl(), QUrl::fromLocalFile(dir.filePath("two.htm")));
+    Q_EMIT view.anchorClicked(QUrl("exec:/bin/true"));
+    EXPECT_EQ(view.CurrentUrl(), QUrl::fromLocalFile(dir.filePath("two.htm")));
+    view.GoBack();
+    EXPECT_EQ(view.CurrentUrl(), QUrl::fromLocalFile(dir.filePath("one.htm")));
+    view.GoForward();
+    EXPECT_TRUE(view.toPlainText().contains("second"));
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(completed.size(), 4);
+
+    view.GoBack();
+    ASSERT_TRUE(view.SaveAs(dir.filePath("copy.htm")));
+    EXPECT_EQ(test::readFile(dir.filePath("copy.htm")), test::readFile(dir.filePath("one.htm")));
+    ASSERT_TRUE(view.SaveAs(dir.filePath("copy.pdf")));
+    EXPECT_TRUE(test::readFile(dir.filePath("copy.pdf")).startsWith("%PDF"));
+    QString why;
+    EXPECT_FALSE(view.SaveAs(dir.filePath("gone/copy.pdf"), &why));
+    EXPECT_FALSE(why.isEmpty());
+
+    view.Navigate(QString("about:blank"));
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+    EXPECT_EQ(view.CurrentUrl(), QUrl("about:blank"));
+}
+
+}  // namespace
