@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/IniUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "platform/AppPaths.h"
 #include "reports/HtmlUtils.h"
 #include "reports/InfoSheet.h"
 #include "reports/ReportsFixture.h"
@@ -208,6 +211,43 @@ TEST_F(InfoSheet, VanishedTemplateLeavesTheOldPageAndSaysWhy) {
                                  outputFile(), &why));
     EXPECT_TRUE(why.contains("index.htm")) << why.toStdString();
     EXPECT_EQ(test::readFile(outputFile()), "old page");
+}
+
+// An installed copy offers the shipped templates after the user's own, and each
+// fills every placeholder it writes.
+TEST_F(InfoSheet, ShippedTemplatesAreFoundFromAnInstalledCopy) {
+    QTemporaryDir prefix;
+    const QString share = prefix.path() + "/share/pellmora/";
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + "/bin"));
+    ASSERT_TRUE(QDir().mkpath(share + "DefDb"));
+    ASSERT_TRUE(CopyCompanionFolder(PELLMORA_TEST_DIR "/../resources/SheetTemplates",
+                                    share + "SheetTemplates"));
+    // Not writable, also for root: an installed copy.
+    QFile::setPermissions(prefix.path() + "/bin", QFile::ReadOwner | QFile::ExeOwner);
+    const AppPaths paths(prefix.path() + "/bin", "pellmora", prefix.path() + "/config",
+                         prefix.path() + "/data");
+    QFile::setPermissions(prefix.path() + "/bin",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(paths.isPortable());
+    const TIniConfig config(paths.configFile(), paths);
+    const TSheetTemplates t = ListSheetTemplates(
+        SheetTemplateFolders(config.SheetTemplatesFolder, config.DefSheetTemplatesFolder(),
+                             config.SharedSheetTemplatesFolder()));
+    ASSERT_EQ(t.names, (QStringList{"Default", "Filmstrip", "Midnight"}));
+    EXPECT_EQ(t.folderOf("Midnight"), share + "SheetTemplates/Midnight/");
+
+    conn().Execute("UPDATE MAIN_TABLE SET NOTES = ?, DIRECTOR = 'D. Rector' WHERE N = 1",
+                   {QString("one\r\ntwo")});
+    static const QRegularExpression placeholder("%[A-Za-z0-9_]+%");
+    for (const QString& name : {QString("Filmstrip"), QString("Midnight")}) {
+        ASSERT_TRUE(RenderInfoSheet(record("1"), t.folderOf(name), "iso-8859-1", outputFile()));
+        const QString page = QString::fromLatin1(test::readFile(outputFile()));
+        EXPECT_FALSE(placeholder.match(page).hasMatch()) << name.toStdString();
+        EXPECT_TRUE(page.contains("D. Rector")) << name.toStdString();
+        EXPECT_TRUE(page.contains("exp1F.files/sheet.css")) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(out.path() + "/exp1F.files/sheet.css").isFile());
+        ASSERT_TRUE(DeleteCompanionFolder(out.path() + "/exp1F.files"));
+    }
 }
 
 }  // namespace
