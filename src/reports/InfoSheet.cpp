@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QUrl>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
@@ -123,6 +126,25 @@ void fill(QString& text, const QString& placeholder, const QString& value) {
 }
 
 QString textOf(TDbTable& t, const char* column) { return t.FieldByName(column).AsString(); }
+
+// The page is a temporary file of ours, made anew on every step of Follow: it is
+// written beside and renamed over, so the view never reads half a page, but not
+// synced to disk, which would cost more than making the page.
+bool writeSheet(const QString& path, const QByteArray& bytes, QString* error) {
+    const QString part = path + ".new";
+    QFile out(part);
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         out.write(bytes) == bytes.size() && out.flush();
+    QString why = out.errorString();
+    out.close();
+    if (written &&
+        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    if (written) why = QString::fromLocal8Bit(std::strerror(errno));
+    QFile::remove(part);
+    if (error) *error = QString("Cannot create file \"%1\".\r\n%2").arg(path, why);
+    return false;
+}
 
 }  // namespace
 
@@ -342,7 +364,7 @@ bool RenderInfoSheet(const TInfoSheetRecord& r, const QString& templateFolder,
             CopyCompanionFolder(templateFolder + ".files", companion);
         bytes = EncodePage(lines, declared);
     }
-    return WriteReportFile(outputFile, bytes, error);
+    return writeSheet(outputFile, bytes, error);
 }
 
 QString ExecLinkTarget(const QString& url) {
