@@ -137,7 +137,7 @@ QMap<QString, double> windowChild(const QString& home, const QString& catalogue,
     if (!catList.isEmpty()) {
         IniFile f(ini);
         f.setValue(FilterInfoSection(kMainWindowComponent), "CatList", catList);
-        f.save();
+        if (!f.save()) qFatal("cannot write the benchmark's configuration");
     }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             QElapsedTimer t;
             t.start();
-            ctx.dm.ClearLastImported();
+            if (!ctx.dm.ClearLastImported()) qFatal("clearing the import marks failed");
             runs.push_back(t.nsecsElapsed() / 1e9);
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             t.restart();

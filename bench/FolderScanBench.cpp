@@ -157,7 +157,7 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
         BuildJetConnectionString(freshCatalogue(PELLMORA_TEMPLATE, dir + "/import.pmc"));
     ctx.lifecycle.OpenCatalogue(0);
     TFolderScan scan(ctx.dm, prompter, ctx.volumes);
-    scan.TakeSnapshot(0);
+    if (!scan.TakeSnapshot(0)) qFatal("the catalogue snapshot cannot be taken");
     QList<TFoundFile> clipFiles;
     scan.ScanEntry(TAliasInfo("clips", false, "*.*", dir + "/import-clips"), clipFiles);
     scan.ReleaseSnapshot();

@@ -126,7 +126,7 @@ void RunQuitBench(const QString& dir, bench::TFigures& f) {
         IniFile ini(home + "/pellmora.ini");
         ini.setValue("DataSource", "ConnStr", BuildJetConnectionString(catalogue));
         ini.setValue("Shell_General", "GuideAtStartup", "0");
-        ini.save();
+        if (!ini.save()) qFatal("cannot write the benchmark's configuration");
         const double s = quitOnce(home, xdotool, env);
         if (s < 0) {
             std::printf("quit_small_s: a run did not start or end\n");

@@ -94,10 +94,11 @@ void RunRecordsBench(const QString& dir, const QString& master, int records) {
             });
             return dialogs.EditRecords(m, r);
         };
-        ctx.dm.EditRecord(numbers.last());
+        // Only the dialog's time counts; the scripted dialog leaves nothing to store.
+        (void)ctx.dm.EditRecord(numbers.last());
         measure = true;
         t.restart();
-        ctx.dm.EditRecord(numbers.first());
+        (void)ctx.dm.EditRecord(numbers.first());
 
         prompter.answers = {Answer::Yes};
         t.restart();

@@ -98,7 +98,7 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
         prompter.passwords.push_back({PasswordAnswer::Ok, QString::fromUtf8(password)});
     TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor, catalogueDialogs);
     ctx.config.ConnStr = BuildJetConnectionString(catalogue);
-    ctx.config.Save();
+    if (!ctx.config.Save()) qFatal("cannot write the benchmark's configuration");
     TPreviewPlayer player;  // the program makes its player before the window
     TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, sourceDialogs,
                 ctx.volumes, ctx.paths.programDir(), player});

@@ -187,4 +187,23 @@ bool IniFile::save(const QString& path) const {
     return temp.commit(mode >= 0 ? static_cast<unsigned>(mode) : 0644U, false);
 }
 
+int IniReadInt(const IniFile& ini, const QString& section, const QString& key, int def) {
+    if (!ini.hasKey(section, key)) return def;
+    bool ok = false;
+    const int v = ini.value(section, key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+bool IniReadBool(const IniFile& ini, const QString& section, const QString& key, bool def) {
+    return IniReadInt(ini, section, key, def ? 1 : 0) != 0;
+}
+
+void IniWriteBool(IniFile& ini, const QString& section, const QString& key, bool value) {
+    ini.setValue(section, key, value ? "1" : "0");
+}
+
+void IniWriteInt(IniFile& ini, const QString& section, const QString& key, int value) {
+    ini.setValue(section, key, QString::number(value));
+}
+
 }  // namespace pellmora

@@ -18,7 +18,7 @@ public:
     // False when the file is missing or unreadable (the contents are then empty).
     bool load(const QString& path);
     // Writes to the path given to load(), or to path.
-    bool save(const QString& path = QString()) const;
+    [[nodiscard]] bool save(const QString& path = QString()) const;
 
     QString path() const { return path_; }
 
@@ -55,5 +55,12 @@ private:
     QString path_;
     std::vector<Section> sections_;
 };
+
+// Booleans are written as 1 and 0 and read as integers, true when not zero; a value
+// that is not a number reads as the default, as does a missing key.
+bool IniReadBool(const IniFile& ini, const QString& section, const QString& key, bool def);
+int IniReadInt(const IniFile& ini, const QString& section, const QString& key, int def);
+void IniWriteBool(IniFile& ini, const QString& section, const QString& key, bool value);
+void IniWriteInt(IniFile& ini, const QString& section, const QString& key, int value);
 
 }  // namespace pellmora

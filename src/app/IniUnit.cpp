@@ -230,7 +230,8 @@ bool TIniConfig::Save() {
                 QString::number(QRandomGenerator::global()->bounded(1000)).rightJustified(3, '0');
         } while (written == before);
         ini.setValue("Shell_General", "WriteTest", written);
-        ini.save();
+        // Whether it was written is read back just below.
+        (void)ini.save();
     }
     IniFile ini(fileName_);
     if (ini.value("Shell_General", "WriteTest") != written) return false;

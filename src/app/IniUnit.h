@@ -35,7 +35,7 @@ public:
     void Load();
     // False when the file could not be written (nothing is written then). Windows
     // save through SaveConfiguration (app/ConfigSave.h), which tells the user.
-    bool Save();
+    [[nodiscard]] bool Save();
     void ResetToDefaults();
 
     // A catalogue named on the command line: ConnStr for this run only. Loading

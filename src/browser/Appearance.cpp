@@ -15,25 +15,6 @@ QString FilterInfoSection(const QString& component) {
     return ParamsSection(component) + "_FilterInfo";
 }
 
-int IniReadInt(const IniFile& ini, const QString& section, const QString& key, int def) {
-    if (!ini.hasKey(section, key)) return def;
-    bool ok = false;
-    const int v = ini.value(section, key).trimmed().toInt(&ok);
-    return ok ? v : def;
-}
-
-bool IniReadBool(const IniFile& ini, const QString& section, const QString& key, bool def) {
-    return IniReadInt(ini, section, key, def ? 1 : 0) != 0;
-}
-
-void IniWriteBool(IniFile& ini, const QString& section, const QString& key, bool value) {
-    ini.setValue(section, key, value ? "1" : "0");
-}
-
-void IniWriteInt(IniFile& ini, const QString& section, const QString& key, int value) {
-    ini.setValue(section, key, QString::number(value));
-}
-
 QString MenuStyleText(int style) {
     switch (style) {
         case fmsEnable:

@@ -21,13 +21,6 @@ QString ParamsSection(const QString& component);      // "Params_frmMain"
 QString SearchInfoSection(const QString& component);  // "Params_frmMain_SearchInfo"
 QString FilterInfoSection(const QString& component);  // "Params_frmMain_FilterInfo"
 
-// Booleans are written as 1 and 0 and read as integers, true when not zero; a value
-// that is not a number reads as the default, as does a missing key.
-bool IniReadBool(const IniFile& ini, const QString& section, const QString& key, bool def);
-int IniReadInt(const IniFile& ini, const QString& section, const QString& key, int def);
-void IniWriteBool(IniFile& ini, const QString& section, const QString& key, bool value);
-void IniWriteInt(IniFile& ini, const QString& section, const QString& key, int value);
-
 // Flat-menu styles of the Style toolbar's "Menu style" combo.
 enum MenuStyle { fmsAuto = 0, fmsEnable = 1, fmsDisable = 2 };
 QString MenuStyleText(int style);

@@ -29,9 +29,10 @@ extern const char* const kTagNameLineBreakMessage;
 QList<TTagItem> LoadTagList(TMainDataModule& dm);
 // Replaces the tag of exactly that name, or adds it; false when the post failed
 // or the name is not valid.
-bool SaveTag(TMainDataModule& dm, const QString& name, const QString& description, int image);
+[[nodiscard]] bool SaveTag(TMainDataModule& dm, const QString& name, const QString& description,
+                           int image);
 // Records that carry the name keep it.
-bool DeleteTag(TMainDataModule& dm, const QString& name);
+[[nodiscard]] bool DeleteTag(TMainDataModule& dm, const QString& name);
 // The tag lines of a record; false when there is no such record.
 bool ReadRecordTags(TMainDataModule& dm, const QString& number, QStringList& list);
 

@@ -164,7 +164,8 @@ bool TCatalogueImporter::run() {
 
     if (Choice == RecordsOnly || Choice == RecordsAndTags) {
         status("Importing records...");
-        dm_.ClearLastImported();
+        // A mark left behind only widens the last-import view; the data module logs it.
+        (void)dm_.ClearLastImported();
         dm_.ReopenCatalogueTables();
         records_ = copyTable(source, "MAIN_TABLE", mainColumns(version), version);
         // Show the target where the last row went in.

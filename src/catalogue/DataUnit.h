@@ -45,16 +45,17 @@ public:
     // Set by the ingestion code; until then a file cannot be added.
     std::function<bool(TMainDataModule&, const QString& path)> FillRecordFromFile;
 
+    // A failure is logged; callers that go on find the tables closed and fail there.
     bool ReopenCatalogueTables();
     // False when a mark could not be cleared.
-    bool ClearLastImported();
+    [[nodiscard]] bool ClearLastImported();
     // False when nothing was stored: a folder, a file that cannot be read, or a
     // record the catalogue refused. A record the user cancelled counts as handled.
-    bool AddRecord(const QString& path, bool silent);
+    [[nodiscard]] bool AddRecord(const QString& path, bool silent);
     // False when the record is missing or the catalogue refused its changes.
-    bool EditRecord(const QString& number);
-    bool EditRecords(const QString& numbers);  // one record number per line
-    bool DeleteRecord(const QString& number);
+    [[nodiscard]] bool EditRecord(const QString& number);
+    [[nodiscard]] bool EditRecords(const QString& numbers);  // one record number per line
+    [[nodiscard]] bool DeleteRecord(const QString& number);
     // Throws EDbError for a column that MAIN_TABLE does not have.
     void ListDistinctValues(const QString& column, QStringList& list);
     void ListKnownFiles(QStringList& list);

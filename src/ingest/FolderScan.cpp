@@ -340,7 +340,8 @@ bool TFolderScan::knownSinceSnapshot(const QString& path) const {
 int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
     files.clear();
     QStringList paths;
-    ScanFolder(entry, paths);
+    // A stopped walk is seen through stop_ below; what it found so far is compared.
+    (void)ScanFolder(entry, paths);
     files.reserve(paths.size());
     int fresh = 0;
     int done = 0;
@@ -490,7 +491,8 @@ bool TFolderScan::CommitPending() {
 }
 
 void TFolderScan::EndImport() {
-    CommitPending();
+    // A refusal is kept in refused_ and told by ImportRefused().
+    (void)CommitPending();
     grouping_ = true;
 }
 

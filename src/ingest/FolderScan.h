@@ -98,11 +98,11 @@ public:
 
     // Walks entry's folder: the files of its subfolders (when included) before
     // its own, each matching the mask. Gives false when the walk was stopped.
-    bool ScanFolder(const TAliasInfo& entry, QStringList& out);
+    [[nodiscard]] bool ScanFolder(const TAliasInfo& entry, QStringList& out);
     const TWalkReport& LastWalk() const { return report_; }
 
     // The catalogue's known addresses, names and fingerprints for one run.
-    bool TakeSnapshot(int importSens);
+    [[nodiscard]] bool TakeSnapshot(int importSens);
     void ReleaseSnapshot();
     bool IsKnown(const QString& path) const;
 
@@ -130,7 +130,7 @@ public:
     int ImportEntry(QList<TFoundFile>& files);
     // Commits the records added so far, so that other work may write. False when
     // the catalogue refused them: they are ticked again and the run fails.
-    bool CommitPending();
+    [[nodiscard]] bool CommitPending();
     // Ends an import run: commits what is left.
     void EndImport();
     // A group of records was refused by the catalogue during this run.

@@ -104,6 +104,20 @@ QString ExactNamePattern(const QString& fileName) {
     return out;
 }
 
+QByteArray DirListFileText(const QStringList& folders) {
+    QByteArray data;
+    for (const QString& f : folders) data += f.toUtf8() + "\r\n";
+    return data;
+}
+
+QStringList DirListFromFileText(const QByteArray& data) {
+    QStringList lines = QString::fromUtf8(data).split('\n');
+    for (QString& l : lines)
+        if (l.endsWith('\r')) l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
 TRecheckLogic::TRecheckLogic(TMainDataModule& dm, TIniConfig& config) : dm_(dm), config_(config) {
     Folders = DecodeDirList(config_.Recheck_BrokenLinksDirs);
 }

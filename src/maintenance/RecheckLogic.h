@@ -20,9 +20,16 @@ QString EncodeDirList(const QStringList& folders);
 // Any text reads; a NUL ends it.
 QStringList DecodeDirList(const QString& text);
 
+// The folder list's file, saved and loaded from its dialog: UTF-8, one folder a line,
+// each written with CR LF. LF and CR LF both end a line when read, and a last line
+// without an end counts; a folder cannot hold a line break.
+QByteArray DirListFileText(const QStringList& folders);
+QStringList DirListFromFileText(const QByteArray& data);
+
 // Looks for a lost file's name in each folder in order; on success fixedPath is
 // the first folder holding a file of that name, with the name as the disk spells it.
-bool AutoFixLink(const QString& brokenPath, const QStringList& folders, QString& fixedPath);
+[[nodiscard]] bool AutoFixLink(const QString& brokenPath, const QStringList& folders,
+                               QString& fixedPath);
 
 // A wildcard pattern that matches only the file name given (space, "*", "?"
 // and "[" cannot stand for themselves in a dialog's filter).
@@ -74,7 +81,7 @@ public:
     FileDialogRequest ManualFixRequest(int row) const;
     // Sets a chosen file as the row's fixed link and adds its folder to the list.
     void ManualLinkFix(int row, const QString& file);
-    bool AutoFixRow(int row);
+    [[nodiscard]] bool AutoFixRow(int row);
     int AutoFixAll();
     int BrokenToDelete();
     int BrokenToPhantom();

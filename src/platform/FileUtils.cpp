@@ -125,7 +125,8 @@ bool TempSibling::commit(unsigned mode, bool failIfExists, QString* error) {
         ::close(fd_);
         fd_ = -1;
     }
-    syncFolderOf(target_);
+    // The file is in place under its name; only its survival of a power cut is less sure.
+    (void)syncFolderOf(target_);
     return true;
 }
 
@@ -172,8 +173,9 @@ bool syncFolderOf(const QString& path) {
 bool renameDurably(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
-    syncFolderOf(to);
-    if (QFileInfo(from).absolutePath() != QFileInfo(to).absolutePath()) syncFolderOf(from);
+    // The rename is done; a folder that cannot be synced only makes it less durable.
+    (void)syncFolderOf(to);
+    if (QFileInfo(from).absolutePath() != QFileInfo(to).absolutePath()) (void)syncFolderOf(from);
     return true;
 }
 

@@ -20,11 +20,11 @@ QDateTime fileModifiedTime(const QString& path);
 // that dst is either untouched or a whole copy. With failIfExists an existing
 // dst is left alone and the result is false. Missing parent folders are made.
 // The copy gets src's permission bits, narrowed by those of a dst it replaces.
-bool copyFileAtomic(const QString& src, const QString& dst, bool failIfExists,
-                    QString* error = nullptr);
+[[nodiscard]] bool copyFileAtomic(const QString& src, const QString& dst, bool failIfExists,
+                                  QString* error = nullptr);
 // The same from an open file descriptor (read with pread, never closed here).
-bool copyDescriptorAtomic(int srcFd, const QString& dst, bool failIfExists,
-                          QString* error = nullptr);
+[[nodiscard]] bool copyDescriptorAtomic(int srcFd, const QString& dst, bool failIfExists,
+                                        QString* error = nullptr);
 
 // A temporary file beside target, named ".<target name>.pellmora-XXXXXX.tmp",
 // readable by its owner only and locked while this object lives, so that
@@ -43,7 +43,7 @@ public:
     QString error() const { return error_; }
     // Flushes the file, gives it mode, moves it over the target (or, with
     // failIfExists, beside a missing target only) and syncs the folder.
-    bool commit(unsigned mode, bool failIfExists, QString* error = nullptr);
+    [[nodiscard]] bool commit(unsigned mode, bool failIfExists, QString* error = nullptr);
     void discard();
 
 private:
@@ -60,9 +60,9 @@ bool isLeftoverName(const QString& fileName, const QString& forName = QString())
 int sweepLeftovers(const QString& folder, const QString& forName = QString());
 
 // Makes a rename or a new file in the folder of path durable.
-bool syncFolderOf(const QString& path);
+[[nodiscard]] bool syncFolderOf(const QString& path);
 // Renames and then syncs the folder; false (errno set) when the rename fails.
-bool renameDurably(const QString& from, const QString& to);
+[[nodiscard]] bool renameDurably(const QString& from, const QString& to);
 
 // Permission bits of a file, or -1 when it cannot be read.
 int filePermissionBits(const QString& path);

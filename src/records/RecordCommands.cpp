@@ -103,7 +103,8 @@ ListUpdate TRecordCommands::ImportFile() {
     }
     LastImportFolder = QFileInfo(path).absolutePath();
     beforeWrite();
-    dm_.ClearLastImported();
+    // A mark left behind only widens the last-import view; the data module logs it.
+    (void)dm_.ClearLastImported();
     if (!dm_.AddRecord(path, false))
         prompter_.message("Operation failed.", QString(), MsgIcon::Error);
     return ListUpdate::ShowLastImported;
@@ -111,7 +112,8 @@ ListUpdate TRecordCommands::ImportFile() {
 
 ListUpdate TRecordCommands::AddBlank() {
     beforeWrite();
-    dm_.ClearLastImported();
+    // A mark left behind only widens the last-import view; the data module logs it.
+    (void)dm_.ClearLastImported();
     if (!dm_.AddRecord(QString(), false))
         prompter_.message("Operation failed.", QString(), MsgIcon::Error);
     return ListUpdate::ShowLastImported;

@@ -311,7 +311,8 @@ ListUpdate TRecordCommands::DeleteFilesKeepPhantom(const QStringList& numbers) {
 ListUpdate TRecordCommands::DropUrls(const QList<QUrl>& urls) {
     namespace fs = std::filesystem;
     beforeWrite();
-    dm_.ClearLastImported();
+    // A mark left behind only widens the last-import view; the data module logs it.
+    (void)dm_.ClearLastImported();
     bool folderDropped = false;
     QStringList skipped;
     for (const QUrl& url : urls) {

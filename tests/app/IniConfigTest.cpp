@@ -87,7 +87,7 @@ TEST_F(IniFixture, MissingFileGivesDefaults) {
 TEST_F(IniFixture, AugmentListStopsAtFirstGapAndSavesContiguously) {
     TIniConfig c = loaded("[Shell_WorkSpaceAugs]\n0=one=/a.so\n1=/b.so\n3=/d.so\n");
     EXPECT_EQ(c.Augments, QStringList({"one=/a.so", "/b.so"}));
-    c.Save();
+    ASSERT_TRUE(c.Save());
     IniFile ini(file);
     EXPECT_EQ(ini.keys("Shell_WorkSpaceAugs"), QStringList({"0", "1"}));
 }
@@ -96,7 +96,7 @@ TEST_F(IniFixture, FolderKeysWrittenOnlyWhenTheyDifferFromDefault) {
     TIniConfig c(file, paths);
     c.DBBackupFolder = c.DefDBBackupFolder().toUpper();
     c.LanguagesFolder = "/elsewhere/";
-    c.Save();
+    ASSERT_TRUE(c.Save());
     IniFile ini(file);
     EXPECT_FALSE(ini.hasKey("Folders", "DBBackupFolder"));
     EXPECT_FALSE(ini.hasKey("Folders", "WorkSpacesFolder"));
@@ -106,7 +106,7 @@ TEST_F(IniFixture, FolderKeysWrittenOnlyWhenTheyDifferFromDefault) {
 TEST_F(IniFixture, FontStyleTextRoundTrip) {
     TIniConfig c = loaded("[Fonts]\nList_Font_Style=italic,bold\n");
     EXPECT_EQ(c.List_Font_Style, fsBold | fsItalic);
-    c.Save();
+    ASSERT_TRUE(c.Save());
     EXPECT_EQ(IniFile(file).value("Fonts", "List_Font_Style"), "Bold,Italic");
     EXPECT_EQ(FontStyleToText(0), "");
     EXPECT_EQ(FontStyleToText(fsStrikeOut | fsUnderline), "Underline,StrikeOut");
@@ -121,7 +121,7 @@ TEST_F(IniFixture, SaveKeepsForeignSectionsAndOrderAndDropsWriteTest) {
     c.Load();
     c.ConnStr = "Provider=X;Data Source=/tmp/a.pmc";
     c.Augments = {"/x.so"};
-    c.Save();
+    ASSERT_TRUE(c.Save());
     const QString text = QString::fromUtf8(readFile(file));
     EXPECT_TRUE(
         text.startsWith("; layout of the main window\n[Appearance_Main]\nDock=left\nZeta=1\n"));
@@ -145,7 +145,7 @@ TEST_F(IniFixture, ReadOnlyFileIsLeftByteForByte) {
     TIniConfig c(file, paths);
     c.Load();
     c.PreviewDelay = 500;
-    c.Save();
+    EXPECT_FALSE(c.Save());
     EXPECT_EQ(readFile(file), original);
 }
 
@@ -233,10 +233,30 @@ TEST(IniWriter, RefusesLineBreaksThatWouldMakeOtherKeys) {
     EXPECT_EQ(ini.value("Folders", "DBBackupFolder"), "D:\\other\\films");  // no escapes
 }
 
+TEST(IniTypedValues, NumbersAndBooleansReadWithTheirDefaults) {
+    IniFile ini;
+    ini.parse("[S]\nInt= 42 \nNeg=-7\nWord=abc\nEmpty=\nTwo=2\nZero=0\n");
+    const struct {
+        const char* key;
+        int asInt;    // default 5
+        bool asBool;  // default true
+    } cases[] = {{"Int", 42, true}, {"Neg", -7, true},  {"Word", 5, true},   {"Empty", 5, true},
+                 {"Two", 2, true},  {"Zero", 0, false}, {"Missing", 5, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IniReadInt(ini, "s", c.key, 5), c.asInt) << c.key;
+        EXPECT_EQ(IniReadBool(ini, "S", c.key, true), c.asBool) << c.key;
+    }
+    EXPECT_FALSE(IniReadBool(ini, "S", "Word", false));
+    IniWriteBool(ini, "T", "On", true);
+    IniWriteBool(ini, "T", "Off", false);
+    IniWriteInt(ini, "T", "N", -12);
+    EXPECT_TRUE(ini.toText().endsWith("[T]\nOn=1\nOff=0\nN=-12\n")) << ini.toText().toStdString();
+}
+
 TEST_F(IniFixture, ValueWithLineBreakNeverReachesTheFile) {
     TIniConfig c(file, paths);
     c.DBBackupFolder = "a\n[Connection]\nInetProxy=evil.example:3128\n";
-    c.Save();
+    EXPECT_TRUE(c.Save());
     EXPECT_FALSE(readFile(file).contains("evil"));
     TIniConfig back(file, paths);
     back.Load();

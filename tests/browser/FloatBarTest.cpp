@@ -81,7 +81,7 @@ TEST_F(FloatBarTest, StartsAtItsDefaultPlaceThenTheSavedOneKeptOnScreen) {
     ini.load(config.FileName());
     ini.setValue("Float_Bar", "frmFloatBar_Left", QString::number(wa.right() + 2000));
     ini.setValue("Float_Bar", "frmFloatBar_Top", "-300");
-    ini.save();
+    ASSERT_TRUE(ini.save());
     TfrmFloatBar bar(config, icon);
     bar.PlaceAtStart();
     EXPECT_EQ(bar.pos(), QPoint(wa.right() + 1 - 36 - 20, wa.y() + 20));

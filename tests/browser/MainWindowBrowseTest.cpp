@@ -54,7 +54,7 @@ struct Browse : CatalogueFixture {
                      "('one', '', 0, 0), ('two', 'Drama', 0, 0), ('three', '', 1, 0), "
                      "('four', '', 0, 1), ('five', 'Comedy', 1, 0)"});
         app->config.ConnStr = BuildJetConnectionString(path);
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});

@@ -39,7 +39,7 @@ struct Look : CatalogueFixture {
         patch(path, {"INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('one', ''), "
                      "('two', 'Drama'), ('three', 'Comedy'), ('four', 'Drama')"});
         app->config.ConnStr = BuildJetConnectionString(path);
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
     }
     // A new start of the program on the same folder.
     void start() {

@@ -72,7 +72,7 @@ struct Panels : CatalogueFixture {
         app->config.ConnStr = BuildJetConnectionString(path);
         app->config.PreviewDelay = 0;
         app->config.PreviewAutoPlay = false;
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
     }
     void open() {
         w = std::make_unique<TfrmMain>(TMainServices{

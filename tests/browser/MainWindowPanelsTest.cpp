@@ -129,7 +129,7 @@ TEST_F(Panels, PreviewShownLaterLoadsTheCurrentRecord) {
 
 TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
     app->config.TagListStyle = 1;
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     open();
     TTagPanel* panel = tags();
     ASSERT_NE(panel, nullptr);
@@ -145,7 +145,7 @@ TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {
     EXPECT_EQ(w->Browser().TickedTags, QStringList({"Sad"}));
     EXPECT_EQ(titles(), QStringList({"clip"}));
 
-    SaveTag(app->dm, "New", "", 0);
+    ASSERT_TRUE(SaveTag(app->dm, "New", "", 0));
     w->FullRefresh();
     EXPECT_EQ(panel->View()->Count(), 3);
     EXPECT_TRUE(w->Browser().TickedTags.isEmpty());

@@ -81,7 +81,7 @@ TEST_F(Panels, ShownPreviewPanelHasRoomForA16By9Picture) {
 TEST_F(Panels, PreviewCommandAndDoubleClickShowThePanelAndLoadAtOnce) {
     app->config.PreviewDelay = 20000;  // the command does not wait for it
     app->config.DblClickAction = 2;
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     open();
     select({"clip"});
     child<QAction>("PopupPreviewItem")->trigger();

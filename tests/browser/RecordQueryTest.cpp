@@ -13,20 +13,6 @@ using pellmora::test::CatalogueFixture;
 
 namespace {
 
-TEST(RecordQuerySql, PhantomModes) {
-    TFilterState s;
-    EXPECT_EQ(
-        RecordQuerySql(s),
-        "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n AND (PHANTOM = FALSE) \r\n\r\n ) \r\n");
-    SetPhantomMode(s, PhantomMode::ShowOnly);
-    EXPECT_EQ(RecordQuerySql(s),
-              "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n AND (PHANTOM = TRUE) \r\n\r\n ) \r\n");
-    SetPhantomMode(s, PhantomMode::ShowAlso);
-    EXPECT_TRUE(s.AlsoPHANTOM);
-    EXPECT_FALSE(s.OnlyPHANTOM);
-    EXPECT_EQ(RecordQuerySql(s), "SELECT * FROM MAIN_TABLE \r\nWHERE ( TRUE\r\n\r\n ) \r\n");
-}
-
 TEST(History, BoundedAndTruncatedAfterBack) {
     THistory h;
     for (int i = 0; i < 150; ++i) {
@@ -78,6 +64,25 @@ struct Filters : CatalogueFixture {
         return names;
     }
 };
+
+TEST_F(Filters, PhantomModesChooseTheRowsThatComeBack) {
+    const struct {
+        PhantomMode mode;
+        bool only, also;
+        QStringList rows;
+    } cases[] = {
+        {PhantomMode::DontShow, false, false, {"<untitled>", "alpha ABC", "beta", "gamma"}},
+        {PhantomMode::ShowOnly, true, false, {"ghost"}},
+        {PhantomMode::ShowAlso, false, true, {"<untitled>", "alpha ABC", "beta", "gamma", "ghost"}},
+    };
+    for (const auto& c : cases) {
+        SetPhantomMode(state, c.mode);
+        EXPECT_EQ(PhantomModeOf(state), c.mode);
+        EXPECT_EQ(state.OnlyPHANTOM, c.only);
+        EXPECT_EQ(state.AlsoPHANTOM, c.also);
+        EXPECT_EQ(shown(), c.rows) << int(c.mode);
+    }
+}
 
 TEST_F(Filters, CategoriesTagsSearchDatesAndPhantoms) {
     bool active = true;

@@ -48,9 +48,9 @@ struct TagPanel : CatalogueFixture {
 };
 
 TEST_F(TagPanel, ListIsSortedWithPicturesTicksAndTips) {
-    SaveTag(dm(), "drama", "Sad films", 2);
-    SaveTag(dm(), "Action", "", 40);  // a picture the program does not have
-    SaveTag(dm(), "Comedy", "Fun", 0);
+    ASSERT_TRUE(SaveTag(dm(), "drama", "Sad films", 2));
+    ASSERT_TRUE(SaveTag(dm(), "Action", "", 40));  // a picture the program does not have
+    ASSERT_TRUE(SaveTag(dm(), "Comedy", "Fun", 0));
     panel->Reload();
     TTagListModel* m = panel->View()->Model();
     QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -136,6 +136,37 @@ TEST_F(TagPanel, NewEditDeleteCommands) {
     EXPECT_EQ(panel->View()->Count(), 0);
 }
 
+TEST_F(TagPanel, ATagTheCatalogueRefusesIsToldToTheUser) {
+    ASSERT_TRUE(SaveTag(dm(), "Kept", "As it was", 1));
+    for (const char* change : {"INSERT", "UPDATE", "DELETE"})
+        conn().Execute(QString("CREATE TRIGGER refuse_%1 BEFORE %1 ON TAGS_TABLE "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           .arg(change));
+    tagEditor.onEdit = [](TTagEdit& t) {
+        t.Name = "New";
+        t.Description = "Changed";
+        return true;
+    };
+    panel->Reload();
+    panel->NewTag();
+    panel->View()->SelectRow(0);
+    panel->EditTag();
+    panel->View()->SelectRow(0);
+    panel->DeleteSelectedTag();  // answered OK
+    const QStringList errors = [this] {
+        QStringList out;
+        for (const auto& m : prompter.messages)
+            if (m.icon == MsgIcon::Error && m.caption == "Error...") out << m.text;
+        return out;
+    }();
+    EXPECT_EQ(errors, QStringList({"The tag could not be saved.", "The tag could not be saved.",
+                                   "The tag could not be deleted."}));
+    const QList<TTagItem> tags = LoadTagList(dm());
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_EQ(tags[0].Description, "As it was");
+    EXPECT_EQ(captions(), QStringList({"Kept"}));
+}
+
 TEST_F(TagPanel, ViewStyles) {
     TTagListView* v = panel->View();
     EXPECT_EQ(v->ViewStyle(), TTagListView::ListStyle);
@@ -212,8 +243,8 @@ TEST_F(TagPanel, DescriptionTreeNestsByTabs) {
 namespace {
 
 TEST_F(TagPanel, ListPopupSubmenusAndDrops) {
-    SaveTag(dm(), "Drama", "", 1);
-    SaveTag(dm(), "Action", "", 2);
+    ASSERT_TRUE(SaveTag(dm(), "Drama", "", 1));
+    ASSERT_TRUE(SaveTag(dm(), "Action", "", 2));
     panel->Reload();  // Action, Drama
     conn().Execute("INSERT INTO MAIN_TABLE (NAME, TAGS) VALUES ('A', ?), ('B', ?), ('C', NULL)",
                    {"drama\r\n", "Action\r\n"});
@@ -270,8 +301,8 @@ TEST_F(TagPanel, ListPopupSubmenusAndDrops) {
 
 // Names are shown whole; a width the user gives the column is kept across reloads.
 TEST_F(TagPanel, TagNamesAreShownWholeAndTheUsersWidthIsKept) {
-    SaveTag(dm(), "Favourites of the whole family", "Watched together", 3);
-    SaveTag(dm(), "Fun", "", 0);
+    ASSERT_TRUE(SaveTag(dm(), "Favourites of the whole family", "Watched together", 3));
+    ASSERT_TRUE(SaveTag(dm(), "Fun", "", 0));
     panel->resize(320, 240);
     panel->show();
     panel->Reload();

@@ -107,7 +107,7 @@ TEST_F(Crash, KilledBackups) {
 TEST_F(Crash, KilledEarlySavesOfTheConfiguration) {
     const QString ini = app->config.FileName();
     ASSERT_TRUE(openConfigured(path));
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     conn().Close();
     const QStringList choices = {BuildJetConnectionString(path), BuildJetConnectionString(source)};
     const IniSetting& last = IniSettings().back();

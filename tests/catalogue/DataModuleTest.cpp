@@ -110,7 +110,7 @@ TEST_F(DataModule, LastImportedMarksOnlyTheLatestImport) {
     conn().Execute(
         "UPDATE MAIN_TABLE SET LAST_IMPORTED = 0, LU_DATE = '2001-01-01 00:00:00' "
         "WHERE NAME = 'old2'");
-    dm().ClearLastImported();
+    EXPECT_TRUE(dm().ClearLastImported());
     EXPECT_EQ(count("LAST_IMPORTED <> 0"), 0);
     // A row that was not marked does not change.
     EXPECT_EQ(count("NAME = 'old2' AND LU_DATE = '2001-01-01 00:00:00'"), 1);

@@ -262,7 +262,7 @@ TEST_F(Conversion, AFailedConversionLeavesTheFileAsItWasAndWorking) {
     EXPECT_EQ(test::readFile(path), bytes);
     ASSERT_TRUE(openConfigured(path));
     add({{"NAME", QString("still works")}});
-    dm().ClearLastImported();
+    EXPECT_TRUE(dm().ClearLastImported());
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), before.size() + 1);
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED").toInt(), 0);
 }
@@ -280,7 +280,7 @@ TEST_F(Conversion, AHeldCatalogueWorksInItsOldLayoutAndConvertsLater) {
     EXPECT_TRUE(catalogueDialogs.storageProgress.isEmpty());
     // The usual work goes on: a record added, the import mark cleared.
     add({{"NAME", QString("while held")}, {"INFO", QString("held")}});
-    dm().ClearLastImported();
+    EXPECT_TRUE(dm().ClearLastImported());
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED").toInt(), 0);
     helper.closeWriteChannel();
     ASSERT_TRUE(helper.waitForFinished(30000));

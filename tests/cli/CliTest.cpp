@@ -145,7 +145,7 @@ TEST_F(Cli, TheConfiguredCatalogueAndSensitivityAreUsed) {
     TIniConfig config(program.filePath("pellmora.ini"), AppPaths::portable(program.path()));
     config.ConnStr = BuildJetConnectionString(catalogue);
     config.ImportSens = 0;
-    config.Save();
+    ASSERT_TRUE(config.Save());
     ASSERT_EQ(run({"import", films(), "--mask", "*.avi"}, environment(), tool).code, 0);
     // Level 0 from the configuration: an imported file is still new.
     const CliRun scan = run({"scan", films(), "--mask", "*.avi"}, environment(), tool);

@@ -58,7 +58,7 @@ struct FolderScan : CatalogueFixture {
     }
     QStringList walk(const QString& path, const QString& mask, bool subfolders) {
         QStringList out;
-        scan->ScanFolder(TAliasInfo("e", subfolders, mask, path), out);
+        EXPECT_TRUE(scan->ScanFolder(TAliasInfo("e", subfolders, mask, path), out));
         return out;
     }
     void record(const QString& path, const QString& altNames = QString(), qint64 size = -1,

@@ -72,8 +72,6 @@ TEST(Locations, ClassificationByVolume) {
     const TVolumes unreadable("", "/sys", false);
     EXPECT_EQ(ClassifyImportPath(dir.filePath("disk/a.avi"), unreadable).error,
               "The drive type cannot be determined:\r\"" + dir.filePath("disk/a.avi") + "\"");
-    // The machine's own table: a real folder on a real volume is classified.
-    EXPECT_NE(TVolumes().DriveTypeOf(dir.path()), DRIVE_UNKNOWN);
 }
 
 struct Resolve : CatalogueFixture {

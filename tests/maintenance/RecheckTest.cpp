@@ -119,6 +119,38 @@ TEST(RecheckFolderList, ReadingSkipsBlanksSplitsUnquotedAtSpacesAndEndsAtANul) {
     }
 }
 
+TEST(RecheckFolderList, FileFormRoundTripsAndReadsAnyText) {
+    const struct {
+        QStringList folders;
+        QByteArray file;
+    } written[] = {
+        {{"/films/a", "/media/My Films"}, "/films/a\r\n/media/My Films\r\n"},
+        {{""}, "\r\n"},
+        {{"/a", "", "/b;c \"d\""}, "/a\r\n\r\n/b;c \"d\"\r\n"},
+        {{"/Fran\u00e7ais"},
+         "/Fran\xc3\xa7"
+         "ais\r\n"},
+        {{}, ""},
+    };
+    for (const auto& c : written) {
+        EXPECT_EQ(DirListFileText(c.folders), c.file) << c.file.toStdString();
+        EXPECT_EQ(DirListFromFileText(c.file), c.folders) << c.file.toStdString();
+    }
+    const struct {
+        QByteArray file;
+        QStringList folders;
+    } read[] = {
+        {"/a\n/b", {"/a", "/b"}},              // Unix line ends, no end on the last line
+        {"/a\r\n\r\n", {"/a", ""}},            // only the last empty line is dropped
+        {"/a\r\r\n", {"/a\r"}},                // one CR belongs to the line end
+        {"\xff\xfe/x\n", {"\ufffd\ufffd/x"}},  // not UTF-8: read, never refused
+        {QByteArray("/a\0b\n", 5), {QString("/a") + QChar(u'\0') + "b"}},
+        {"\n\n\n", {"", "", ""}},
+    };
+    for (const auto& c : read)
+        EXPECT_EQ(DirListFromFileText(c.file), c.folders) << c.file.toStdString();
+}
+
 TEST(RecheckAutoFix, FirstFolderInListOrderWins) {
     QTemporaryDir dir;
     const QString a = dir.filePath("a"), b = dir.filePath("b"), c = dir.filePath("c");

@@ -77,6 +77,73 @@ TEST_F(EditData, LeavingARecordStoresItAndCancelDropsOnlyTheRecordOnDisplay) {
     EXPECT_EQ(col(c, "LU_DATE"), QVariant());
 }
 
+// Another program reading the catalogue keeps our commit from going through.
+struct Reader {
+    TDbConnection c;
+    explicit Reader(const QString& path) {
+        c.SetConnectionString("Data Source=" + path);
+        c.Open();
+        c.Execute("BEGIN");
+        c.ScalarValue("SELECT count(*) FROM MAIN_TABLE");
+    }
+    void end() { c.Execute("COMMIT"); }
+};
+
+TEST_F(EditData, ASaveTheCatalogueRefusesIsToldAndKeepsWhatWasTyped) {
+    const QString path = conn().FileName();
+    conn().Close();
+    conn().BusyTimeoutMs = 100;
+    conn().Open();
+    const QString a = add("A"), b = add("B");
+    const auto current = [](TfrmEditData& dlg) { return dlg.RecordList->currentItem()->text(1); };
+    script = [&](TfrmEditData& dlg) {
+        QTest::keyClicks(dlg.TitleEdit, " typed");
+        auto reader = std::make_unique<Reader>(path);
+        // Moving on: the record left cannot be stored, so it stays on display.
+        dlg.RecordList->setCurrentItem(dlg.RecordList->topLevelItem(1));
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+        EXPECT_EQ(current(dlg), a);
+        EXPECT_EQ(dlg.TitleEdit->text(), "A typed");
+        reader->end();
+        dlg.RecordList->setCurrentItem(dlg.RecordList->topLevelItem(1));
+        EXPECT_EQ(dlg.TitleEdit->text(), "B");
+        QTest::keyClicks(dlg.TitleEdit, " typed");
+        // "OK": the dialog stays open with the text.
+        reader = std::make_unique<Reader>(path);
+        dlg.OkBtn->click();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(prompter.messages.size(), 2);
+        EXPECT_EQ(dlg.TitleEdit->text(), "B typed");
+        reader->end();
+        dlg.OkBtn->click();
+        EXPECT_FALSE(dlg.isVisible());
+    };
+    ASSERT_TRUE(dm().EditRecords(a + "\r\n" + b + "\r\n"));
+    EXPECT_EQ(col(a, "NAME").toString(), "A typed");
+    EXPECT_EQ(col(b, "NAME").toString(), "B typed");
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(EditData, ARecordThatCannotBeFoundNeverTakesTheScreen) {
+    const QString a = add("A"), gone = add("Gone");
+    script = [&](TfrmEditData& dlg) {
+        conn().Execute("DELETE FROM MAIN_TABLE WHERE N = ?", {gone});
+        dlg.RecordList->setCurrentItem(dlg.RecordList->topLevelItem(1));
+        // The list and the controls still show the record being edited.
+        EXPECT_EQ(dlg.RecordList->currentItem()->text(1), a);
+        EXPECT_EQ(dlg.TitleEdit->text(), "A");
+        EXPECT_EQ(dlg.IdValue->text(), a);
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+        QTest::keyClicks(dlg.TitleEdit, "!");
+        dlg.OkBtn->click();
+    };
+    ASSERT_TRUE(dm().EditRecords(a + "\r\n" + gone + "\r\n"));
+    EXPECT_EQ(col(a, "NAME").toString(), "A!");
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(EditData, SingleModeHidesTheRecordList) {
     const QString a = add("A");
     editOne(a, [](TfrmEditData& dlg) {

@@ -268,7 +268,7 @@ TEST_F(MainWindowRecords, ARecordCommandCommitsTheOpenImportGroupFirst) {
     for (const char* name : {"First.avi", "Second.avi"})
         ASSERT_TRUE(QFile::copy(kClip, files.filePath(name)));
     TFolderScan scan(app->dm, prompter, volumes);
-    commands->BeforeWrite = [&scan] { scan.CommitPending(); };
+    commands->BeforeWrite = [&scan] { EXPECT_TRUE(scan.CommitPending()); };
     QList<TFoundFile> found;
     for (const char* name : {"First.avi", "Second.avi"})
         found << TFoundFile{files.filePath(name), true, false};

@@ -52,7 +52,7 @@ struct MainCommands : CatalogueFixture {
 
     void open() {
         app->config.ConnStr = BuildJetConnectionString(newCatalogue());
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});

@@ -77,7 +77,7 @@ TEST_F(MainWindow, ACatalogueGivenForThisRunLeavesTheConfiguredOne) {
     const QString configured = newCatalogue("Configured.pmc");
     const QString given = newCatalogue("Given.pmc");
     app->config.ConnStr = BuildJetConnectionString(configured);
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     const QByteArray before = test::readFile(program.path("pellmora.ini"));
     app->config.UseCatalogueForThisRun(BuildJetConnectionString(given));
     {
@@ -108,7 +108,7 @@ TEST_F(MainWindow, ACatalogueGivenForThisRunLeavesTheConfiguredOne) {
 
 TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
@@ -123,7 +123,7 @@ TEST_F(MainWindow, SecurityMenuFollowsTheCurrentPassword) {
 
 TEST_F(MainWindow, FileOperationsIsOneChildWindow) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());
@@ -144,7 +144,7 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     patch(path, {"INSERT INTO MAIN_TABLE (NAME, FILESIZE) VALUES ('small', '28201'), "
                  "('large', '2820123456789')"});
     app->config.ConnStr = BuildJetConnectionString(path);
-    app->config.Save();
+    ASSERT_TRUE(app->config.Save());
     TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
                 app->volumes, app->paths.programDir(), player});
     ASSERT_FALSE(w.NoCatalogue());

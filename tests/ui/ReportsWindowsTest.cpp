@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 
 #include "app/ui/HtmlView.h"
+#include "browser/MainListModel.h"
+#include "browser/ui/DataBasePanel.h"
 #include "reports/ReportOpener.h"
 #include "reports/ReportsFixture.h"
 #include "reports/Statistics.h"
 #include "reports/ui/DBInfoUnit.h"
 #include "reports/ui/HtmlExportCommand.h"
 #include "reports/ui/StatsUnit.h"
+#include "shell/ui/MainUnit.h"
+#include "support/NullPlayer.h"
 
 using namespace pellmora;
 
@@ -196,4 +206,90 @@ TEST(HtmlViewTest, NavigatesLocalPagesWithTheirPicturesAndSavesThem) {
     EXPECT_EQ(view.CurrentUrl(), QUrl("about:blank"));
 }
 
+// Catches what the program gives the desktop to open.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+struct MainWindowReports : test::ReportsFixture {
+    TPreviewPlayer player{test::NullPlayerOptions()};
+    DesktopRecorder desktop;
+    void SetUp() override {
+        test::ReportsFixture::SetUp();
+        conn().Close();
+        app->config.ConnStr = BuildJetConnectionString(catalogue);
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    // Rows of a report the main window wrote, after the save dialog gave it path.
+    int reportRows(QAction* command, const QString& path) {
+        prompter.fileDialogAnswers.push_back({path});
+        command->trigger();
+        const QByteArray page = test::readFile(path);
+        return int(page.count("<TR bgcolor=\"#FFFFEE\">") + page.count("<TR bgcolor=\"#EEFFFF\">"));
+    }
+    // The modal window a command opens, checked and closed from inside.
+    template <typename Window>
+    QString modalText(QAction* command) {
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* w = qobject_cast<Window*>(QApplication::activeModalWidget())) {
+                text = w->Browser()->toPlainText();
+                w->reject();
+            }
+        });
+        command->trigger();
+        return text;
+    }
+};
+
+TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.show();
+    QTemporaryDir dir;
+    auto* exportAll = w.findChild<QAction*>("ExportHtmlItem");
+    auto* exportListed = w.findChild<QAction*>("ExportFilteredItem");
+    ASSERT_TRUE(exportAll && exportListed);
+    EXPECT_TRUE(exportAll->isEnabled());
+    EXPECT_EQ(reportRows(exportAll, dir.filePath("all.htm")), 4);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("all.htm"))});
+
+    // The listed rows, phantom or not.
+    w.DataBase().ShowAllClick();
+    w.SetPhantom(PhantomMode::ShowAlso);
+    ASSERT_EQ(w.DataBase().Model()->rowCount(), 5);
+    EXPECT_EQ(reportRows(exportListed, dir.filePath("listed.htm")), 5);
+    w.SetPhantom(PhantomMode::ShowOnly);
+    EXPECT_EQ(reportRows(exportListed, dir.filePath("phantoms.htm")), 1);
+    EXPECT_TRUE(test::readFile(dir.filePath("phantoms.htm")).contains("<TD>Ghost</TD>"));
+
+    w.SetPhantom(PhantomMode::DontShow);
+    auto* list = w.findChild<QAbstractItemView*>("MainListView");
+    ASSERT_TRUE(list);
+    list->selectionModel()->select(list->model()->index(w.DataBase().Model()->RowOfNumber(7), 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QAction* selected = nullptr;
+    for (QAction* a : w.findChild<QMenu*>("ListPopup")->actions())
+        if (a->text() == "Selected -> HTML list") selected = a;
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(reportRows(selected, dir.filePath("one.htm")), 1);
+    EXPECT_TRUE(test::readFile(dir.filePath("one.htm")).contains("<TD>Bad rate</TD>"));
+    EXPECT_EQ(desktop.opened.size(), 4);
+
+    EXPECT_TRUE(modalText<TfrmStats>(w.findChild<QAction*>("StatisticsItem"))
+                    .contains("By Location (HDD, CD, LAN, FTP)"));
+    EXPECT_TRUE(modalText<TfrmDBInfo>(w.findChild<QAction*>("InformationItem")).contains("x6"));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    w.ExitItemClick();
+}
+
 }  // namespace
+
+#include "ReportsWindowsTest.moc"

@@ -21,6 +21,7 @@
 #include "app/ui/FittingColumns.h"
 #include "browser/Appearance.h"
 #include "browser/BrowserState.h"
+#include "browser/ListLook.h"
 #include "browser/MainListModel.h"
 #include "browser/ui/CommandTable.h"
 #include "browser/ui/SelCategUnit.h"
@@ -230,24 +231,21 @@ void TDataBasePanel::SelectFirstRow() {
 void TDataBasePanel::ApplySettings() {
     MainListView->viewport()->setCursor(config_.HandCursorInList ? Qt::PointingHandCursor
                                                                  : Qt::ArrowCursor);
-    QFont font(config_.List_Font_Name, config_.List_Font_Size);
-    const int style = config_.List_Font_Style;
-    font.setBold(style & fsBold);
-    font.setItalic(style & fsItalic);
-    font.setUnderline(style & fsUnderline);
-    font.setStrikeOut(style & fsStrikeOut);
+    const TListLook look = ListLookOf(config_);
+    QFont font(look.Family, look.PointSize);
+    font.setBold(look.Bold);
+    font.setItalic(look.Italic);
+    font.setUnderline(look.Underline);
+    font.setStrikeOut(look.StrikeOut);
     MainListView->setFont(font);
     QPalette pal = MainListView->palette();
-    // A Windows colour value is 0x00BBGGRR.
-    const int c = config_.List_Font_Color;
-    pal.setColor(QPalette::Text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    pal.setColor(QPalette::Text, QColor(look.Red, look.Green, look.Blue));
     MainListView->setPalette(pal);
-    const char* names[] = {"PopupEditItem", "PopupOpenItem", "PopupPreviewItem"};
-    const int chosen = config_.DblClickAction == 1 ? 1 : config_.DblClickAction == 2 ? 2 : 0;
-    for (int i = 0; i < 3; ++i)
-        if (QAction* a = ListPopup->findChild<QAction*>(names[i])) {
+    const QString chosen = DblClickActionName(config_.DblClickAction);
+    for (const char* name : {"PopupEditItem", "PopupOpenItem", "PopupPreviewItem"})
+        if (QAction* a = ListPopup->findChild<QAction*>(name)) {
             QFont f = a->font();
-            f.setBold(i == chosen);
+            f.setBold(chosen == name);
             a->setFont(f);
         }
 }
@@ -463,10 +461,7 @@ bool TDataBasePanel::InfoEdgeDrag(QEvent* event) {
 
 void TDataBasePanel::DblClick() {
     // The edit, open and preview commands come with the record commands.
-    const QString action = config_.DblClickAction == 1   ? "PopupOpenItem"
-                           : config_.DblClickAction == 2 ? "PopupPreviewItem"
-                                                         : "PopupEditItem";
-    if (QAction* a = ListPopup->findChild<QAction*>(action))
+    if (QAction* a = ListPopup->findChild<QAction*>(DblClickActionName(config_.DblClickAction)))
         if (a->isEnabled()) a->trigger();
 }
 

@@ -99,6 +99,10 @@ void TTagPanel::updateActions() {
     properties_->setEnabled(selected);
 }
 
+void TTagPanel::tellNotSaved() {
+    prompter_.message("The tag could not be saved.", "Error...", MsgIcon::Error);
+}
+
 bool TTagPanel::nameAccepted(const QString& name) {
     if (IsValidTagName(name)) return true;
     prompter_.message(kTagNameLineBreakMessage, "Error...", MsgIcon::Error);
@@ -110,7 +114,7 @@ void TTagPanel::NewTag() {
     tag.Name = "Untitled";
     if (!editor_.EditTag(tag)) return;
     if (!nameAccepted(tag.Name)) return;
-    SaveTag(dm_, tag.Name, tag.Description, tag.ImageIndex);
+    if (!SaveTag(dm_, tag.Name, tag.Description, tag.ImageIndex)) tellNotSaved();
     Reload();
 }
 
@@ -122,7 +126,7 @@ void TTagPanel::EditTag() {
     if (!editor_.EditTag(tag)) return;
     // The name cannot change here: the tag is saved under the name it had.
     if (!nameAccepted(item.Name)) return;
-    SaveTag(dm_, item.Name, tag.Description, tag.ImageIndex);
+    if (!SaveTag(dm_, item.Name, tag.Description, tag.ImageIndex)) tellNotSaved();
     Reload();
 }
 
@@ -132,7 +136,8 @@ void TTagPanel::DeleteSelectedTag() {
     if (prompter_.message("Realy delete the tag?", "Question...", MsgIcon::Question,
                           MsgButtons::OkCancel) != Answer::Ok)
         return;
-    DeleteTag(dm_, name);
+    if (!DeleteTag(dm_, name))
+        prompter_.message("The tag could not be deleted.", "Error...", MsgIcon::Error);
     Reload();
 }
 

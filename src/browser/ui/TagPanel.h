@@ -47,6 +47,7 @@ Q_SIGNALS:
 private:
     // A name with a line break is refused with a message.
     bool nameAccepted(const QString& name);
+    void tellNotSaved();
     void updateActions();
     void checkStyle();
 

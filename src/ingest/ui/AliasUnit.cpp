@@ -224,14 +224,18 @@ void TfrmAlias::setBusy(bool busy) {
     }
 }
 
-void TfrmAlias::CommitPending() { scan_.CommitPending(); }
+void TfrmAlias::CommitPending() {
+    // A refused group fails the run's next import step, which tells the user.
+    (void)scan_.CommitPending();
+}
 
 void TfrmAlias::setStatus(const QString& text) { StatusText->setText(text); }
 
 void TfrmAlias::letMessagesRun(bool force) {
     if (!force && sinceMessages_.isValid() && sinceMessages_.elapsed() < kMessagesEveryMs) return;
     // Nothing else may write while our group is open.
-    scan_.CommitPending();
+    // A refused group fails the run's next import step, which tells the user.
+    (void)scan_.CommitPending();
     QCoreApplication::processEvents();
     sinceMessages_.start();
 }

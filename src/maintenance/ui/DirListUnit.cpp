@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/Prompter.h"
+#include "maintenance/RecheckLogic.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -116,11 +117,7 @@ void TfrmDirList::LoadBtnClick() {
         prompter_.message(f.errorString(), "Error...", MsgIcon::Error);
         return;
     }
-    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    for (QString& l : lines)
-        if (l.endsWith('\r')) l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    setLines(lines);
+    setLines(DirListFromFileText(f.readAll()));
 }
 
 void TfrmDirList::SaveBtnClick() {
@@ -133,8 +130,7 @@ void TfrmDirList::SaveBtnClick() {
     QString path = chosen.first();
     if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
     QSaveFile f(path);
-    QByteArray data;
-    for (const QString& l : Lines()) data += l.toUtf8() + "\r\n";
+    const QByteArray data = DirListFileText(Lines());
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
         prompter_.message(f.errorString(), "Error...", MsgIcon::Error);
 }

@@ -434,7 +434,8 @@ void TfrmRecheck::ManualFixItemClick() {
 void TfrmRecheck::AutoFixItemClick() {
     const int row = SelectedRow();
     if (logic_->Mode() != RecheckMode::MissingFiles || row < 0) return;
-    logic_->AutoFixRow(row);
+    // A failure is told by the status line that showState() puts up.
+    (void)logic_->AutoFixRow(row);
     showState();
 }
 

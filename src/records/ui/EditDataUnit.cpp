@@ -40,7 +40,7 @@ QString memoText(const QString& stored) {
 }  // namespace
 
 TfrmEditData::TfrmEditData(TMainDataModule& dm, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), dm_(dm), prompter_(prompter) {
+    : QDialog(parent), dm_(dm), prompter_(prompter), session_(dm) {
     setObjectName("frmEditData");
     setWindowTitle("Data editor...");
 
@@ -124,7 +124,7 @@ TfrmEditData::TfrmEditData(TMainDataModule& dm, Prompter& prompter, QWidget* par
     });
     connect(NextBtn, &QPushButton::clicked, this, [this] { NextBtnClick(); });
     connect(PrevBtn, &QPushButton::clicked, this, [this] { PrevBtnClick(); });
-    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkBtn, &QPushButton::clicked, this, &TfrmEditData::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(RecordList, &QTreeWidget::currentItemChanged, this, [this] { RecordListSelect(); });
     connect(AssignLink, &QLabel::linkActivated, this, [this] { AssignFileClick(); });
@@ -147,7 +147,7 @@ void TfrmEditData::FillRecordList(const QList<QPair<QString, QString>>& entries)
 }
 
 bool TfrmEditData::ShowModal() {
-    modified_ = false;
+    session_.Start();
     fillLookups();
     loadRecord();
     SetPage(0);
@@ -174,27 +174,12 @@ void TfrmEditData::PrevBtnClick() { SetPage(Page() - 1); }
 
 // ---------------------------------------------------------------- binding
 
-QVariant TfrmEditData::fieldValue(const QString& column) {
-    try {
-        if (!dm_.MainTable.Active() ||
-            (dm_.MainTable.Eof() && dm_.MainTable.State() != DataSetState::Insert))
-            return QVariant();
-        return dm_.MainTable.FieldByName(column).Value();
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "cannot read" << column << ":" << e.text();
-        return QVariant();
-    }
-}
+QVariant TfrmEditData::fieldValue(const QString& column) { return session_.Value(column); }
 
 void TfrmEditData::storeField(const QString& column, const QVariant& value) {
     if (loading_) return;
-    try {
-        dm_.MainTable.Edit();
-        dm_.MainTable.FieldByName(column).SetValue(value);
-        modified_ = true;
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "cannot change" << column << ":" << e.text();
-    }
+    // A refused change is logged by the session; the control shows it until the next load.
+    (void)session_.SetValue(column, value);
 }
 
 void TfrmEditData::fillList(QComboBox* combo, const QStringList& items) {
@@ -255,34 +240,45 @@ void TfrmEditData::loadRecord() {
     RefreshView();
 }
 
-void TfrmEditData::settleRecord() {
-    try {
-        if (dm_.MainTable.State() == DataSetState::Browse) return;
-        if (modified_)
-            dm_.MainTable.Post();
-        else
-            dm_.MainTable.Cancel();
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "the record left cannot be stored:" << e.text();
-        try {
-            dm_.MainTable.Cancel();
-        } catch (const EDbError& e2) {
-            qCWarning(lcRecords) << "cancelling the record edit failed:" << e2.text();
+void TfrmEditData::tellNotStored() {
+    prompter_.message("The record could not be saved; your changes are kept.\n" + session_.Error(),
+                      "Error...", MsgIcon::Error);
+}
+
+void TfrmEditData::selectShownRecord() {
+    const QString shown = fieldValue("N").toString();
+    const QSignalBlocker block(RecordList);
+    for (int i = 0; i < RecordList->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = RecordList->topLevelItem(i); item->text(1) == shown) {
+            RecordList->setCurrentItem(item);
+            return;
         }
-    }
-    modified_ = false;
+    RecordList->setCurrentItem(nullptr);
 }
 
 void TfrmEditData::RecordListSelect() {
     QTreeWidgetItem* item = RecordList->currentItem();
     if (!item) return;
-    settleRecord();
-    try {
-        dm_.MainTable.Locate("N", item->text(1));
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "cannot move to a record:" << e.text();
+    if (!session_.Settle()) {
+        tellNotStored();
+        selectShownRecord();
+        return;
+    }
+    if (!session_.Locate(item->text(1))) {
+        // The controls keep showing the record they edit; so does the list.
+        prompter_.message("The record cannot be shown.\n" + session_.Error(), "Error...",
+                          MsgIcon::Error);
+        selectShownRecord();
     }
     loadRecord();
+}
+
+void TfrmEditData::accept() {
+    if (!session_.Store()) {
+        tellNotStored();
+        return;
+    }
+    QDialog::accept();
 }
 
 // ---------------------------------------------------------------- unbound controls
@@ -304,13 +300,11 @@ void TfrmEditData::RefreshView() {
             return l;
         }());
     if (page == 7) {
-        const QStringList lines = fieldValue("INFO").toString().split("\r\n", Qt::SkipEmptyParts);
-        InfoGrid->setRowCount(lines.size());
-        for (int r = 0; r < lines.size(); ++r) {
-            const int eq = lines[r].indexOf('=');
-            InfoGrid->setItem(r, 0, new QTableWidgetItem(eq < 0 ? lines[r] : lines[r].left(eq)));
-            InfoGrid->setItem(r, 1,
-                              new QTableWidgetItem(eq < 0 ? QString() : lines[r].mid(eq + 1)));
+        const auto rows = TRecordEditSession::InfoRows(fieldValue("INFO").toString());
+        InfoGrid->setRowCount(static_cast<int>(rows.size()));
+        for (int r = 0; r < rows.size(); ++r) {
+            InfoGrid->setItem(r, 0, new QTableWidgetItem(rows[r].first));
+            InfoGrid->setItem(r, 1, new QTableWidgetItem(rows[r].second));
         }
     }
     const int rating = fieldValue("RATING").toInt();
@@ -323,24 +317,14 @@ void TfrmEditData::RefreshView() {
     const QList<QPixmap>& pictures = RatingImageList();
     for (int i = 0; i < 6; ++i)
         RatingBtn[i]->setIcon(QIcon(pictures.at(RatingBtn[i]->isChecked() ? i : i + 6)));
-    const QVariant crc = fieldValue("ADAPTIVE_CRC");
-    CrcLabel->setText(
-        "adCRC: $" +
-        QString("%1")
-            .arg(static_cast<quint32>(crc.isNull() ? -1 : crc.toLongLong()), 8, 16, QChar('0'))
-            .toUpper());
+    CrcLabel->setText(TRecordEditSession::CrcText(fieldValue("ADAPTIVE_CRC")));
     YearCombo->setEditText(QString::number(fieldValue("YEAR").toLongLong()));
     const auto setDate = [this](QDateTimeEdit* picker, const char* column) {
-        TDbField f = dm_.MainTable.FieldByName(column);
-        const QDateTime dt = f.AsDateTime();
+        const QDateTime dt = session_.DateValue(column);
         picker->setDateTime(dt.isValid() ? dt : picker->minimumDateTime());
     };
-    try {
-        setDate(CreateDatePicker, "MOVIE_CREATE_DATE");
-        setDate(CastDatePicker, "MOVIE_CAST_DATE");
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "the record's dates cannot be read:" << e.text();
-    }
+    setDate(CreateDatePicker, "MOVIE_CREATE_DATE");
+    setDate(CastDatePicker, "MOVIE_CAST_DATE");
     IdValue->setText(fieldValue("N").toString());
     CreateDateValue->setText(fieldValue("CREATE_DATE").toString());
     LuDateValue->setText(fieldValue("LU_DATE").toString());
@@ -379,26 +363,8 @@ void TfrmEditData::AssignFileClick() {
     if (prompter_.message("The database data may be overwritten, proceed?", "Confirm...",
                           MsgIcon::Warning, MsgButtons::YesNo) != Answer::Yes)
         return;
-    TDbTable& t = dm_.MainTable;
-    bool ok = false;
-    try {
-        if (t.State() == DataSetState::Edit || t.State() == DataSetState::Insert) t.Post();
-        modified_ = false;
-        t.Edit();
-        ok = dm_.FillRecordFromFile && dm_.FillRecordFromFile(dm_, path);
-        if (ok) t.Post();
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "assigning a file failed:" << e.text();
-        ok = false;
-    }
-    if (!ok) {
-        try {
-            t.Cancel();
-        } catch (const EDbError& e) {
-            qCWarning(lcRecords) << "cancelling the file assignment failed:" << e.text();
-        }
+    if (!session_.AssignFile(path))
         prompter_.message("Operation failed.", QString(), MsgIcon::Error);
-    }
     loadRecord();
 }
 

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <functional>
 
+#include "records/RecordEditSession.h"
+
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -31,8 +33,9 @@ class TMainDataModule;
 const QList<QPixmap>& RatingImageList();
 
 // "Data editor...": every column of MainTable's current row on ten pages. It
-// changes the row through the data module and never posts or cancels it
-// itself, except when it moves to another record in several-records mode.
+// changes the row through its edit session; "OK" stores the row on display and
+// moving to another record in several-records mode stores the one left. A row
+// the catalogue refuses stays on display with what was typed, and the user is told.
 class TfrmEditData : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +56,8 @@ public:
     bool ShowModal();
     // Re-reads the controls that are not bound to a column.
     void RefreshView();
+    // "OK": closes only when the record on display could be stored.
+    void accept() override;
     void SetPage(int page);
     int Page() const;
 
@@ -140,14 +145,15 @@ private:
     void loadRecord();
     void storeField(const QString& column, const QVariant& value);
     QVariant fieldValue(const QString& column);
-    // Stores the record being left, or drops its edit state when nothing changed.
-    void settleRecord();
+    // Puts the record list's selection back on the record on display.
+    void selectShownRecord();
+    void tellNotStored();
 
     TMainDataModule& dm_;
     Prompter& prompter_;
     QList<Binding> bindings_;
+    TRecordEditSession session_;
     bool loading_ = false;
-    bool modified_ = false;
 };
 
 }  // namespace pellmora

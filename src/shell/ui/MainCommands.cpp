@@ -10,6 +10,7 @@
 #include "browser/ui/WindowList.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "records/ui/RecordActions.h"
+#include "reports/ui/ReportCommands.h"
 #include "shell/ui/MainUnit.h"
 
 namespace pellmora {
@@ -50,6 +51,9 @@ struct Owners {
     }
     Handler windows(void (TWindowList::*h)()) const {
         return [&w = w, h] { (w.WindowList()->*h)(); };
+    }
+    Handler reports(void (TReportCommands::*h)()) const {
+        return [&w = w, h] { (w.Reports().*h)(); };
     }
     std::function<bool()> selected() const {
         return [&w = w] { return w.HasSelectedRows(); };
@@ -182,11 +186,13 @@ std::vector<C> DataRows(const Owners& o) {
         {.name = "ExportHtmlItem",
          .menu = "ExportMenu",
          .caption = "&HTML file",
-         .icon = "text-html"},
+         .icon = "text-html",
+         .handler = o.reports(&TReportCommands::ExportHtmlItemClick)},
         {.name = "ExportFilteredItem",
          .menu = "ExportMenu",
          .caption = "&HTML file (only filtered)",
-         .icon = "text-html"},
+         .icon = "text-html",
+         .handler = o.reports(&TReportCommands::ExportFilteredItemClick)},
         {.name = "InfoSheetItem",
          .menu = "ExportMenu",
          .caption = "&Info Sheet",
@@ -200,11 +206,13 @@ std::vector<C> DataRows(const Owners& o) {
         {.name = "StatisticsItem",
          .menu = "DataMenu",
          .caption = "Statistics...",
-         .icon = "x-office-spreadsheet"},
+         .icon = "x-office-spreadsheet",
+         .handler = o.reports(&TReportCommands::StatisticsItemClick)},
         {.name = "InformationItem",
          .menu = "DataMenu",
          .caption = "Information...",
-         .icon = "document-properties"},
+         .icon = "document-properties",
+         .handler = o.reports(&TReportCommands::InformationItemClick)},
         sub("SecurityMenu", "DataMenu", "&Security"),
         {.name = "SetPassItem",
          .menu = "SecurityMenu",
@@ -469,7 +477,10 @@ std::vector<C> ListPopupRows(const Owners& o) {
          .submenu = [&w] { return w.findChild<QMenu*>("OperationsMenu"); },
          .enabled = o.selected()},
         {.menu = "ListPopup", .caption = "Selected -> Playlist"},
-        {.menu = "ListPopup", .caption = "Selected -> HTML list"},
+        {.name = "PopupHtmlListItem",
+         .menu = "ListPopup",
+         .caption = "Selected -> HTML list",
+         .handler = o.reports(&TReportCommands::SelectedToHtmlClick)},
         // Filled by the tag menus as they open.
         sub("PopupTagsMenu", "ListPopup", "Tags"),
         sub("PopupAttachTagMenu", "ListPopup", "Attach tag"),

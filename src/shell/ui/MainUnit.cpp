@@ -46,6 +46,7 @@
 #include "records/ui/RecordActions.h"
 #include "reports/InfoSheet.h"
 #include "reports/ui/InfoSheetUnit.h"
+#include "reports/ui/ReportCommands.h"
 #include "shell/ui/MainCommands.h"
 
 namespace pellmora {
@@ -151,6 +152,8 @@ void TfrmMain::CreateRecordCommands() {
         {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
         dataPanel_->ListView(), dataPanel_->Model(), this);
     records_->RefreshList = [this] { dataPanel_->RefreshList(); };
+    reports_ = new TReportCommands({ctx_.config, ctx_.dm, ctx_.prompter}, dataPanel_->ListView(),
+                                   dataPanel_->Model(), this);
     records_->ShowLastImported = [this] { ShowLastImported(); };
     records_->Categories = [this] { return browser_.AllCategories; };
     // Dropped folders and the "Import..." dialog's folder and alias choices.

@@ -33,6 +33,7 @@ class TTagEditor;
 class TTagMenus;
 class TTagPanel;
 class TRecordActions;
+class TReportCommands;
 class TSourceDialogs;
 class TVolumes;
 class TMainAppearance;
@@ -83,6 +84,8 @@ public:
     // The commands on the list's records, and the folder-scan windows.
     TRecordActions& Records() const { return *records_; }
     TFolderScanCommands& FolderScans() const { return *scans_; }
+    // The list export, statistics and the database information page.
+    TReportCommands& Reports() const { return *reports_; }
 
     // Child windows: a single-window kind is brought to the front when open;
     // a new-window kind opens again on every use. Both open maximised when
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<TMainCommands> commands_;
     std::unique_ptr<TFolderScanCommands> scans_;
     TRecordActions* records_ = nullptr;
+    TReportCommands* reports_ = nullptr;
     QString langFilePath_;
     bool exiting_ = false;
     bool firstShow_ = true;
