@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <utility>
 
 #include "app/IniUnit.h"
 #include "app/ui/HtmlView.h"
@@ -114,6 +115,47 @@ TEST_F(InfoSheetWindow, ExecLinksRunOnlyFromTheTemplatePage) {
     EXPECT_EQ(started.size(), 2);
 }
 
+// A selection that comes while a page is being made is dropped, not queued.
+TEST_F(InfoSheetWindow, SelectionDuringANavigationIsDropped) {
+    struct NestingPrompter : test::ScriptedPrompter {
+        std::function<void()> during;
+        Answer message(const QString& text, const QString& caption, MsgIcon icon,
+                       MsgButtons buttons) override {
+            if (during) std::exchange(during, nullptr)();
+            return ScriptedPrompter::message(text, caption, icon, buttons);
+        }
+    } nesting;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Brief"));
+    test::writeFile(dir.path() + "/Brief/index.htm", "<p>%NAME%</p>");
+    app->config.InfoSheetDefTemplate = "Brief";
+    TfrmInfoSheet sheet(dm(), app->config, nesting, {dir.path()}, "1");
+    sheet.show();
+    QString selected = "4";
+    sheet.ListSelection = [&] { return selected; };
+    sheet.FollowAction()->setChecked(true);
+    EXPECT_EQ(sheet.Record().key, "4");
+
+    // The template goes; its error box is up when the list moves on to record 7.
+    ASSERT_TRUE(QDir(dir.path() + "/Brief").removeRecursively());
+    nesting.during = [&] {
+        selected = "7";
+        sheet.FollowSelection();
+    };
+    selected = "2";
+    sheet.FollowSelection();
+    EXPECT_EQ(sheet.Record().key, "2");
+    EXPECT_EQ(nesting.messages.size(), 1);
+
+    // Once the box is gone, the next selection is followed again.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Brief"));
+    test::writeFile(dir.path() + "/Brief/index.htm", "<p>%NAME%</p>");
+    selected = "7";
+    sheet.FollowSelection();
+    EXPECT_EQ(sheet.Record().key, "7");
+    EXPECT_TRUE(page(sheet).contains("<p>Bad rate</p>"));
+}
+
 // Closed from inside its own navigation, the sheet still leaves nothing behind.
 TEST_F(InfoSheetWindow, ClosedDuringANavigationLeavesNoFiles) {
     app->config.InfoSheetDefTemplate = "Plain";
@@ -137,7 +179,7 @@ struct InfoSheetFromMainWindow : test::ReportsFixture {
         ReportsFixture::SetUp();
         app->config.SheetTemplatesFolder = kTemplates;
         app->config.InfoSheetDefTemplate = "Default";
-        app->config.Save();
+        ASSERT_TRUE(app->config.Save());
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
