@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
@@ -112,6 +113,39 @@ QHash<QString, QString> infoValues(const QString& info) {
         from = end + 1;
     }
     return values;
+}
+
+QString encoded(const QString& value);
+
+// The INFO placeholders in one walk over the text rather than one per key: a
+// template names few of the nearly two hundred.
+QString fillInfo(const QString& text, const QHash<QString, QString>& values) {
+    static const QSet<QString> known = [] {
+        QSet<QString> k;
+        for (const QString& key : infoKeys()) k.insert(key.toLower());
+        return k;
+    }();
+    static const QString prefix = "%INFO_";
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(prefix, from, Qt::CaseInsensitive);
+        const qsizetype end = at < 0 ? -1 : text.indexOf('%', at + prefix.size());
+        if (end < 0) break;
+        const QString key = text.mid(at + prefix.size(), end - at - prefix.size()).toLower();
+        if (known.contains(key)) {
+            out += QStringView(text).mid(from, at - from);
+            out += encoded(values.value(key));
+            from = end + 1;
+        } else {
+            // Unknown: it stays, and its closing mark may open the next one.
+            out += QStringView(text).mid(from, end - from);
+            from = end;
+        }
+    }
+    out += QStringView(text).mid(from);
+    return out;
 }
 
 QString encoded(const QString& value) {
@@ -289,10 +323,7 @@ QString FillSheetTemplate(QString text, const TInfoSheetRecord& r, const QString
     fill(text, "%ACTORS%", r.actors);
     fill(text, "%URLS%", r.urls);
     if (!text.contains("%INFO_", Qt::CaseInsensitive)) return text;
-    const QHash<QString, QString> values = infoValues(r.info);
-    for (const QString& key : infoKeys())
-        fill(text, "%INFO_" + key + "%", values.value(key.toLower()));
-    return text;
+    return fillInfo(text, infoValues(r.info));
 }
 
 QString CompanionFolderOf(const QString& outputFile) {
@@ -309,11 +340,19 @@ bool CopyCompanionFolder(const QString& source, const QString& target) {
         if (e.isDir()) {
             if (!CopyCompanionFolder(e.filePath(), to)) return false;
         } else {
-            if (QFileInfo::exists(to)) {
+            // Copied on every rendering: a file there already from the same source stays.
+            const QFileInfo there(to);
+            if (there.isFile() && there.size() == e.size() &&
+                there.lastModified() == e.lastModified())
+                continue;
+            if (there.exists()) {
                 QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
                 QFile::remove(to);
             }
             if (!QFile::copy(e.filePath(), to)) return false;
+            QFile copy(to);
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(e.lastModified(), QFileDevice::FileModificationTime);
         }
     }
     return true;

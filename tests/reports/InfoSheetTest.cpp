@@ -57,6 +57,7 @@ TEST(InfoSheetTemplate, PlaceholdersAreFilledByTheirRules) {
         {"%CHARSET% %HomeSite% %EMAIL%", QString("windows-1251 ") + kHomeSite + " " + kAuthorEmail},
         {"%INFO_V0_Width%|%info_a1_channels%|%INFO_A2_Channels%|%INFO_Format%", "640|6||AVI"},
         {"%INFO_Bogus% %UNKNOWN% %INFO", "%INFO_Bogus% %UNKNOWN% %INFO"},
+        {"%INFO_Bogus%INFO_V0_Width% %INFO_V0_Width", "%INFO_Bogus640 %INFO_V0_Width"},
         {"%INFO%", "Format=AVI<br>V0_Width=640<br>v0_width=999<br>A1_Channels=6<br>"},
     };
     for (const Case& c : cases)
