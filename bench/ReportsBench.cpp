@@ -1,4 +1,4 @@
-// Timings of the reports: the list export and one statistics page.
+// Timings of the reports: the list export, one statistics page and one info sheet.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -8,8 +8,10 @@
 #include "../tests/support/ScriptedRecordEditor.h"
 #include "bench/BenchSupport.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "ingest/adCRC.h"
 #include "reports/HtmlListExport.h"
 #include "reports/HtmlUtils.h"
+#include "reports/InfoSheet.h"
 #include "reports/Statistics.h"
 #include "shell/AppCore.h"
 
@@ -52,5 +54,25 @@ void RunReportsBench(const QString& dir, const QString& master, int records, ben
     TStatsPages pages(ctx.dm);
     const double statsS = bench::MedianSeconds(5, [&] { pages.Generate("year?phantom=0"); });
     f.Add("stats_page_" + tag + "_s", statsS, "s", 0.2);
+
+    // What a sheet's Refresh makes before the view shows it: the record read and
+    // the shipped template filled, its pictures and style sheet copied beside.
+    const QString key =
+        ctx.dm.MainADOConnection
+            .ScalarValue("SELECT N FROM MAIN_TABLE ORDER BY N LIMIT 1 OFFSET ?", {records / 2})
+            .toString();
+    const QString sheet = NewTempFileName("exp");
+    bool made = true;
+    const double sheetS = bench::MedianSeconds(5, [&] {
+        ctx.dm.ReopenCatalogueTables();
+        TInfoSheetRecord r;
+        made = made && ReadInfoSheetRecord(ctx.dm, key, r) &&
+               RenderInfoSheet(r, PELLMORA_SHEET_TEMPLATES "/Filmstrip/", "iso-8859-1", sheet);
+    });
+    if (!made) std::printf("reports: the info sheet was not made\n");
+    f.Add("info_sheet_template_ms", sheetS * 1000, "ms", 30);
+    QFile::remove(sheet);
+    if (!DeleteCompanionFolder(CompanionFolderOf(sheet)))
+        std::printf("reports: the sheet's companion folder stayed\n");
     ctx.dm.MainADOConnection.Close();
 }

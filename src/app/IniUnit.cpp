@@ -110,6 +110,7 @@ TIniConfig::TIniConfig(const QString& fileName, const AppPaths& paths,
     : fileName_(fileName),
       defBackup_(paths.defaultBackupFolder()),
       defSheets_(paths.defaultSheetTemplatesFolder()),
+      sharedSheets_(paths.sharedSheetTemplatesFolder()),
       defWorkSpaces_(paths.defaultWorkSpacesFolder()),
       defLanguages_(paths.defaultLanguagesFolder()),
       systemUserAgent_(systemUserAgent) {

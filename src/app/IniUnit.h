@@ -51,6 +51,7 @@ public:
     // Folder defaults (never change after construction).
     QString DefDBBackupFolder() const { return defBackup_; }
     QString DefSheetTemplatesFolder() const { return defSheets_; }
+    QString SharedSheetTemplatesFolder() const { return sharedSheets_; }
     QString DefWorkSpacesFolder() const { return defWorkSpaces_; }
     QString DefLanguagesFolder() const { return defLanguages_; }
     QString SystemUserAgent() const { return systemUserAgent_; }
@@ -118,7 +119,7 @@ private:
     void setRunOnlyCatalogueAside();
 
     QString fileName_;
-    QString defBackup_, defSheets_, defWorkSpaces_, defLanguages_;
+    QString defBackup_, defSheets_, sharedSheets_, defWorkSpaces_, defLanguages_;
     QString systemUserAgent_;
     std::optional<QString> runOnlyConnStr_;
     QString configuredConnStr_;  // what the file keeps while runOnlyConnStr_ is used

@@ -38,6 +38,8 @@ public:
 
     QString defaultBackupFolder() const { return dataDir_ + "DBBackup/"; }
     QString defaultSheetTemplatesFolder() const { return dataDir_ + "SheetTemplates/"; }
+    // The sheet templates shipped with the program, offered after the user's own.
+    QString sharedSheetTemplatesFolder() const { return resourceDir_ + "SheetTemplates/"; }
     QString defaultWorkSpacesFolder() const { return dataDir_ + "WorkSpaces/"; }
     QString defaultLanguagesFolder() const { return dataDir_ + "Languages/"; }
 

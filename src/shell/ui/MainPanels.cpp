@@ -4,6 +4,8 @@
 #include <QDockWidget>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/VideoArea.h"
 #include "browser/ui/WindowLayout.h"
+#include "reports/ui/InfoSheetUnit.h"
 #include "shell/ui/MainUnit.h"
 
 namespace pellmora {
@@ -145,6 +148,7 @@ void TfrmMain::UnwirePanels() {
 }
 
 void TfrmMain::SelectedRecordChanged() {
+    if (!dataPanel_->Updating()) FollowInfoSheets();
     const QString number = dataPanel_->SelectedRecordNumber();
     if (number.isEmpty()) {
         if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->clear();
@@ -159,6 +163,11 @@ void TfrmMain::SelectedRecordChanged() {
     if (DockableDiscPanel->isVisible()) descriptionPanel_->Tree()->ShowDescription(number);
     if (DockableViewPanel->isVisible())
         PreviewSelectedRecord(ctx_.dm, ctx_.player, ctx_.config, number);
+}
+
+void TfrmMain::FollowInfoSheets() {
+    for (QMdiSubWindow* w : MDIClient->subWindowList())
+        if (auto* sheet = qobject_cast<TfrmInfoSheet*>(w->widget())) sheet->FollowSelection();
 }
 
 void TfrmMain::SelectedRecordRefreshed() {

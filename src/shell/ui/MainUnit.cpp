@@ -44,6 +44,8 @@
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
 #include "records/ui/RecordActions.h"
+#include "reports/InfoSheet.h"
+#include "reports/ui/InfoSheetUnit.h"
 #include "reports/ui/ReportCommands.h"
 #include "shell/ui/MainCommands.h"
 
@@ -464,6 +466,22 @@ TfrmFOList* TfrmMain::FileOperationsWindow() {
     QMdiSubWindow* w = ShowSingleWindow(
         "FileOperations", [this] { return new TfrmFOList(ctx_.prompter, ctx_.config); });
     return qobject_cast<TfrmFOList*>(w->widget());
+}
+
+void TfrmMain::InfoSheetItemClick() {
+    ctx_.dm.ReopenCatalogueTables();
+    const QStringList folders = SheetTemplateFolders(ctx_.config.SheetTemplatesFolder,
+                                                     ctx_.config.DefSheetTemplatesFolder(),
+                                                     ctx_.config.SharedSheetTemplatesFolder());
+    QModelIndexList rows = dataPanel_->ListView()->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& row : rows) {
+        auto* sheet = new TfrmInfoSheet(ctx_.dm, ctx_.config, ctx_.prompter, folders,
+                                        row.data(TMainListModel::NumberRole).toString());
+        sheet->ListSelection = [this] { return dataPanel_->SelectedRecordNumber(); };
+        ShowNewWindow("InfoSheet", sheet);
+    }
 }
 
 void TfrmMain::FullRefresh() {

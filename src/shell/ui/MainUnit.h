@@ -95,6 +95,8 @@ public:
 
     // The one file-operations window, made when it is not open; jobs queue there.
     TfrmFOList* FileOperationsWindow();
+    // One info sheet for each selected record, in list order.
+    void InfoSheetItemClick();
 
     // Command handlers of the window itself; the others are the panels' and the
     // subsystems' own.
@@ -153,6 +155,8 @@ private:
     // The docks and the list hide as the window goes: they no longer call in.
     void UnwirePanels();
     void SelectedRecordChanged();
+    // Open info sheets learn of every selection, whatever panels show.
+    void FollowInfoSheets();
     // The list was read anew: the panels show the selected record as stored now.
     void SelectedRecordRefreshed();
     // The Preview panel takes the record's file unless it holds it already.
