@@ -36,7 +36,11 @@ TVideoArea::TVideoArea(TPreviewPlayer& player, QWidget* parent)
     connect(&player_, &TPreviewPlayer::shuttingDown, this, &TVideoArea::freeRenderContext);
 }
 
-TVideoArea::~TVideoArea() { freeRenderContext(); }
+TVideoArea::~TVideoArea() {
+    // The base class destroys the context after this object is gone: no call back into it then.
+    if (QOpenGLContext* c = context()) disconnect(c, nullptr, this, nullptr);
+    freeRenderContext();
+}
 
 void TVideoArea::initializeGL() {
     // A floating or full-screen move gives the widget a new context.
