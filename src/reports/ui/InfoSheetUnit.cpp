@@ -19,6 +19,7 @@
 #include "catalogue/DbEngine.h"
 #include "ingest/adCRC.h"
 #include "platform/Logging.h"
+#include "reports/ui/CharsetBox.h"
 
 namespace pellmora {
 
@@ -126,13 +127,7 @@ TfrmInfoSheet::TfrmInfoSheet(TMainDataModule& dm, TIniConfig& config, Prompter& 
     charset->setCheckable(true);
     connect(charset, &QAction::toggled, CharsetToolbar, &QWidget::setVisible);
 
-    CharsetToolbar->addWidget(new QLabel("Charset:", CharsetToolbar));
-    CharsetBox = new QComboBox(CharsetToolbar);
-    CharsetBox->setObjectName("CharsetBox");
-    CharsetBox->setEditable(true);
-    CharsetBox->addItems({"iso-8859-1", "windows-1251"});
-    CharsetBox->setMinimumContentsLength(14);
-    CharsetToolbar->addWidget(CharsetBox);
+    CharsetBox = AddCharsetBox(CharsetToolbar);
 
     WebBrowser->BeforeNavigate = [this](const QUrl& url) { return BeforeNavigate(url); };
     connect(WebBrowser, &HtmlView::NavigateComplete, this, [this](const QUrl& url) {

@@ -16,6 +16,7 @@
 #include "platform/Logging.h"
 #include "reports/HtmlUtils.h"
 #include "reports/Statistics.h"
+#include "reports/ui/CharsetBox.h"
 
 namespace pellmora {
 
@@ -61,13 +62,7 @@ TfrmStats::TfrmStats(TMainDataModule& dm, const TIniConfig& config, Prompter& pr
     connect(print, &QToolButton::clicked, WebBrowser, [this] { WebBrowser->Print(); });
     CharsetToolbar->addWidget(print);
     CharsetToolbar->addSeparator();
-    CharsetToolbar->addWidget(new QLabel("Charset:", CharsetToolbar));
-    CharsetBox = new QComboBox(CharsetToolbar);
-    CharsetBox->setObjectName("CharsetBox");
-    CharsetBox->setEditable(true);
-    CharsetBox->addItems({"iso-8859-1", "windows-1251"});
-    CharsetBox->setMinimumContentsLength(14);
-    CharsetToolbar->addWidget(CharsetBox);
+    CharsetBox = AddCharsetBox(CharsetToolbar);
 
     // QTextBrowser sizes only tables and pictures: the bars are shown as tables.
     WebBrowser->PageFilter = &StatsPageForView;
