@@ -30,6 +30,8 @@ struct FileDialogRequest {
     QString fileName;  // the name proposed (SaveFile)
     QString filter;
     bool showHidden = false;  // hidden files are listed too
+    // When given, takes the filter the user chose (SaveFile).
+    QString* selectedFilter = nullptr;
 };
 
 // What every subsystem needs to ask or tell the user. The program implements

@@ -169,7 +169,8 @@ QStringList QtPrompter::askFiles(const FileDialogRequest& r) {
         case FileDialogRequest::SaveFile: {
             const QString start =
                 r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
-            const QString f = QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
+            const QString f =
+                QFileDialog::getSaveFileName(parent, r.caption, start, r.filter, r.selectedFilter);
             return f.isEmpty() ? QStringList() : QStringList{f};
         }
         case FileDialogRequest::Folder: {

@@ -35,6 +35,7 @@ public:
 
     QList<FileDialogRequest> fileDialogs;
     std::deque<QStringList> fileDialogAnswers;  // cancel (empty) when the queue is empty
+    std::deque<QString> filterAnswers;          // the filter chosen in a save dialog
 
     struct Query {
         QString caption;
@@ -87,6 +88,10 @@ public:
     QString selectFolder(const QString&, const QString&) override { return nextFile(); }
     QStringList askFiles(const FileDialogRequest& r) override {
         fileDialogs.append(r);
+        if (r.selectedFilter && !filterAnswers.empty()) {
+            *r.selectedFilter = filterAnswers.front();
+            filterAnswers.pop_front();
+        }
         if (fileDialogAnswers.empty()) return {};
         const QStringList a = fileDialogAnswers.front();
         fileDialogAnswers.pop_front();

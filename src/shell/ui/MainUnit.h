@@ -61,6 +61,7 @@ struct TMainServices {
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
 // Its construction runs the start-up sequence; its commands come from MainCommands.
 class TfrmFOList;
+class TfrmPlayList;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -129,6 +130,10 @@ public:
     void PreviewItemClick();
     // A file from elsewhere (the folder scan) in the Preview panel.
     void PreviewFile(const QString& path);
+
+    // Playlists, augments and the program's own windows (MainTools.cpp).
+    TfrmPlayList* NewPlayListItemClick();
+    void SelectedToPlayListClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
