@@ -514,7 +514,10 @@ std::vector<C> ToolbarRows(const Owners& o) {
          .runs = "ExportFilteredItem"},
         {.menu = "ExportButtonMenu", .caption = "&Info Sheet", .runs = "InfoSheetItem"},
 
-        {.toolbar = {"ToolsToolbar", "Augments"}},
+        {.name = "AugmentsBtn",
+         .hint = "Installed augments",
+         .toolbar = {"ToolsToolbar", "Augments"},
+         .handler = [&w] { w.AugmentsBtnClick(); }},
         button("ToolsToolbar", "PlayList", "NewPlayListItem"),
         button("ToolsToolbar", "Browser", "NewBrowserItem"),
         button("ToolsToolbar", "FTP Client", "NewFtpClientItem"),

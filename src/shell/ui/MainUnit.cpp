@@ -35,6 +35,7 @@
 #include "browser/ui/TagListView.h"
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/WindowList.h"
+#include "browser/ui/WsChildUnit.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
@@ -314,6 +315,7 @@ void TfrmMain::ApplySettings() {
     dataPanel_->ApplySettings();
     if (TrayIcon) TrayIcon->setVisible(ctx_.config.UseTray);
     if (floatBar_) floatBar_->setVisible(ctx_.config.ShowFloatBar);
+    FillAugmentsMenu();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

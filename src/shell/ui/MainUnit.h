@@ -62,6 +62,7 @@ struct TMainServices {
 // Its construction runs the start-up sequence; its commands come from MainCommands.
 class TfrmFOList;
 class TfrmPlayList;
+class TAugmentCommands;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -134,6 +135,10 @@ public:
     // Playlists, augments and the program's own windows (MainTools.cpp).
     TfrmPlayList* NewPlayListItemClick();
     void SelectedToPlayListClick();
+    // The Tools menu's "&Augments", rebuilt whenever the settings are applied.
+    TAugmentCommands& Augments();
+    void FillAugmentsMenu();
+    void AugmentsBtnClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -207,6 +212,7 @@ private:
     std::unique_ptr<TTagEditor> ownTagEditor_;
     TTagMenus* tagMenus_ = nullptr;
     QString shownRecord_;  // the record the panels last followed
+    std::unique_ptr<TAugmentCommands> augments_;
 };
 
 }  // namespace pellmora
