@@ -69,6 +69,8 @@ const std::vector<IniSetting>& IniSettings() {
         {"Fonts", "List_Font_Style", &C::List_Font_Style, 0, R::FontStyle},
         {"Shell_General", "LangFile", &C::LangFile, QString()},
         {"DevCenter", "DevCenterLang", &C::DevCenterLang, QString()},
+        {"DevCenter", "HomeSite", &C::HomeSite, QString("https://pellmora.org/")},
+        {"DevCenter", "AuthorEMail", &C::AuthorEMail, QString("author@pellmora.org")},
         {"Shell_General", "FloatBarTransparency", &C::FloatBarTransparency, 77, R::Clamp, 5, 255},
         {"Shell_General", "HandCursorInList", &C::HandCursorInList, false},
         {"Import", "LocalNetInfoRetrieveQuestion", &C::LocalNetInfoRetrieveQuestion, true},

@@ -101,6 +101,8 @@ public:
     int List_Font_Style;
     // DevCenter
     QString DevCenterLang;
+    QString HomeSite;     // the project's home site, ends with "/"
+    QString AuthorEMail;  // where the e-mail links write to
     // Connection
     bool InetCustomUserAgent;
     QString InetUserAgent;

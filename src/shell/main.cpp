@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         TfrmMain mainWindow({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter,
-                             sourceDialogs, ctx.volumes, ctx.paths.programDir(), player});
+                             sourceDialogs, ctx.volumes, ctx.paths.programDir(), player, nullptr,
+                             &ctx.paths});
         // The dialogs opened from here on are centred on the main window.
         prompter.setParentWindow(&mainWindow);
         catalogueDialogs.setParentWindow(&mainWindow);
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
         };
         if (!mainWindow.NoCatalogue()) {
             mainWindow.show();
+            if (ctx.config.GuideAtStartup) mainWindow.ShowGuide();
             rc = QApplication::exec();
         }
         prompter.releaseSplash();

@@ -12,7 +12,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install failed
 fail=0
 for f in bin/pellmora share/pellmora/DefDb/CDB.pmc.template share/applications/pellmora.desktop \
          share/mime/packages/pellmora.xml \
-         share/icons/hicolor/48x48/apps/pellmora.png share/icons/hicolor/256x256/apps/pellmora.png; do
+         share/icons/hicolor/48x48/apps/pellmora.png share/icons/hicolor/256x256/apps/pellmora.png \
+         share/pellmora/pellmora.tips share/pellmora/DevCenter/news_en.htm \
+         share/pellmora/DevCenter/welcome_en.htm share/pellmora/Augments/pellmora-sample.aug \
+         include/pellmora/augment.h; do
     [ -f "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
 done
 entry=$prefix/share/applications/pellmora.desktop

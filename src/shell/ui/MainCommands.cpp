@@ -110,7 +110,8 @@ std::vector<C> FileRows(const Owners& o) {
         {.name = "DevCenterItem",
          .menu = "FileMenu",
          .caption = "Dev Center...",
-         .icon = "applications-engineering"},
+         .icon = "applications-engineering",
+         .handler = [&w] { w.DevCenterItemClick(); }},
         {.name = "DebugItem", .menu = "FileMenu", .caption = "Debug"},
         {.name = "ExitItem",
          .menu = "FileMenu",
@@ -377,18 +378,25 @@ std::vector<C> WindowRows(const Owners& o) {
     };
 }
 
-std::vector<C> HelpRows() {
+std::vector<C> HelpRows(const Owners& o) {
+    TfrmMain& w = o.w;
     return {
         sub("HelpMenu", "MainMenu", "?"),
         {.name = "HomepageItem",
          .menu = "HelpMenu",
          .caption = "Visit homepage",
-         .icon = "go-home"},
+         .icon = "go-home",
+         .handler = [&w] { w.HomepageItemClick(); }},
         {.name = "CheckUpdatesItem",
          .menu = "HelpMenu",
          .caption = "Check updates...",
-         .icon = "software-update-available"},
-        {.name = "AboutItem", .menu = "HelpMenu", .caption = "About...", .icon = "help-about"},
+         .icon = "software-update-available",
+         .handler = [&w] { w.CheckUpdatesItemClick(); }},
+        {.name = "AboutItem",
+         .menu = "HelpMenu",
+         .caption = "About...",
+         .icon = "help-about",
+         .handler = [&w] { w.AboutItemClick(); }},
     };
 }
 
@@ -588,7 +596,7 @@ std::vector<TCommand> MainCommandTable(TfrmMain& w) {
     std::vector<C> rows;
     for (std::vector<C> part :
          {FileRows(o), ViewRows(o), DataRows(o), FilterRows(o), ToolsRows(o), ConfigRows(o),
-          WindowRows(o), HelpRows(), ListPopupRows(o), ToolbarRows(o), LinkRows(), TrayRows(o)})
+          WindowRows(o), HelpRows(o), ListPopupRows(o), ToolbarRows(o), LinkRows(), TrayRows(o)})
         std::move(part.begin(), part.end(), std::back_inserter(rows));
     return rows;
 }

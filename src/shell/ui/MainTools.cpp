@@ -5,10 +5,16 @@
 #include <QItemSelectionModel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/DevCenter.h"
+#include "app/Guide.h"
+#include "app/IniUnit.h"
+#include "app/ui/DevCenterUnit.h"
+#include "app/ui/GuideUnit.h"
 #include "browser/MainListModel.h"
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/WsChildUnit.h"
@@ -49,6 +55,40 @@ void TfrmMain::AugmentsBtnClick() {
     QAction* button = findChild<QAction*>("AugmentsBtn");
     QWidget* at = button ? ToolsToolbar->widgetForAction(button) : nullptr;
     if (menu) menu->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : QCursor::pos());
+}
+
+void TfrmMain::AboutItemClick() {
+    TfrmAbout dlg(ctx_.config, ctx_.prompter, DesktopLinks, this);
+    dlg.exec();
+}
+
+void TfrmMain::HomepageItemClick() { DesktopLinks.openUrl(QUrl(ctx_.config.HomeSite)); }
+
+TfrmDevCenter* TfrmMain::OpenDevCenter(bool download) {
+    const AppPaths paths = ctx_.paths ? *ctx_.paths : AppPaths::portable(ctx_.programDir);
+    bool made = false;
+    QMdiSubWindow* w = ShowSingleWindow("DevCenter", [&] {
+        made = true;
+        return new TfrmDevCenter(
+            ctx_.config, ctx_.prompter,
+            TDevCenterFiles(paths.dataDir() + "DevCenter", paths.resourceDir() + "DevCenter"),
+            DesktopLinks, download);
+    });
+    auto* centre = qobject_cast<TfrmDevCenter*>(w->widget());
+    if (!made && download) centre->CheckUpdates();
+    return centre;
+}
+
+void TfrmMain::DevCenterItemClick() { OpenDevCenter(false); }
+
+void TfrmMain::CheckUpdatesItemClick() { OpenDevCenter(true); }
+
+void TfrmMain::ShowGuide() {
+    const AppPaths paths = ctx_.paths ? *ctx_.paths : AppPaths::portable(ctx_.programDir);
+    const QString tip = PickTip(ReadTips(TipsFileCandidates(paths)), ctx_.config.HomeSite,
+                                QRandomGenerator::global()->generate());
+    auto* guide = new TfrmGuide(ctx_.config, tip, this);
+    guide->show();
 }
 
 }  // namespace pellmora

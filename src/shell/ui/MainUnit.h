@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui/AboutUnit.h"
 #include "browser/BrowserState.h"
+#include "platform/AppPaths.h"
 
 class QDockWidget;
 class QMdiArea;
@@ -56,12 +58,15 @@ struct TMainServices {
     TPreviewPlayer& player;
     // The tag dialog; the window shows its own when none is given.
     TTagEditor* tagEditor = nullptr;
+    // The program's folders (tips, developer centre); a portable copy in programDir when none.
+    const AppPaths* paths = nullptr;
 };
 
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
 // Its construction runs the start-up sequence; its commands come from MainCommands.
 class TfrmFOList;
 class TfrmPlayList;
+class TfrmDevCenter;
 class TAugmentCommands;
 
 class TfrmMain : public QMainWindow {
@@ -139,6 +144,14 @@ public:
     TAugmentCommands& Augments();
     void FillAugmentsMenu();
     void AugmentsBtnClick();
+    // The "?" menu, the developer centre and the tips guide.
+    void AboutItemClick();
+    void HomepageItemClick();
+    void DevCenterItemClick();
+    void CheckUpdatesItemClick();
+    void ShowGuide();
+    // How the program's windows reach the desktop's browser and mail program.
+    TDesktopLinks DesktopLinks = TDesktopLinks::Desktop();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -213,6 +226,7 @@ private:
     TTagMenus* tagMenus_ = nullptr;
     QString shownRecord_;  // the record the panels last followed
     std::unique_ptr<TAugmentCommands> augments_;
+    TfrmDevCenter* OpenDevCenter(bool download);
 };
 
 }  // namespace pellmora
