@@ -37,6 +37,7 @@ void RunFileOpsBench(const QString& dir, qint64 copyMb);
 void RunTagsBench(TMainDataModule& dm, int records);
 void RunQuitBench(const QString& dir, TFigures& figures);
 void RunReportsBench(const QString& dir, const QString& master, int records, TFigures& figures);
+void RunToolsBench(const QString& dir, const QString& master, int records, TFigures& figures);
 
 namespace {
 
@@ -293,6 +294,12 @@ int main(int argc, char** argv) {
         RunReportsBench(dir, master, o.records, f);
         return writeJson() ? 0 : 1;
     }
+    // PELLMORA_BENCH_ONLY=tools times a playlist of every record, filled and saved.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "tools") {
+        prepareHome(dir);
+        RunToolsBench(dir, master, o.records, f);
+        return writeJson() ? 0 : 1;
+    }
     const qint64 fileSize = QFileInfo(master).size() + QFileInfo(master + "-journal").size();
     f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000);
 
@@ -476,6 +483,7 @@ int main(int argc, char** argv) {
     }
 
     if (!storageOnly) RunIngestBench(dir, f);
+    if (!storageOnly) RunToolsBench(dir, master, o.records, f);
 
     if (!writeJson()) return 1;
     if (storageOnly) return 0;
