@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -34,6 +35,7 @@ public:
         layout->addWidget(text_);
         QFile f(NotesFile());
         if (f.open(QIODevice::ReadOnly)) text_->setPlainText(QString::fromUtf8(f.readAll()));
+        text_->document()->setModified(false);
         timer_ = new QTimer(this);
         QObject::connect(timer_, &QTimer::timeout, this, [this] { Tick(); });
         timer_->start(1000);
@@ -42,6 +44,8 @@ public:
         show();
     }
     ~NotesPad() override {
+        // Another pad may be open on the same notes: only a changed one writes them.
+        if (!text_->document()->isModified()) return;
         QFile f(NotesFile());
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(text_->toPlainText().toUtf8());

@@ -94,12 +94,15 @@ struct DevCenterWindow : AppWindows {
         config.InetAccessType = 0;
         config.HomeSite = server.url("/");
         for (const char* lang : {"en", "ru"}) {
-            test::writeFile(shared.filePath(QString("news_%1.htm").arg(lang)),
-                            QString("<html><body><p>%1 %VERSION_TEXT%</p>%BEGIN_REP%<p>%N_DATE%: "
-                                    "%N_BODY%</p>%END_REP%<a href=\"SETLANG:ru\">ru</a> <a "
-                                    "href=\"SETLANG:../x\">bad</a></body></html>")
-                                .arg(lang)
-                                .toUtf8());
+            test::writeFile(
+                shared.filePath(QString("news_%1.htm").arg(lang)),
+                QString("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                        "charset=%CHARSET%\"></head><body><p>%1 "
+                        "%VERSION_TEXT%</p>%BEGIN_REP%<p>%N_DATE%: "
+                        "%N_BODY%</p>%END_REP%<a href=\"SETLANG:ru\">ru</a> <a "
+                        "href=\"SETLANG:../x\">bad</a></body></html>")
+                    .arg(lang)
+                    .toUtf8());
             test::writeFile(shared.filePath(QString("welcome_%1.htm").arg(lang)),
                             QString("<html><body>welcome %1</body></html>").arg(lang).toUtf8());
         }
@@ -118,7 +121,7 @@ TEST_F(DevCenterWindow, ChecksForUpdatesAndFollowsItsOwnLinks) {
     test::writeFile(served,
                     "[Version]\r\nAviableBuild=9999\r\nAviableVersion=9.9\r\n[News_en]\r\n"
                     "date1=Monday\r\nbody1=First\r\ndate2=Tuesday\r\nbody2=Second\r\n"
-                    "[News_ru]\r\ncharset=utf-8\r\ndate1=Понедельник\r\nbody1=Раз\r\n");
+                    "[News_ru]\r\ndate1=Monday\r\nbody1=Once\r\n");
     QString page;
     {
         auto w = open(true);
@@ -139,7 +142,9 @@ TEST_F(DevCenterWindow, ChecksForUpdatesAndFollowsItsOwnLinks) {
         Q_EMIT w->WebBrowser->anchorClicked(QUrl("setlang:ru"));
         EXPECT_EQ(config.DevCenterLang, "ru");
         EXPECT_TRUE(shown(*w).startsWith(QString::fromUtf8("ru Доступна новая версия: 9.9.")));
-        EXPECT_TRUE(shown(*w).contains(QString::fromUtf8("Понедельник: Раз")));
+        EXPECT_TRUE(shown(*w).contains("Monday: Once"));
+        // Russian texts under the default Latin-1: the page is written in UTF-8, declared so.
+        EXPECT_TRUE(test::readFile(page).contains("charset=utf-8"));
         EXPECT_EQ(w->LinksHeading->text(),
                   QString::fromUtf8("Здесь вы можете найти полезные для вас ресурсы"));
         EXPECT_EQ(w->EMailCaption->text(), QString::fromUtf8("E-Mail автора:"));

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTemporaryFile>
@@ -24,19 +25,22 @@ namespace pellmora {
 
 namespace {
 
-// The page in the charset it declares, when we can write that one.
-QByteArray EncodePageText(const QString& page) {
+// The page in the charset it declares when that one can carry its text (a Russian
+// page under the default Latin-1 cannot); else in UTF-8, declared so.
+QByteArray EncodePageText(QString page) {
     static const QRegularExpression declared("charset=([A-Za-z0-9_.:-]+)",
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = declared.match(page);
-    if (m.hasMatch()) {
-        QStringEncoder encoder(m.captured(1).toLatin1().constData(),
-                               QStringEncoder::Flag::Stateless);
-        if (encoder.isValid()) {
-            QByteArray bytes = encoder.encode(page);
-            if (!encoder.hasError()) return bytes;
-        }
+    if (!m.hasMatch()) return page.toUtf8();
+    const QByteArray name = m.captured(1).toLatin1();
+    QStringEncoder encoder(name.constData(), QStringEncoder::Flag::Stateless);
+    QStringDecoder decoder(name.constData(), QStringDecoder::Flag::Stateless);
+    if (encoder.isValid() && decoder.isValid()) {
+        // Characters the charset lacks do not always count as errors: read it back.
+        const QByteArray bytes = encoder.encode(page);
+        if (!encoder.hasError() && QString(decoder.decode(bytes)) == page) return bytes;
     }
+    page.replace(m.capturedStart(1), m.capturedLength(1), "utf-8");
     return page.toUtf8();
 }
 

@@ -20,6 +20,8 @@ class TfrmWsChild : public QWidget {
 public:
     TfrmWsChild(TAugmentHost& host, TIniConfig& config, int id, QWidget* parent = nullptr);
     int Id() const { return id_; }
+    // The augment's widgets are not in a layout: the window asks for room of its own.
+    QSize sizeHint() const override { return {480, 360}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
