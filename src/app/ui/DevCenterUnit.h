@@ -26,6 +26,7 @@ public:
 
     QString PageFile() const { return pageFile_; }
     QString Language() const;
+    QSize sizeHint() const override { return {640, 480}; }
 
     QTabWidget* PageControl = nullptr;
     HtmlView* WebBrowser = nullptr;

@@ -37,6 +37,7 @@ public:
     TPlayListModel& Model() const { return *model_; }
     // Appends an entry for each record found, in the order given (the tables are reopened first).
     void AddRecords(const QStringList& numbers);
+    QSize sizeHint() const override { return {560, 360}; }
 
     // Opens an address in the desktop's program for it; the default asks the desktop.
     std::function<bool(const QString& address)> OpenAddress;
