@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
-#include "ingest/MediaInfoDll6.h"
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
@@ -20,6 +23,7 @@ namespace {
 
 // A title with a line break would end its entry early: the break becomes a blank.
 QString OneLine(const QString& text) {
+    if (!text.contains('\r') && !text.contains('\n')) return text;
     QString s = text;
     s.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
     return s;
@@ -33,63 +37,110 @@ QString OrEmptyMark(const QString& address) {
 
 }  // namespace
 
-qint64 PlayTimeOf(const QString& info) {
-    const QString text = InfoValueOf("PlayTime", info).trimmed();
-    bool ok = false;
-    const qint64 ms = text.toLongLong(&ok);
-    if (ok) return ms;
-    const double d = text.toDouble(&ok);
-    return ok && d >= 0 && d < 9.2e18 ? static_cast<qint64>(d) : -1;
+// The "PlayTime" line of an INFO text read in place: a list of many records must not
+// copy and split every text. The key is matched without regard to case, the first wins.
+static qint64 PlayTimeOfUtf8(std::string_view info) {
+    static constexpr std::string_view kKey = "playtime";
+    while (!info.empty()) {
+        const size_t end = info.find_first_of("\r\n");
+        const std::string_view line = info.substr(0, end);
+        info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
+        const size_t eq = line.find('=');
+        if (eq != kKey.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < eq && same; ++i)
+            same = char(std::tolower(static_cast<unsigned char>(line[i]))) == kKey[i];
+        if (!same) continue;
+        const QByteArray value =
+            QByteArray(line.data() + eq + 1, qsizetype(line.size() - eq - 1)).trimmed();
+        bool ok = false;
+        const qint64 ms = value.toLongLong(&ok);
+        if (ok) return ms;
+        const double d = value.toDouble(&ok);
+        return ok && d >= 0 && d < 9.2e18 ? static_cast<qint64>(d) : -1;
+    }
+    return -1;
 }
+
+qint64 PlayTimeOf(const QString& info) {
+    const QByteArray bytes = info.toUtf8();
+    return PlayTimeOfUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+namespace {
+
+const char kEntryColumns[] =
+    "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, LOCALNET_URL, "
+    "ISON_FTP, FTP_URL, INFO FROM MAIN_TABLE";
+
+// The entries of the rows a statement gives, by record number.
+void ReadEntries(TDbConnection& c, const QString& sql, const QVariantList& params,
+                 const QSet<qint64>& wanted, int timeFormatStyle,
+                 QHash<qint64, TPlayListEntry>& found) {
+    TDbCursor rows(c, sql, params);
+    while (rows.Next()) {
+        const qint64 n = rows.Int(0);
+        if (!wanted.contains(n)) continue;
+        TPlayListEntry e;
+        e.title = rows.Text(1);
+        // The first location in the order disk, disc, network, FTP.
+        for (int k = 0; k < 4; ++k) {
+            if (rows.Int(2 + 2 * k) != 0) {
+                e.fileName = rows.Text(3 + 2 * k);
+                e.icon = k + 1;
+                break;
+            }
+        }
+        e.playTime = PlayTimeOfUtf8(rows.Utf8(10));
+        if (e.playTime >= 0) e.duration = FormatDuration(e.playTime / 1000, timeFormatStyle);
+        found.insert(n, std::move(e));
+    }
+}
+
+}  // namespace
 
 std::vector<TPlayListEntry> ReadPlayListEntries(TMainDataModule& dm, const QStringList& numbers,
                                                 int timeFormatStyle) {
-    std::vector<TPlayListEntry> out;
-    out.reserve(static_cast<size_t>(numbers.size()));
-    // Chunks stay below the engine's limit of bound values.
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype from = 0; from < numbers.size(); from += kChunk) {
-        const QStringList part = numbers.mid(from, kChunk);
-        QVariantList params;
-        for (const QString& n : part) {
-            bool ok = false;
-            const qint64 v = n.trimmed().toLongLong(&ok);
-            if (ok) params << v;
-        }
-        if (params.isEmpty()) continue;
-        QHash<qint64, TPlayListEntry> found;
-        try {
-            TDbCursor rows(dm.MainADOConnection,
-                           "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, "
-                           "ISON_LOCALNET, LOCALNET_URL, ISON_FTP, FTP_URL, INFO FROM MAIN_TABLE "
-                           "WHERE N IN (" +
-                               QStringList(params.size(), "?").join(',') + ")",
-                           params);
-            while (rows.Next()) {
-                TPlayListEntry e;
-                e.title = rows.Text(1);
-                // The first location in the order disk, disc, network, FTP.
-                for (int k = 0; k < 4; ++k) {
-                    if (rows.Int(2 + 2 * k) != 0) {
-                        e.fileName = rows.Text(3 + 2 * k);
-                        e.icon = k + 1;
-                        break;
-                    }
-                }
-                e.playTime = PlayTimeOf(rows.Text(10));
-                if (e.playTime >= 0)
-                    e.duration = FormatDuration(e.playTime / 1000, timeFormatStyle);
-                found.insert(rows.Int(0), e);
+    std::vector<qint64> asked;
+    asked.reserve(size_t(numbers.size()));
+    QSet<qint64> wanted;
+    for (const QString& n : numbers) {
+        bool ok = false;
+        const qint64 v = n.trimmed().toLongLong(&ok);
+        asked.push_back(ok ? v : -1);
+        if (ok) wanted.insert(v);
+    }
+    QHash<qint64, TPlayListEntry> found;
+    found.reserve(wanted.size());
+    TDbConnection& c = dm.MainADOConnection;
+    try {
+        // Most of the catalogue: one walk over it beats a lookup for every record.
+        const qint64 total = wanted.size() < 1000
+                                 ? -1
+                                 : c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong();
+        if (total >= 0 && wanted.size() * 4 >= total) {
+            ReadEntries(c, kEntryColumns, {}, wanted, timeFormatStyle, found);
+        } else {
+            // Chunks stay below the engine's limit of bound values.
+            const QList<qint64> all(wanted.cbegin(), wanted.cend());
+            constexpr qsizetype kChunk = 500;
+            for (qsizetype from = 0; from < all.size(); from += kChunk) {
+                QVariantList params;
+                for (qint64 v : all.mid(from, kChunk)) params << v;
+                ReadEntries(c,
+                            QString(kEntryColumns) + " WHERE N IN (" +
+                                QStringList(params.size(), "?").join(',') + ")",
+                            params, wanted, timeFormatStyle, found);
             }
-        } catch (const EDbError& e) {
-            qCWarning(lcTools) << "reading records for a playlist failed:" << e.text();
-            continue;
         }
-        for (const QString& n : part) {
-            bool ok = false;
-            const auto it = found.constFind(n.trimmed().toLongLong(&ok));
-            if (ok && it != found.cend()) out.push_back(*it);
-        }
+    } catch (const EDbError& e) {
+        qCWarning(lcTools) << "reading records for a playlist failed:" << e.text();
+    }
+    std::vector<TPlayListEntry> out;
+    out.reserve(asked.size());
+    for (qint64 n : asked) {
+        const auto it = found.constFind(n);
+        if (it != found.cend()) out.push_back(*it);
     }
     return out;
 }
@@ -111,52 +162,114 @@ QString PlayListFileName(const QString& chosen, int filterIndex) {
     return filterIndex >= 0 && filterIndex < 3 ? chosen + kExt[filterIndex] : chosen;
 }
 
+namespace {
+
+// Addresses made relative to one folder: the folder's volume and components are
+// worked out once for the whole list.
+class RelativeAddresses {
+public:
+    RelativeAddresses(const QString& folder, bool relative, const TVolumes& volumes)
+        : relative_(relative), volumes_(volumes) {
+        const QString clean = QDir::cleanPath(folder);
+        if (const MountEntry* f = volumes.VolumeOf(clean)) {
+            mount_ = f->mountPoint;
+            hasMount_ = true;
+        }
+        parts_ = clean.split('/', Qt::SkipEmptyParts);
+    }
+
+    QString Of(const QString& address) const {
+        if (!relative_ || !hasMount_ || address.isEmpty() || !QDir::isAbsolutePath(address))
+            return address;
+        // An address on another volume stays absolute, as it would on another drive.
+        if (!OnFolderVolume(address)) return address;
+        const bool messy = address.contains("//") || address.contains("/./") ||
+                           address.contains("/../") || address.endsWith("/.") ||
+                           address.endsWith("/..");
+        const QString clean = messy ? QDir::cleanPath(address) : address;
+        qsizetype pos = 1;
+        qsizetype common = 0;
+        while (common < parts_.size()) {
+            const QString& p = parts_[common];
+            const qsizetype after = pos + p.size();
+            if (after > clean.size() || QStringView(clean).mid(pos, p.size()) != p ||
+                (after < clean.size() && clean[after] != '/'))
+                break;
+            pos = after + 1;
+            ++common;
+        }
+        QString out;
+        out.reserve(clean.size() + 3 * (parts_.size() - common));
+        for (qsizetype i = common; i < parts_.size(); ++i) out += QLatin1String("../");
+        out += QStringView(clean).mid(std::min(pos, clean.size()));
+        return out;
+    }
+
+private:
+    // Files of one folder share its volume: each folder is looked up once.
+    bool OnFolderVolume(const QString& address) const {
+        const QString dir = address.left(address.lastIndexOf('/') + 1);
+        const auto known = sameVolume_.constFind(dir);
+        if (known != sameVolume_.cend()) return *known;
+        const MountEntry* a = volumes_.VolumeOf(address);
+        const bool same = a && a->mountPoint == mount_;
+        sameVolume_.insert(dir, same);
+        return same;
+    }
+
+    mutable QHash<QString, bool> sameVolume_;
+    bool relative_;
+    const TVolumes& volumes_;
+    QString mount_;
+    bool hasMount_ = false;
+    QStringList parts_;
+};
+
+void AppendUtf8(QByteArray& out, const QString& text) { out += text.toUtf8(); }
+
+}  // namespace
+
 QString PlayListAddress(const QString& address, const QString& folder, bool relative,
                         const TVolumes& volumes) {
-    if (!relative || address.isEmpty() || !QDir::isAbsolutePath(address)) return address;
-    // An address on another volume stays absolute, as it would on another drive.
-    const MountEntry* a = volumes.VolumeOf(address);
-    const MountEntry* f = volumes.VolumeOf(folder);
-    if (!a || !f || a->mountPoint != f->mountPoint) return address;
-    return QDir(folder).relativeFilePath(address);
+    return RelativeAddresses(folder, relative, volumes).Of(address);
 }
 
 QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFormat format,
                          const QString& playListFile, bool relative, const TVolumes& volumes) {
-    const QString folder = QFileInfo(playListFile).absolutePath();
+    const RelativeAddresses addresses(QFileInfo(playListFile).absolutePath(), relative, volumes);
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(entries.size()) * 96 + 64);
-    const auto line = [&out](const QString& text) {
-        out += text.toUtf8();
-        out += "\r\n";
-    };
-    const auto addressOf = [&](const TPlayListEntry& e) {
-        return PlayListAddress(e.fileName, folder, relative, volumes);
-    };
+    out.reserve(static_cast<qsizetype>(entries.size()) * 128 + 64);
     switch (format) {
         case PlayListFormat::Pls: {
-            line("[playlist]");
+            out += "[playlist]\r\n";
             int i = 0;
             for (const TPlayListEntry& e : entries) {
-                const QString n = QString::number(++i);
-                line("File" + n + "=" + OrEmptyMark(addressOf(e)));
-                line("Title" + n + "=" + OneLine(e.title));
-                line("Length" + n + "=" + QString::number(LengthOf(e)));
+                const QByteArray n = QByteArray::number(++i);
+                out += "File" + n + "=";
+                AppendUtf8(out, OrEmptyMark(addresses.Of(e.fileName)));
+                out += "\r\nTitle" + n + "=";
+                AppendUtf8(out, OneLine(e.title));
+                out += "\r\nLength" + n + "=" + QByteArray::number(LengthOf(e)) + "\r\n";
             }
-            line("NumberOfEntries=" + QString::number(i));
-            line("Version=2");
+            out += "NumberOfEntries=" + QByteArray::number(i) + "\r\nVersion=2\r\n";
             break;
         }
         case PlayListFormat::M3u:
-            line("#EXTM3U");
+            out += "#EXTM3U\r\n";
             for (const TPlayListEntry& e : entries) {
-                line("#EXTINF:" + QString::number(LengthOf(e)) + "," + OneLine(e.title));
-                line(OrEmptyMark(addressOf(e)));
+                out += "#EXTINF:" + QByteArray::number(LengthOf(e)) + ",";
+                AppendUtf8(out, OneLine(e.title));
+                out += "\r\n";
+                AppendUtf8(out, OrEmptyMark(addresses.Of(e.fileName)));
+                out += "\r\n";
             }
             break;
         case PlayListFormat::Text:
-            for (const TPlayListEntry& e : entries)
-                if (!e.fileName.isEmpty()) line(addressOf(e));
+            for (const TPlayListEntry& e : entries) {
+                if (e.fileName.isEmpty()) continue;
+                AppendUtf8(out, addresses.Of(e.fileName));
+                out += "\r\n";
+            }
             break;
     }
     return out;

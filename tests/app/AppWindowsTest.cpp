@@ -127,6 +127,7 @@ TEST_F(DevCenterWindow, ChecksForUpdatesAndFollowsItsOwnLinks) {
         auto w = open(true);
         page = w->PageFile();
         EXPECT_TRUE(QFileInfo(page).fileName().startsWith("dev"));
+        EXPECT_EQ(QFileInfo(page).absolutePath(), program.path("DevCenter"));
         EXPECT_EQ(w->WebBrowser->CurrentUrl(), QUrl::fromLocalFile(page));
         EXPECT_EQ(test::readFile(requests),
                   "/update.php?b=" + QByteArray::number(ProgramBuild()) + "\n");

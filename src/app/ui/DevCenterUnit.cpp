@@ -1,6 +1,7 @@
 #include "app/ui/DevCenterUnit.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "app/ui/HtmlView.h"
-#include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -58,7 +58,9 @@ TfrmDevCenter::TfrmDevCenter(TIniConfig& config, Prompter& prompter, const TDevC
     setObjectName("frmDevCenter");
     setWindowTitle("Dev Center...");
     {
-        QTemporaryFile temp(tempFolder() + "devXXXXXX.htm");
+        // Beside the stored answer, so that a template's relative links resolve there.
+        QDir().mkpath(files_.UserFolder());
+        QTemporaryFile temp(files_.UserFolder() + "devXXXXXX.htm");
         temp.setAutoRemove(false);
         if (temp.open()) pageFile_ = temp.fileName();
     }
