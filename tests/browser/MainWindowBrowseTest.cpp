@@ -92,7 +92,7 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
         {"SearchInDBItem", "Search in database", "F3", true},
         {"CheckAliasesItem", "Check &Aliases...", "Ctrl+Shift+A", true},
         {"RefreshItem", "&Refresh", "Ctrl+R", true},
-        {"NewPlayListItem", "New &PlayList", "F6", false},
+        {"NewPlayListItem", "New &PlayList", "F6", true},
         {"NewBrowserItem", "New &Browser", "F7", false},
         {"NewFtpClientItem", "New &FTP Client", "F8", false},
         {"PreferencesItem", "&Preferences", "Ctrl+P", false},
