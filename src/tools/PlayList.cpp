@@ -37,27 +37,40 @@ QString OrEmptyMark(const QString& address) {
 
 }  // namespace
 
+// The value of a "PlayTime" line, -1 when line is another one.
+static qint64 PlayTimeOfLine(std::string_view line, bool& matched) {
+    static constexpr std::string_view kKey = "playtime";
+    matched = false;
+    if (line.size() <= kKey.size() || line[kKey.size()] != '=') return -1;
+    for (size_t i = 0; i < kKey.size(); ++i)
+        if (char(std::tolower(static_cast<unsigned char>(line[i]))) != kKey[i]) return -1;
+    matched = true;
+    const QByteArray value =
+        QByteArray(line.data() + kKey.size() + 1, qsizetype(line.size() - kKey.size() - 1))
+            .trimmed();
+    bool ok = false;
+    const qint64 ms = value.toLongLong(&ok);
+    if (ok) return ms;
+    const double d = value.toDouble(&ok);
+    return ok && d >= 0 && d < 9.2e18 ? static_cast<qint64>(d) : -1;
+}
+
 // The "PlayTime" line of an INFO text read in place: a list of many records must not
 // copy and split every text. The key is matched without regard to case, the first wins.
 static qint64 PlayTimeOfUtf8(std::string_view info) {
-    static constexpr std::string_view kKey = "playtime";
+    // Lines end in CR LF, LF or CR; each search runs over a whole line at once.
     while (!info.empty()) {
-        const size_t end = info.find_first_of("\r\n");
-        const std::string_view line = info.substr(0, end);
-        info = end == std::string_view::npos ? std::string_view() : info.substr(end + 1);
-        const size_t eq = line.find('=');
-        if (eq != kKey.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < eq && same; ++i)
-            same = char(std::tolower(static_cast<unsigned char>(line[i]))) == kKey[i];
-        if (!same) continue;
-        const QByteArray value =
-            QByteArray(line.data() + eq + 1, qsizetype(line.size() - eq - 1)).trimmed();
-        bool ok = false;
-        const qint64 ms = value.toLongLong(&ok);
-        if (ok) return ms;
-        const double d = value.toDouble(&ok);
-        return ok && d >= 0 && d < 9.2e18 ? static_cast<qint64>(d) : -1;
+        const size_t lf = info.find('\n');
+        std::string_view part = info.substr(0, lf);
+        info = lf == std::string_view::npos ? std::string_view() : info.substr(lf + 1);
+        for (;;) {
+            const size_t cr = part.find('\r');
+            bool matched = false;
+            const qint64 ms = PlayTimeOfLine(part.substr(0, cr), matched);
+            if (matched) return ms;
+            if (cr == std::string_view::npos) break;
+            part = part.substr(cr + 1);
+        }
     }
     return -1;
 }

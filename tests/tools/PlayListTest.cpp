@@ -87,6 +87,24 @@ TEST_F(PlayLists, EntriesTakeTitleFirstLocationAndPlayingTime) {
     }
 }
 
+TEST(PlayTime, ReadLikeAnyInfoValue) {
+    const struct {
+        const char* info;
+        qint64 ms;
+    } cases[] = {
+        {"PlayTime=5400000\r\n", 5400000},
+        {"a=1\nplaytime=7\n", 7},
+        {"x=1\rPLAYTIME= 2.9 \r", 2},
+        {"PlayTime_String1=1h 30mn\r\nPlayTime=60000\r\n", 60000},
+        {"PlayTime=1\r\nPlayTime=2\r\n", 1},
+        {"PlayTime=abc\r\nPlayTime=2\r\n", -1},
+        {"PlayTime =5\r\nPlayTimeX=5\r\n=PlayTime=5", -1},
+        {"PlayTime=", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlayTimeOf(c.info), c.ms) << c.info;
+}
+
 std::vector<TPlayListEntry> sample() {
     return {
         {"Film", "1:30:00", "/lists/films/a.avi", PlIconHdd, 5400000},
