@@ -7,9 +7,11 @@
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
 
+#include "app/ui/DevCenterUnit.h"
 #include "browser/MainListModel.h"
 #include "records/RecordsFixture.h"
 #include "shell/ui/MainUnit.h"
@@ -216,6 +218,32 @@ TEST_F(MainWindowPlayLists, CommandsOpenPlayListWindows) {
     frame->close();
     EXPECT_TRUE(app->config.NewWndMaximize);
     EXPECT_EQ(playLists().size(), 1);
+}
+
+TEST_F(MainWindowPlayLists, HelpAndToolsCommandsReachTheirWindows) {
+    app->config.Augments = {"Notes=/nowhere/notes.aug", "Clock=/nowhere/clock.aug"};
+    open();
+    // The augments' menu is made when the settings are applied.
+    QStringList items;
+    for (QAction* a : w->findChild<QMenu*>("AugmentsMenu")->actions())
+        items << a->text() + " " + a->shortcut().toString();
+    EXPECT_EQ(items, QStringList({"Notes Ctrl+1", "Clock Ctrl+2"}));
+
+    QList<QUrl> opened;
+    w->DesktopLinks.openUrl = [&](const QUrl& u) {
+        opened << u;
+        return true;
+    };
+    w->findChild<QAction*>("HomepageItem")->trigger();
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(app->config.HomeSite)}));
+
+    // One developer centre at a time.
+    w->findChild<QAction*>("DevCenterItem")->trigger();
+    w->findChild<QAction*>("DevCenterItem")->trigger();
+    int centres = 0;
+    for (QMdiSubWindow* sub : w->findChild<QMdiArea*>("MDIClient")->subWindowList())
+        if (qobject_cast<TfrmDevCenter*>(sub->widget())) ++centres;
+    EXPECT_EQ(centres, 1);
 }
 
 }  // namespace
