@@ -64,7 +64,7 @@ struct RecordWindowGather : test::CatalogueFixture {
     void searchFor(const QString& text) {
         w->RecordPages->setCurrentIndex(3);
         w->TitleBox->setEditText(text);
-        QTest::keyClick(w->TitleBox->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(w->TitleBox, Qt::Key_Return);
     }
     QTreeWidgetItem* node(int i) { return w->InfTreeView->topLevelItem(0)->child(i); }
     static int icon(QTreeWidgetItem* n) { return n->data(0, Qt::UserRole + 1).toInt(); }

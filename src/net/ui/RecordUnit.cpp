@@ -132,9 +132,10 @@ QWidget* TfrmRecord::buildGatherTab() {
     TitleBox = new QComboBox(bar);
     TitleBox->setObjectName("TitleBox");
     TitleBox->setEditable(true);
-    TitleBox->setMinimumWidth(260);
+    TitleBox->setMinimumWidth(160);
     TitleBox->setInsertPolicy(QComboBox::NoInsert);
     titleLabel->setBuddy(TitleBox);
+    TitleBox->installEventFilter(this);
     TitleBox->lineEdit()->installEventFilter(this);
     GatherBtn = new QToolButton(bar);
     GatherBtn->setObjectName("GatherBtn");
@@ -271,7 +272,9 @@ bool TfrmRecord::eventFilter(QObject* watched, QEvent* event) {
         // The keywords follow the movie panel's width.
         if (w == movieClient_ && notesClient_) layOutColumns(notesClient_);
     }
-    if (TitleBox && watched == TitleBox->lineEdit() && event->type() == QEvent::KeyPress) {
+    // The box hands its keys to its line edit without filters: both are watched.
+    if (TitleBox && (watched == TitleBox || watched == TitleBox->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             GatherBtnClick();
