@@ -199,6 +199,10 @@ TEST_F(RecordWindowGather, PanelStacksFoldAndKeepTheirPlaces) {
     };
     ASSERT_EQ(w->EditPanels.size(), 5);
     EXPECT_TRUE(tops());
+    // Every panel opens with room for its fields.
+    for (const TCollapsePanel* p : w->EditPanels + w->StoragePanels)
+        EXPECT_GE(p->height(), TCollapsePanel::kFoldedHeight + 40)
+            << p->Header()->text().toStdString();
     TCollapsePanel* movie = w->EditPanels[1];
     const int open = movie->height();
     QTest::mouseClick(movie->Header(), Qt::LeftButton);

@@ -161,6 +161,7 @@ QWidget* TfrmRecord::buildEditTab() {
     tagList_->setFlow(QListView::LeftToRight);
     tagList_->setSelectionMode(QAbstractItemView::NoSelection);
     tagList_->setMinimumHeight(60);
+    tagList_->setMaximumHeight(90);
     bind(
         "TAGS", tagList_, [this] { return loaded_.value("TAGS"); },
         [this](const QVariant& v) {

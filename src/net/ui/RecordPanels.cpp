@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace pellmora {
@@ -17,7 +18,9 @@ TCollapsePanel::TCollapsePanel(const QString& caption, QWidget* client, QWidget*
     f.setBold(true);
     header_->setFont(f);
     client_->setParent(this);
-    const int clientHeight = client_->sizeHint().height();
+    // A client placed by hand has no size hint: its minimum height stands for it.
+    const int clientHeight = std::min(
+        std::max(client_->sizeHint().height(), client_->minimumHeight()), client_->maximumHeight());
     resize(400, kFoldedHeight + clientHeight + 4);
     connect(header_, &QToolButton::clicked, this, [this] {
         Toggle();
