@@ -235,6 +235,7 @@ QWidget* TfrmRecord::buildGatherTab() {
     StatusPanel1->setFixedWidth(80);
     StatusPanel2 = new QLabel;
     StatusPanel2->setObjectName("StatusPanel2");
+    StatusPanel2->setTextFormat(Qt::PlainText);
     StatusPanel2->setMinimumWidth(80);
     StatusBar->addWidget(StatusPanel1);
     StatusBar->addWidget(StatusPanel2, 1);
