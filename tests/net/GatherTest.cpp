@@ -158,6 +158,24 @@ TEST_F(GatherFixture, SearchListsCandidatesWithTheirOwnYears) {
     EXPECT_TRUE(events.isEmpty());
 }
 
+TEST_F(GatherFixture, TheFirstSourceIsNotParsed) {
+    search("matrix");
+    g->SetSource(0);
+    EXPECT_EQ(g->Source(), 0);
+    fetchAll();
+    for (int i = 0; i < g->ResultCount(); ++i) {
+        EXPECT_FALSE(g->Result(i).NeedsDetails);
+        EXPECT_TRUE(g->Result(i).Details.isEmpty());
+    }
+    EXPECT_EQ(events.last(), "all done");
+    search("other");
+    EXPECT_EQ(g->ResultCount(), 0);
+    EXPECT_EQ(events.last(), "search ended");
+    EXPECT_EQ(g->SourceName(0), "IMDb");
+    EXPECT_EQ(g->SourceLanguage(1), "RU");
+    EXPECT_EQ(g->SourceName(2), "");
+}
+
 TEST_F(GatherFixture, SearchSendsTheTextAsTyped) {
     const QString text = QString("Tom & Jerry + Друзья=2? #1");
     search(text);

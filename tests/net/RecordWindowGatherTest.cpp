@@ -249,6 +249,8 @@ TEST_F(RecordWindowGather, ClosingWhileTenWorkersFetch) {
     const qsizetype told = prompter.messages.size();
     QPointer<QMdiSubWindow> guard(frame);
     frame->close();
+    // The workers end before the window goes; none of them is heard.
+    ASSERT_TRUE(waitFor([&g] { return !g.Busy(); }));
     ASSERT_TRUE(waitFor([&guard] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return guard.isNull();

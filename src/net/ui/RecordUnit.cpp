@@ -115,13 +115,17 @@ TfrmRecord::TfrmRecord(TIniConfig& config, TMainDataModule& dm, Prompter& prompt
 }
 
 TfrmRecord::~TfrmRecord() {
-    // Events of a grabber that is going find a window that is going too.
+    detachGather();
+    gather_.reset();
+}
+
+void TfrmRecord::detachGather() {
+    // The workers' last reports come after the window is closed: nobody hears them.
     gather_->OnBusyChanged = nullptr;
     gather_->OnStatusChanged = nullptr;
     gather_->OnSearchEnded = nullptr;
     gather_->OnDetailsArrived = nullptr;
     gather_->OnAllDetailsDone = nullptr;
-    gather_.reset();
 }
 
 QWidget* TfrmRecord::buildGatherTab() {
@@ -397,6 +401,7 @@ void TfrmRecord::closeEvent(QCloseEvent* event) {
     // The next new window opens the way this one was left.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
         config_.NewWndMaximize = frame->isMaximized();
+    detachGather();
     gather_->StopAll();
     QWidget::closeEvent(event);
 }

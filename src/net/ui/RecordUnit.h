@@ -96,6 +96,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void detachGather();
     QWidget* buildGatherTab();
     QWidget* buildEditTab();
     QWidget* buildStorageTab();
