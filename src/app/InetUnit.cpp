@@ -19,9 +19,24 @@ bool curlReady() {
     return ok;
 }
 
+struct Sink {
+    QByteArray body;
+    qint64 limit = 0;
+    const std::atomic_bool* stop = nullptr;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    auto* sink = static_cast<Sink*>(user);
+    const auto n = static_cast<qsizetype>(size * count);
+    // Returning less than given aborts the transfer: the answer is too large.
+    if (sink->body.size() + n > sink->limit) return 0;
+    sink->body.append(data, n);
     return size * count;
+}
+
+int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* sink = static_cast<Sink*>(user);
+    return sink->stop && sink->stop->load() ? 1 : 0;
 }
 
 // ";"-separated exceptions in the form libcurl takes them: comma-separated host
@@ -63,12 +78,15 @@ std::optional<InetSession> OpenInternetSession(const TIniConfig& config) {
     return s;
 }
 
-QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QString& headers) {
+QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QString& headers,
+                       const std::atomic_bool* stop) {
     const std::optional<InetSession> session = OpenInternetSession(config);
     CURL* curl = session ? curl_easy_init() : nullptr;
     if (!curl) throw EInetError("Unable to initialize Wininet");
 
-    QByteArray body;
+    Sink sink;
+    sink.limit = qint64(config.InetMaxSizeKB) * 1024;
+    sink.stop = stop;
     const QByteArray urlBytes = url.toUtf8();
     curl_slist* list = nullptr;
     for (const QString& h : headers.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts))
@@ -90,7 +108,12 @@ QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QStri
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(config.InetTimeLimit));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limit));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink);
     const QByteArray proxy = session->proxy.toUtf8();
     const QByteArray noProxy = noProxyList(session->bypass);
     switch (session->access) {
@@ -108,7 +131,7 @@ QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QStri
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     if (rc != CURLE_OK) throw EInetError(QString("Cannot open URL %1").arg(url));
-    return body;
+    return sink.body;
 }
 
 }  // namespace pellmora

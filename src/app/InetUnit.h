@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 
@@ -29,8 +30,10 @@ struct InetSession {
 std::optional<InetSession> OpenInternetSession(const TIniConfig& config);
 
 // Fetches url (never from a cache) and returns the body; headers are extra
-// request header lines separated by CR LF. Throws EInetError.
+// request header lines separated by CR LF. The download ends with EInetError
+// when it takes longer than InetTimeLimit, the answer passes InetMaxSizeKB, or
+// stop is set (checked while it runs).
 QByteArray DownloadUrl(const TIniConfig& config, const QString& url,
-                       const QString& headers = QString());
+                       const QString& headers = QString(), const std::atomic_bool* stop = nullptr);
 
 }  // namespace pellmora

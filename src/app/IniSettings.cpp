@@ -89,6 +89,11 @@ const std::vector<IniSetting>& IniSettings() {
          QString("localhost;127.0.01;<local>")},
         {"Shell_General", "TimeFormatStyle", &C::TimeFormatStyle, 0, R::RangeOrDefault, 0, 3},
         {"Params_frmMain", "TagListStyle", &C::TagListStyle, 0, R::RangeOrDefault, 0, 1},
+        {"Connection", "InetTimeLimit", &C::InetTimeLimit, 60, R::Clamp, 1, 3600},
+        {"Connection", "InetMaxSizeKB", &C::InetMaxSizeKB, 8192, R::Clamp, 16, 1048576},
+        {"WebGather", "ImdbAddress", &C::GatherImdbAddress, QString("https://www.imdb.com")},
+        {"WebGather", "KinoPoiskAddress", &C::GatherKinoPoiskAddress,
+         QString("https://www.kinopoisk.ru")},
     };
     return settings;
 }

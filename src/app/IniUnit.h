@@ -109,6 +109,11 @@ public:
     int InetAccessType;
     QString InetProxy;
     QString InetProxyBypass;
+    int InetTimeLimit;  // seconds a whole download may take
+    int InetMaxSizeKB;  // a larger answer is dropped
+    // WebGather: the film databases the record window searches
+    QString GatherImdbAddress;
+    QString GatherKinoPoiskAddress;
     // Params_frmMain: 0 the tag panel in list view, 1 in small icons
     int TagListStyle;
 

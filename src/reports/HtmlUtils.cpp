@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -177,6 +178,98 @@ bool WriteReportFile(const QString& path, const QByteArray& bytes, QString* erro
     if (file.write(bytes) && file.commit()) return true;
     if (error) *error = file.error();
     return false;
+}
+
+}  // namespace pellmora
+
+namespace pellmora {
+
+TExtracted ExtractBetween(const QString& start, const QString& end, const QString& text,
+                          qsizetype from) {
+    const qsizetype s = text.indexOf(start, std::max<qsizetype>(from, 0), Qt::CaseInsensitive);
+    if (s < 0) return {};
+    const qsizetype begin = s + start.size();
+    const qsizetype e = text.indexOf(end, begin, Qt::CaseInsensitive);
+    if (e < 0) return {};
+    return {text.mid(begin, e - begin), begin};
+}
+
+QString StripTags(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype lt = text.indexOf('<', i);
+        if (lt < 0) {
+            out += QStringView(text).mid(i);
+            break;
+        }
+        out += QStringView(text).mid(i, lt - i);
+        const qsizetype gt = text.indexOf('>', lt + 1);
+        if (gt < 0) break;
+        i = gt + 1;
+    }
+    return out;
+}
+
+namespace {
+
+// Names of the codes 161 to 255, in order.
+const char* const kLatin1Entities[] = {
+    "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",
+    "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",
+    "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",
+    "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute",
+    "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",
+    "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",  "szlig",
+    "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil", "egrave",
+    "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",    "ntilde",
+    "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave", "uacute",
+    "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+char32_t entityCode(const QString& name) {
+    if (name.startsWith('#')) {
+        bool ok = false;
+        const uint code = name.mid(1).toUInt(&ok, 10);
+        return ok && code <= 0x10FFFF ? code : 0;
+    }
+    if (name == "nbsp") return 32;
+    if (name == "quot") return 34;
+    if (name == "amp") return 38;
+    if (name == "lt") return 60;
+    if (name == "gt") return 62;
+    for (int i = 0; i < 95; ++i)
+        if (name == QLatin1StringView(kLatin1Entities[i])) return 161 + i;
+    return 31;
+}
+
+}  // namespace
+
+QString DecodeEntities(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        // An "&" among the last two characters cannot start an entity.
+        if (c != '&' || i >= text.size() - 2) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype semi = text.indexOf(';', i + 1);
+        const qsizetype blank = text.indexOf(' ', i + 1);
+        if (semi < 0 || (blank >= 0 && blank < semi) || semi == i + 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char32_t code = entityCode(text.mid(i + 1, semi - i - 1));
+        out += QString::fromUcs4(&code, 1);
+        i = semi + 1;
+    }
+    return out;
 }
 
 }  // namespace pellmora

@@ -48,3 +48,26 @@ private:
                                    QString* error = nullptr);
 
 }  // namespace pellmora
+
+namespace pellmora {
+
+// The text between the first start marker at or after from and the next end
+// marker after it, both found without regard to case, and where that text
+// begins; an empty text at -1 when either marker is missing.
+struct TExtracted {
+    QString text;
+    qsizetype pos = -1;
+};
+TExtracted ExtractBetween(const QString& start, const QString& end, const QString& text,
+                          qsizetype from = 0);
+
+// Drops every part from a "<" up to and including the next ">" (to the end when
+// there is none).
+QString StripTags(const QString& text);
+
+// Replaces "&name;" and "&#digits;" (the ";" before any blank) by their characters:
+// the Latin-1 names of HTML 4, quot, amp, lt, gt and nbsp (a plain blank); an
+// unknown name gives code 31.
+QString DecodeEntities(const QString& text);
+
+}  // namespace pellmora

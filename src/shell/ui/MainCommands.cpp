@@ -165,7 +165,11 @@ std::vector<C> DataRows(const Owners& o) {
     TfrmMain& w = o.w;
     return {
         sub("DataMenu", "MainMenu", "&Data"),
-        {.name = "RecordItem", .menu = "DataMenu", .caption = "Record...", .icon = "document-new"},
+        {.name = "RecordItem",
+         .menu = "DataMenu",
+         .caption = "Record...",
+         .icon = "document-new",
+         .handler = [&w] { w.RecordItemClick(); }},
         {.name = "SearchInDBItem",
          .menu = "DataMenu",
          .caption = "Search in database",

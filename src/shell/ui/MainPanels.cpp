@@ -26,6 +26,7 @@
 #include "browser/ui/TagPanel.h"
 #include "browser/ui/VideoArea.h"
 #include "browser/ui/WindowLayout.h"
+#include "net/ui/RecordUnit.h"
 #include "reports/ui/InfoSheetUnit.h"
 #include "shell/ui/MainUnit.h"
 
@@ -166,8 +167,10 @@ void TfrmMain::SelectedRecordChanged() {
 }
 
 void TfrmMain::FollowInfoSheets() {
-    for (QMdiSubWindow* w : MDIClient->subWindowList())
+    for (QMdiSubWindow* w : MDIClient->subWindowList()) {
         if (auto* sheet = qobject_cast<TfrmInfoSheet*>(w->widget())) sheet->FollowSelection();
+        if (auto* record = qobject_cast<TfrmRecord*>(w->widget())) record->FollowSelection();
+    }
 }
 
 void TfrmMain::SelectedRecordRefreshed() {

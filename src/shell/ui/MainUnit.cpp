@@ -44,6 +44,7 @@
 #include "fileops/ui/FOListUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "net/ui/RecordUnit.h"
 #include "records/ui/RecordActions.h"
 #include "reports/InfoSheet.h"
 #include "reports/ui/InfoSheetUnit.h"
@@ -484,6 +485,16 @@ void TfrmMain::InfoSheetItemClick() {
         sheet->ListSelection = [this] { return dataPanel_->SelectedRecordNumber(); };
         ShowNewWindow("InfoSheet", sheet);
     }
+}
+
+void TfrmMain::RecordItemClick() {
+    ShowSingleWindow("Record", [this] {
+        auto* record = new TfrmRecord(ctx_.config, ctx_.dm, ctx_.prompter);
+        record->SelectedRecord = [this] { return dataPanel_->SelectedRecordNumber(); };
+        record->RefreshList = [this] { dataPanel_->RefreshList(); };
+        record->FollowSelection();
+        return record;
+    });
 }
 
 void TfrmMain::FullRefresh() {

@@ -104,6 +104,8 @@ public:
     TfrmFOList* FileOperationsWindow();
     // One info sheet for each selected record, in list order.
     void InfoSheetItemClick();
+    // The one record window, bound to the list's selected record.
+    void RecordItemClick();
 
     // Command handlers of the window itself; the others are the panels' and the
     // subsystems' own.

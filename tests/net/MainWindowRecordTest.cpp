@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "browser/MainListModel.h"
+#include "browser/ui/DataBasePanel.h"
+#include "net/ui/RecordUnit.h"
+#include "records/RecordsFixture.h"
+#include "shell/ui/MainUnit.h"
+#include "support/NullPlayer.h"
+
+using namespace pellmora;
+
+namespace {
+
+struct MainWindowRecordGather : test::RecordsFixture {
+    TPreviewPlayer player{test::NullPlayerOptions()};
+    std::unique_ptr<TfrmMain> w;
+
+    QList<TfrmRecord*> recordWindows() {
+        QList<TfrmRecord*> out;
+        for (QMdiSubWindow* sub : w->findChild<QMdiArea*>("MDIClient")->subWindowList())
+            if (auto* r = qobject_cast<TfrmRecord*>(sub->widget())) out << r;
+        return out;
+    }
+    void select(const QString& number) {
+        auto* list = w->findChild<QTreeView*>("MainListView");
+        list->selectionModel()->setCurrentIndex(
+            w->DataBase().Model()->index(w->DataBase().Model()->RowOfNumber(number), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(MainWindowRecordGather, RecordItemOpensOneWindowThatFollowsTheList) {
+    const QString first = add("Alpha");
+    const QString second = add("Beta");
+    dm().ReopenCatalogueTables();
+    w = std::make_unique<TfrmMain>(TMainServices{app->config, app->dm, app->lifecycle, app->session,
+                                                 prompter, sourceDialogs, volumes, program.path(),
+                                                 player});
+    ASSERT_FALSE(w->NoCatalogue());
+    w->show();
+    select(first);
+
+    QAction* item = w->findChild<QAction*>("RecordItem");
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    item->trigger();
+    ASSERT_EQ(recordWindows().size(), 1);
+    TfrmRecord* r = recordWindows().first();
+    EXPECT_EQ(r->BoundRecord(), first);
+
+    select(second);
+    EXPECT_EQ(r->BoundRecord(), second);
+    auto* name = qobject_cast<QLineEdit*>(r->FieldWidget("NAME"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Beta");
+
+    // "Apply" stores the record and the list shows it at once.
+    name->setText("Gamma");
+    QTest::mouseClick(r->findChild<QPushButton*>("ApplyBtn"), Qt::LeftButton);
+    EXPECT_EQ(col(second, "NAME").toString(), "Gamma");
+    const int row = w->DataBase().Model()->RowOfNumber(second);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(w->DataBase().Model()->Row(row).Caption, "Gamma");
+    EXPECT_EQ(r->BoundRecord(), second);
+}
+
+}  // namespace
