@@ -85,7 +85,7 @@ const std::vector<IniSetting>& IniSettings() {
         {"Connection", "InetProxy", &C::InetProxy, QString()},
         {"Connection", "InetProxyBypass", &C::InetProxyBypass,
          QString("localhost;127.0.01;<local>")},
-        {"Shell_General", "TimeFormatStyle", &C::TimeFormatStyle, 0, R::RangeOrDefault, 0, 3},
+        {"Shell_General", "TimeFormatStyle", &C::TimeFormatStyle, 0, R::RangeOrDefault, 0, 4},
         {"Params_frmMain", "TagListStyle", &C::TagListStyle, 0, R::RangeOrDefault, 0, 1},
     };
     return settings;
