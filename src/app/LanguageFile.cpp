@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace pellmora {
 
@@ -16,6 +15,15 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Only identifiers and plain words are ever looked up; other names (junk in a damaged
+// file) need not be kept.
+bool CanBeAsked(QStringView name) {
+    if (name.isEmpty() || name.size() > 32) return false;
+    for (const QChar c : name)
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+    return true;
+}
+
 QString withSlash(const QString& folder) {
     return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
 }
@@ -25,13 +33,12 @@ QString withSlash(const QString& folder) {
 QString DecodeLanguageText(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(view);
-    if (!utf8.hasError()) return text;
-    text.resize(view.size());
+    if (view.isValidUtf8()) return QString::fromUtf8(view);
+    QString text(view.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (qsizetype i = 0; i < view.size(); ++i) {
         const auto b = static_cast<unsigned char>(view[i]);
-        text[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
     }
     return text;
 }
@@ -45,7 +52,7 @@ void TLanguage::Parse(const QString& text) {
         while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
         const QStringView line = QStringView(text).sliced(start, end - start);
         const qsizetype eq = line.indexOf('=');
-        if (eq >= 0) {
+        if (eq >= 0 && CanBeAsked(line.first(eq))) {
             const QString name = line.first(eq).toString().toUpper();
             if (!entries_.contains(name)) entries_.insert(name, line.sliced(eq + 1).toString());
         }
