@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,12 +194,41 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
     }
 }
 
-TEST_F(Preferences, TrayBoxesFollowTheTrayIcon) {
+// A line break would start another key in the file: the dialog says so and stores nothing.
+TEST_F(Preferences, ALineBreakIsRefusedAndNothingChanges) {
+    config->ConnStr = "Data Source=/a.pmc";
+    ASSERT_TRUE(config->Save());
+    const QByteArray before = test::readFile(config->FileName());
     auto d = dialog();
-    for (bool tray : {true, false}) {
-        d->UseTrayCheck->setChecked(tray);
-        EXPECT_EQ(d->MinToTrayCheck->isEnabled(), tray);
-        EXPECT_EQ(d->CloseToTrayCheck->isEnabled(), tray);
+    d->ShowFloatBarCheck->toggle();
+    d->MediaTypesCombo->setEditText("*.avi\n[DataSource]\nConnStr=Data Source=/evil.pmc");
+    d->OkClick();
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              "The setting DefMediaTypes must not contain a line break.");
+    EXPECT_NE(d->result(), QDialog::Accepted);
+    EXPECT_EQ(config->ConnStr, "Data Source=/a.pmc");
+    EXPECT_TRUE(config->ShowFloatBar);
+    EXPECT_EQ(test::readFile(config->FileName()), before);
+}
+
+TEST_F(Preferences, ControlsFollowTheirSwitches) {
+    auto d = dialog();
+    for (bool on : {true, false}) {
+        d->UseTrayCheck->setChecked(on);
+        EXPECT_EQ(d->MinToTrayCheck->isEnabled(), on);
+        EXPECT_EQ(d->CloseToTrayCheck->isEnabled(), on);
+        d->CustomUserAgentCheck->setChecked(on);
+        EXPECT_EQ(d->UserAgentCombo->isEnabled(), on);
+    }
+    for (int access : {0, 1, 2}) {
+        choose(d->AccessTypeGroup, access);
+        EXPECT_EQ(d->ProxyGroup->isEnabled(), access == 2);
+    }
+    for (QEvent::Type hover : {QEvent::Enter, QEvent::Leave}) {
+        QEvent e(hover);
+        QApplication::sendEvent(d->UserAgentLink, &e);
+        EXPECT_EQ(d->UserAgentLink->text().contains("underline"), hover == QEvent::Enter);
     }
 }
 

@@ -260,8 +260,9 @@ QWidget* TfrmPreferences::CreateConnectionPage() {
     UserAgentCombo->setInsertPolicy(QComboBox::NoInsert);
     UserAgentCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     UserAgentCombo->setMinimumContentsLength(30);
-    UserAgentLink = named(new QLabel("<a href=\"https://en.wikipedia.org/wiki/User_agent\">?</a>"),
-                          "UserAgentLink");
+    UserAgentLink = named(new QLabel, "UserAgentLink");
+    ShowUserAgentLink(false);
+    UserAgentLink->installEventFilter(this);
     UserAgentLink->setOpenExternalLinks(true);
     UserAgentLink->setToolTip("What is a user agent?");
     agent->addWidget(CustomUserAgentCheck);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -370,6 +371,19 @@ void TfrmPreferences::AugmentRemoveClick() { delete AugmentList->currentItem(); 
 void TfrmPreferences::AugmentClearClick() { AugmentList->clear(); }
 
 // ---- connection
+
+void TfrmPreferences::ShowUserAgentLink(bool hovered) {
+    UserAgentLink->setText(QString("<a href=\"https://en.wikipedia.org/wiki/User_agent\" "
+                                   "style=\"text-decoration:%1\">?</a>")
+                               .arg(hovered ? "underline" : "none"));
+}
+
+bool TfrmPreferences::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == UserAgentLink &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        ShowUserAgentLink(event->type() == QEvent::Enter);
+    return QDialog::eventFilter(watched, event);
+}
 
 void TfrmPreferences::DetectClick() {
     const TProxySetting found = DetectProxy();

@@ -83,6 +83,9 @@ private:
     void UpdateLanguageInfo();
     bool LanguageChanged() const;
     void RemindOfRestart();
+    // The "?" link, underlined while the mouse is over it.
+    void ShowUserAgentLink(bool hovered);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void PreviewDelayMoved(int position);
 
     TIniConfig& config_;
