@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include "app/IniUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
@@ -445,6 +446,40 @@ TEST_F(Preferences, AnUnwritableFileStillAppliesTheSettings) {
     }
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].text.startsWith("The settings can't be saved to:"));
+}
+
+}  // namespace
+
+namespace {
+
+// An installed copy: the shipped files in <prefix>/share/pellmora, the user's own in the
+// user's data folder; the user's come first.
+TEST(InstalledLanguages, SharedFilesAreOfferedAfterTheUsersOwn) {
+    QTemporaryDir root;
+    const QString prefix = root.filePath("usr"), home = root.filePath("home");
+    QDir().mkpath(prefix + "/bin");
+    QDir().mkpath(prefix + "/share/pellmora/DefDb");
+    QDir().mkpath(prefix + "/share/pellmora/Languages");
+    test::writeFile(prefix + "/share/pellmora/DefDb/CDB.pmc.template", "");
+    test::writeFile(prefix + "/share/pellmora/Languages/Deutsch.lng", "language=Deutsch\n");
+    QDir().mkpath(home + "/data/Languages");
+    test::writeFile(home + "/data/Languages/Mine.lng", "language=Meine\n");
+    QFile::setPermissions(prefix + "/bin", QFile::ReadOwner | QFile::ExeOwner);
+    const AppPaths paths(prefix + "/bin", "pellmora", home + "/config", home + "/data");
+    ASSERT_FALSE(paths.isPortable());
+    TIniConfig config(paths.configFile(), paths);
+    config.Load();
+    config.LangFile = "Deutsch.lng";
+    test::ScriptedPrompter prompter;
+    TfrmPreferences d(config, prompter, {});
+    QStringList entries;
+    for (int i = 0; i < d.LanguageCombo->count(); ++i) entries << d.LanguageCombo->itemText(i);
+    EXPECT_EQ(entries, QStringList({"<none>", "Mine.lng", "Deutsch.lng", "Custom..."}));
+    EXPECT_EQ(d.LanguageCombo->currentText(), "Deutsch.lng");
+    EXPECT_EQ(d.LangFileLabel->text(),
+              QDir::cleanPath(prefix + "/share/pellmora/Languages/Deutsch.lng"));
+    EXPECT_EQ(d.LangNameLabel->text(), "Deutsch");
+    QFile::setPermissions(prefix + "/bin", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace
