@@ -151,6 +151,7 @@ std::vector<TTextSlot> TActionPanel::TextSlots() {
                                      SearchAltTitlesItem, SearchKeywordsItem,   SearchNotesItem};
     for (int i = 0; i < options.size(); ++i) slots.push_back(MakeTextSlot(123017 + i, options[i]));
     slots.push_back(MakeTextSlot(123023, findChild<QPushButton*>("SearchButton")));
+    for (const TTextSlot& s : TagsPanel->TextSlots()) slots.push_back(s);
     return slots;
 }
 
