@@ -339,7 +339,13 @@ QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
 
 QVariant TMainListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-    return section == 0 ? titleCaption_ : InfoModeCaption(infoMode_);
+    if (section == 0) return titleCaption_;
+    return infoCaptions_.value(infoMode_, InfoModeCaption(infoMode_));
+}
+
+void TMainListModel::SetInfoCaption(int mode, const QString& caption) {
+    infoCaptions_.insert(mode, caption);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 1, 1);
 }
 
 void TMainListModel::SetTitleCaption(const QString& caption) {

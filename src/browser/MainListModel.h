@@ -60,6 +60,8 @@ public:
     void SetInfoMode(int mode);  // FillInfoColumn: the cells follow the mode
     // The first column's title ("Title" unless a language file names it).
     void SetTitleCaption(const QString& caption);
+    // The Info column's title in one mode (InfoModeCaption unless a language file names it).
+    void SetInfoCaption(int mode, const QString& caption);
 
     // Sort state, as a header click changes it.
     bool SortAsc = true;
@@ -79,6 +81,7 @@ public:
 
 private:
     QString titleCaption_ = QStringLiteral("Title");
+    QHash<int, QString> infoCaptions_;
     void sortRows();
     qint64 sortNumber(const TItemInfoRec& info) const;
 

@@ -109,8 +109,10 @@ TEST_F(Language, EveryIdentifierReachesExactlyOneElement) {
                 answering[m.captured(1).toInt()].insert(element);
     for (int id : wired) {
         if (id == 121004) continue;  // the Preview panel's caption, checked below
-        // The Show all button's tooltip repeats the scope it shows.
-        const std::size_t elements = id == 122008 || id == 122009 ? answering[id].size() : 1;
+        // The Show all button's tooltip repeats the scope it shows, the Info column's title
+        // the mode's menu item.
+        const bool repeated = id == 122008 || id == 122009 || (id >= 122011 && id <= 122018);
+        const std::size_t elements = repeated ? answering[id].size() : 1;
         EXPECT_EQ(answering[id].size(), elements) << "identifier " << id;
         EXPECT_GE(elements, 1u) << "identifier " << id;
     }
@@ -121,6 +123,9 @@ TEST_F(Language, EveryIdentifierReachesExactlyOneElement) {
     // The composed texts take the file's values when they are made.
     EXPECT_EQ(w->findChild<QDockWidget*>("DockableViewPanel")->windowTitle(), "#121004#");
     EXPECT_EQ(w->findChild<QToolButton*>("NavItem")->text(), "#122059#");
+    // The Info column is titled as its mode's menu item (the first mode at a first start).
+    EXPECT_EQ(w->findChild<QTreeView*>("MainListView")->model()->headerData(1, Qt::Horizontal),
+              "#122011#");
 }
 
 // Each file against the texts it changes; every other text stays built in.

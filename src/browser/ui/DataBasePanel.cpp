@@ -473,6 +473,13 @@ void TDataBasePanel::DblClick() {
 
 std::vector<TTextSlot> TDataBasePanel::TextSlots() {
     std::vector<TTextSlot> slots = commands_->TextSlots();
+    // The Info column's title is its mode's menu item.
+    for (TTextSlot& s : slots)
+        if (s.id >= 122011 && s.id <= 122018)
+            s.set = [set = s.set, m = model_, mode = s.id - 122011](const QString& t) {
+                set(t);
+                m->SetInfoCaption(mode, t);
+            };
     for (const TTextSlot& s : NamedTextSlots(
              *this,
              {{122024, "MatchCheck"}, {122025, "NotCheck"}, {122026, "SwapItem", TTextKind::Hint}}))
