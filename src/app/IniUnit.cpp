@@ -113,6 +113,7 @@ TIniConfig::TIniConfig(const QString& fileName, const AppPaths& paths,
       sharedSheets_(paths.sharedSheetTemplatesFolder()),
       defWorkSpaces_(paths.defaultWorkSpacesFolder()),
       defLanguages_(paths.defaultLanguagesFolder()),
+      sharedLanguages_(paths.sharedLanguagesFolder()),
       systemUserAgent_(systemUserAgent) {
     ResetToDefaults();
 }

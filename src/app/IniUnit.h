@@ -54,6 +54,7 @@ public:
     QString SharedSheetTemplatesFolder() const { return sharedSheets_; }
     QString DefWorkSpacesFolder() const { return defWorkSpaces_; }
     QString DefLanguagesFolder() const { return defLanguages_; }
+    QString SharedLanguagesFolder() const { return sharedLanguages_; }
     QString SystemUserAgent() const { return systemUserAgent_; }
 
     // The settings; their keys, defaults and rules are in IniSettings.cpp.
@@ -127,6 +128,7 @@ private:
 
     QString fileName_;
     QString defBackup_, defSheets_, sharedSheets_, defWorkSpaces_, defLanguages_;
+    QString sharedLanguages_;
     QString systemUserAgent_;
     std::optional<QString> runOnlyConnStr_;
     QString configuredConnStr_;  // what the file keeps while runOnlyConnStr_ is used

@@ -74,13 +74,18 @@ QString CommaText(const QStringList& list) {
     return parts.join(',');
 }
 
-QString NavigatorCaption(QStringList& catList, const QStringList& allCategories) {
+QString NavigatorCaption(QStringList& catList, const QStringList& allCategories,
+                         const TLanguage* texts) {
+    const auto text = [texts](int id, const char* builtIn) {
+        return texts ? texts->TextOr(id, builtIn) : QString(builtIn);
+    };
     catList.sort(Qt::CaseInsensitive);
-    if (catList.size() == allCategories.size() + 1) return "All categories";
-    if (catList.isEmpty()) return "Select categories...";
+    if (catList.size() == allCategories.size() + 1) return text(122059, "All categories");
+    if (catList.isEmpty()) return text(122061, "Select categories...");
     if (!catList.first().isEmpty()) return CommaText(catList);
-    if (catList.size() == 1) return "<uncategorised>";
-    return "<uncategorised>" + CommaText(catList);
+    const QString uncategorised = text(122060, "<uncategorised>");
+    if (catList.size() == 1) return uncategorised;
+    return uncategorised + CommaText(catList);
 }
 
 // Makes the keys of titles handed over in batches, on a thread of its own.
@@ -334,7 +339,18 @@ QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
 
 QVariant TMainListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-    return section == 0 ? QString("Title") : InfoModeCaption(infoMode_);
+    if (section == 0) return titleCaption_;
+    return infoCaptions_.value(infoMode_, InfoModeCaption(infoMode_));
+}
+
+void TMainListModel::SetInfoCaption(int mode, const QString& caption) {
+    infoCaptions_.insert(mode, caption);
+    Q_EMIT headerDataChanged(Qt::Horizontal, 1, 1);
+}
+
+void TMainListModel::SetTitleCaption(const QString& caption) {
+    titleCaption_ = caption;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, 0);
 }
 
 Qt::ItemFlags TMainListModel::flags(const QModelIndex& idx) const {

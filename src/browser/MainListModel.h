@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/LanguageFile.h"
 #include "browser/CollationKeys.h"
 #include "browser/RecordQuery.h"
 
@@ -23,7 +24,9 @@ bool InfoRightAligned(int mode);
 // "%d item(s)" or "%d of %d item(s) selected".
 QString ListStatusText(int rows, int selected);
 // The category navigator's caption for a category set (sorted in place).
-QString NavigatorCaption(QStringList& catList, const QStringList& allCategories);
+// texts: the language's composed texts; null for the built-in ones.
+QString NavigatorCaption(QStringList& catList, const QStringList& allCategories,
+                         const TLanguage* texts = nullptr);
 // Entries joined by commas, quoted where they hold a space, comma, quote or control character.
 QString CommaText(const QStringList& list);
 
@@ -55,6 +58,10 @@ public:
 
     int InfoColumnId() const { return infoMode_; }
     void SetInfoMode(int mode);  // FillInfoColumn: the cells follow the mode
+    // The first column's title ("Title" unless a language file names it).
+    void SetTitleCaption(const QString& caption);
+    // The Info column's title in one mode (InfoModeCaption unless a language file names it).
+    void SetInfoCaption(int mode, const QString& caption);
 
     // Sort state, as a header click changes it.
     bool SortAsc = true;
@@ -73,6 +80,8 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
+    QString titleCaption_ = QStringLiteral("Title");
+    QHash<int, QString> infoCaptions_;
     void sortRows();
     qint64 sortNumber(const TItemInfoRec& info) const;
 

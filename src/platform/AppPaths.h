@@ -42,6 +42,8 @@ public:
     QString sharedSheetTemplatesFolder() const { return resourceDir_ + "SheetTemplates/"; }
     QString defaultWorkSpacesFolder() const { return dataDir_ + "WorkSpaces/"; }
     QString defaultLanguagesFolder() const { return dataDir_ + "Languages/"; }
+    // The language files shipped with the program, offered after the user's own.
+    QString sharedLanguagesFolder() const { return resourceDir_ + "Languages/"; }
 
 private:
     QString programDir_;

@@ -46,6 +46,9 @@ TEST_F(IniFixture, ReadingRulesCorrectOutOfRangeAndBadNumbers) {
         {"[Connection]\nInetAccessType=0", [](auto& c) { return c.InetAccessType; }, 0},
         {"[Shell_General]\nTimeFormatStyle=-2", [](auto& c) { return c.TimeFormatStyle; }, 0},
         {"[Shell_General]\nTimeFormatStyle=3", [](auto& c) { return c.TimeFormatStyle; }, 3},
+        // All five time formats are kept.
+        {"[Shell_General]\nTimeFormatStyle=4", [](auto& c) { return c.TimeFormatStyle; }, 4},
+        {"[Shell_General]\nTimeFormatStyle=5", [](auto& c) { return c.TimeFormatStyle; }, 0},
         {"[Import]\nImportSens=abc", [](auto& c) { return c.ImportSens; }, 2},
         {"[Import]\nImportSens=99999999999999", [](auto& c) { return c.ImportSens; }, 2},
         {"[Import]\nImportSens= 4 ", [](auto& c) { return c.ImportSens; }, 4},

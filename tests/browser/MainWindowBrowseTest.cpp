@@ -95,7 +95,7 @@ TEST_F(Browse, CommandMapCaptionsAndShortcuts) {
         {"NewPlayListItem", "New &PlayList", "F6", true},
         {"NewBrowserItem", "New &Browser", "F7", false},
         {"NewFtpClientItem", "New &FTP Client", "F8", false},
-        {"PreferencesItem", "&Preferences", "Ctrl+P", false},
+        {"PreferencesItem", "&Preferences", "Ctrl+P", true},
         {"CycleItem", "Cycle &windows", "Ctrl+End", true},
         {"PopupRenameItem", "Rename", "F2", true},
         {"PopupEditItem", "Edit record(s)...", "F4", true},

@@ -142,6 +142,19 @@ QLabel* TActionPanel::AddLink(const QString& pageName, const QString& caption) {
     return l;
 }
 
+std::vector<TTextSlot> TActionPanel::TextSlots() {
+    std::vector<TTextSlot> slots;
+    const QList<QAction*> pages = PageGroup->actions();
+    for (int i = 0; i < pages.size(); ++i)
+        slots.push_back(MakeTextSlot(i == SearchPage ? 123016 : 123001 + i, pages[i]));
+    const QList<QAction*> options = {SearchCaseItem,      SearchWholeWordsItem, SearchTitlesItem,
+                                     SearchAltTitlesItem, SearchKeywordsItem,   SearchNotesItem};
+    for (int i = 0; i < options.size(); ++i) slots.push_back(MakeTextSlot(123017 + i, options[i]));
+    slots.push_back(MakeTextSlot(123023, findChild<QPushButton*>("SearchButton")));
+    for (const TTextSlot& s : TagsPanel->TextSlots()) slots.push_back(s);
+    return slots;
+}
+
 QString TActionPanel::SearchText() const { return SearchEdit->text(); }
 
 TSearchInfo TActionPanel::SearchOptions() const {

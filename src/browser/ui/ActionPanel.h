@@ -2,8 +2,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "browser/RecordQuery.h"
+#include "browser/ui/LanguageTexts.h"
 
 class QAction;
 class QActionGroup;
@@ -42,6 +44,8 @@ public:
     // A link at the end of the named page ("Actions", "Import", "Export"); none when
     // there is no such page.
     QLabel* AddLink(const QString& pageName, const QString& caption);
+    // The panel's own texts that a language file may replace (links come from the table).
+    std::vector<TTextSlot> TextSlots();
 
     QString SearchText() const;
     TSearchInfo SearchOptions() const;

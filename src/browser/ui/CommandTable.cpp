@@ -43,6 +43,7 @@ void TMainCommands::BuildAll(QWidget& root, TActionPanel* actionPanel) {
     QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty()) QIcon::setThemeName(kIconFallbackTheme);
     built_.assign(rows_.size(), {});
+    texts_.clear();
     rejected_.assign(rows_.size(), false);
     ResolveRuns();
     BuildButtons();
@@ -94,8 +95,11 @@ void TMainCommands::BuildButtons() {
         if (c.kind == TCommand::Submenu) {
             b->setText(c.toolbar.caption);
             b->setPopupMode(QToolButton::InstantPopup);
+            AddText(c.toolbar.textId, b);
         } else {
             auto* a = new QAction(c.toolbar.caption, b);
+            AddText(c.toolbar.textId, a);
+            AddText(c.hintId, a, TTextKind::Hint);
             if (*c.hint) a->setToolTip(c.hint);
             if (*c.icon) a->setIcon(QIcon::fromTheme(c.icon));
             if (c.handler) QObject::connect(a, &QAction::triggered, a, [h = c.handler] { h(); });
@@ -113,6 +117,10 @@ QMenu* TMainCommands::FindMenu(QWidget& root, const QString& name) const {
     for (QMenu* m : buttonMenus_)
         if (m->objectName() == name) return m;
     return root.findChild<QMenu*>(name);
+}
+
+void TMainCommands::AddText(int id, QObject* element, TTextKind kind) {
+    if (id) texts_.push_back(MakeTextSlot(id, element, kind));
 }
 
 void TMainCommands::JoinGroup(QWidget& root, const TCommand& c, QAction* a) {
@@ -144,12 +152,14 @@ void TMainCommands::BuildMenus(QWidget& root) {
             }
             QAction* a = menu->addMenu(made);
             if (*c.name) a->setObjectName(c.name);
+            AddText(c.textId, a);
             built_[i].actions << a;
             continue;
         }
         if (c.kind == TCommand::Submenu) {
             QMenu* sub = onBar ? bar->addMenu(c.caption) : menu->addMenu(c.caption);
             sub->setObjectName(c.name);
+            AddText(c.textId, sub->menuAction());
             built_[i].actions << sub->menuAction();
             continue;
         }
@@ -175,6 +185,7 @@ void TMainCommands::BuildMenus(QWidget& root) {
                 continue;
             }
             a->setText(c.caption);
+            AddText(c.textId, a);
             if (*c.keys) a->setShortcut(QKeySequence(c.keys));
             menu->addAction(a);
             if (c.windowKeys || *c.keys) root.addAction(a);
@@ -182,6 +193,8 @@ void TMainCommands::BuildMenus(QWidget& root) {
         }
         QAction* a = menu->addAction(c.caption);
         a->setObjectName(c.name);
+        AddText(c.textId, a);
+        AddText(c.hintId, a, TTextKind::Hint);
         if (*c.keys) a->setShortcut(QKeySequence(c.keys));
         if (*c.hint) a->setStatusTip(c.hint), a->setToolTip(c.hint);
         if (*c.icon) a->setIcon(QIcon::fromTheme(c.icon));
@@ -230,6 +243,9 @@ void TMainCommands::BuildToolbars(QWidget& root) {
             continue;
         }
         auto* a = new QAction(c.toolbar.caption, bar);
+        AddText(c.toolbar.textId, a);
+        // A menu command's hint has the menu item; a button of its own has the button.
+        if (!*c.menu) AddText(c.hintId, a, TTextKind::Hint);
         bar->insertAction(place, a);
         mine << a;
         // The menu item, when there is one, carries the command's name.
@@ -251,6 +267,7 @@ void TMainCommands::BuildLinks(TActionPanel& actionPanel) {
             continue;
         }
         if (c.handler) QObject::connect(l, &QLabel::linkActivated, l, [h = c.handler] { h(); });
+        AddText(c.link.textId, l);
         built_[i].links << l;
     }
 }

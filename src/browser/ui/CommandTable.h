@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "browser/ui/LanguageTexts.h"
+
 class QAction;
 class QLabel;
 class QMainWindow;
@@ -23,6 +25,7 @@ class TActionPanel;
 struct TCommandPlace {
     const char* where = "";  // toolbar objectName, or action-panel page name
     const char* caption = "";
+    int textId = 0;  // the caption's identifier in language files; 0: none
 };
 
 // The icon theme used where the desktop's own theme lacks an icon (its PNG set needs no SVG
@@ -37,8 +40,10 @@ struct TCommand {
     const char* name = "";  // objectName of the action (or submenu)
     const char* menu = "";  // objectName of the menu it appears in ("MainMenu": the menu bar)
     QString caption{};
+    int textId = 0;           // the caption's identifier in language files; 0: none
     const char* keys = "";    // shortcut in portable text form
     const char* hint = "";    // tooltip and status-bar text
+    int hintId = 0;           // the hint's identifier in language files
     const char* icon = "";    // freedesktop icon name
     TCommandPlace toolbar{};  // a toolbar button
     TCommandPlace link{};     // an action-panel link
@@ -84,6 +89,9 @@ public:
 
     static bool IsEnabled(const TCommand& c);
 
+    // Every built text that has an identifier, for ApplyLanguage.
+    const std::vector<TTextSlot>& TextSlots() const { return texts_; }
+
 private:
     struct Built {
         QList<QPointer<QAction>> actions;
@@ -100,10 +108,12 @@ private:
     void BuildLinks(TActionPanel& actionPanel);
     QMenu* FindMenu(QWidget& root, const QString& name) const;
     void JoinGroup(QWidget& root, const TCommand& c, QAction* a);
+    void AddText(int id, QObject* element, TTextKind kind = TTextKind::Text);
 
     std::vector<TCommand> rows_;
     std::vector<Built> built_;
     std::vector<bool> rejected_;
+    std::vector<TTextSlot> texts_;
     QList<QMenu*> buttonMenus_;  // the drop-down menus, before their buttons are placed
 };
 

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/IniUnit.h"
+#include "app/LanguageFile.h"
 #include "app/Prompter.h"
 #include "app/ui/FittingColumns.h"
 #include "browser/Appearance.h"
@@ -59,31 +60,36 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
     const auto infoMode = [this](int mode) {
         return C{.menu = "InfoMenu",
                  .caption = InfoModeCaption(mode),
+                 .textId = 122011 + mode,
                  .group = "InfoGroup",
                  .handler = [this, mode] { SetInfoMode(mode); }};
     };
     return {
         {.hint = "Go back",
-         .toolbar = {"DataBaseToolbar", "Back"},
+         .hintId = 122002,
+         .toolbar = {"DataBaseToolbar", "Back", 122001},
          .handler = [this] { BackClick(); }},
         {.hint = "Go forward",
-         .toolbar = {"DataBaseToolbar", "Forward"},
+         .hintId = 122004,
+         .toolbar = {"DataBaseToolbar", "Forward", 122003},
          .handler = [this] { ForwardClick(); }},
-        {.toolbar = {"DataBaseToolbar", "Show all"},
+        {.toolbar = {"DataBaseToolbar", "Show all", 122007},
          .button = "ShowAllButton",
          .popup = "ShowAllMenu",
          .handler = [this] { ShowAllClick(); }},
         {.name = "ShowAllAllItem",
          .menu = "ShowAllMenu",
          .caption = "Show all items in all categories",
+         .textId = 122008,
          .handler = [this] { SetShowAllScope(true); }},
         {.name = "ShowAllCurrentItem",
          .menu = "ShowAllMenu",
          .caption = "Show all items in current category",
+         .textId = 122009,
          .handler = [this] { SetShowAllScope(false); }},
         {.kind = C::Submenu,
          .name = "InfoMenu",
-         .toolbar = {"DataBaseToolbar", "Info"},
+         .toolbar = {"DataBaseToolbar", "Info", 122010},
          .button = "InfoButton"},
         infoMode(0),
         infoMode(1),
@@ -94,7 +100,7 @@ std::vector<TCommand> TDataBasePanel::CommandTable() {
         infoMode(6),
         infoMode(7),
         {.kind = C::Separator, .name = kCommandPlace, .toolbar = {"DataBaseToolbar", ""}},
-        {.toolbar = {"DataBaseToolbar", "Refresh"}, .handler = [this] { RefreshList(); }},
+        {.toolbar = {"DataBaseToolbar", "Refresh", 122019}, .handler = [this] { RefreshList(); }},
     };
 }
 
@@ -465,8 +471,25 @@ void TDataBasePanel::DblClick() {
         if (a->isEnabled()) a->trigger();
 }
 
+std::vector<TTextSlot> TDataBasePanel::TextSlots() {
+    std::vector<TTextSlot> slots = commands_->TextSlots();
+    // The Info column's title is its mode's menu item.
+    for (TTextSlot& s : slots)
+        if (s.id >= 122011 && s.id <= 122018)
+            s.set = [set = s.set, m = model_, mode = s.id - 122011](const QString& t) {
+                set(t);
+                m->SetInfoCaption(mode, t);
+            };
+    for (const TTextSlot& s : NamedTextSlots(
+             *this,
+             {{122024, "MatchCheck"}, {122025, "NotCheck"}, {122026, "SwapItem", TTextKind::Hint}}))
+        slots.push_back(s);
+    slots.push_back({122028, model_, [m = model_](const QString& t) { m->SetTitleCaption(t); }});
+    return slots;
+}
+
 void TDataBasePanel::NavigatorCaptionUpdate() {
-    NavItem->setText(NavigatorCaption(browser_.Filter.CatList, browser_.AllCategories));
+    NavItem->setText(NavigatorCaption(browser_.Filter.CatList, browser_.AllCategories, language_));
 }
 
 void TDataBasePanel::RebuildNavigator() {
@@ -477,16 +500,19 @@ void TDataBasePanel::RebuildNavigator() {
         browser_.PushHistory();
         RefreshList();
     };
-    connect(m->addAction("All categories"), &QAction::triggered, this,
+    const auto text = [this](int id, const char* builtIn) {
+        return language_ ? language_->TextOr(id, builtIn) : QString(builtIn);
+    };
+    connect(m->addAction(text(122059, "All categories")), &QAction::triggered, this,
             [this, pick] { pick([this] { browser_.SelectAllCategories(); }); });
     m->addSeparator();
-    connect(m->addAction("<uncategorised>"), &QAction::triggered, this,
+    connect(m->addAction(text(122060, "<uncategorised>")), &QAction::triggered, this,
             [this, pick] { pick([this] { browser_.SelectUncategorised(); }); });
     for (const QString& c : browser_.AllCategories)
         connect(m->addAction(c), &QAction::triggered, this,
                 [this, pick, c] { pick([this, c] { browser_.SelectCategory(c); }); });
     m->addSeparator();
-    connect(m->addAction("Select categories..."), &QAction::triggered, this, [this] {
+    connect(m->addAction(text(122061, "Select categories...")), &QAction::triggered, this, [this] {
         QStringList list = browser_.Filter.CatList;
         list.sort(Qt::CaseInsensitive);
         if (SelectCategories(browser_.AllCategories, list, this)) {

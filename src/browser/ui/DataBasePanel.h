@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "browser/ui/LanguageTexts.h"
+
 class QAbstractItemView;
 class QAction;
 class QActionGroup;
@@ -19,6 +21,7 @@ namespace pellmora {
 class Prompter;
 class TBrowserState;
 class TIniConfig;
+class TLanguage;
 class TMainDataModule;
 class TMainCommands;
 class TMainListModel;
@@ -65,6 +68,10 @@ public:
 
     // The list toolbar's command table.
     std::vector<TCommand> CommandTable();
+    // The panel's texts that a language file may replace.
+    std::vector<TTextSlot> TextSlots();
+    // The language of the texts the panel composes ("All categories", ...).
+    void SetLanguage(const TLanguage& language) { language_ = &language; }
 
 Q_SIGNALS:
     // The rows were read anew: the records they show may have changed or gone.
@@ -91,6 +98,7 @@ private:
     Prompter& prompter_;
     TMainListModel* model_ = nullptr;
     std::unique_ptr<TMainCommands> commands_;
+    const TLanguage* language_ = nullptr;
 
     QToolBar* DataBaseToolbar = nullptr;
     QToolBar* NavToolbar = nullptr;

@@ -270,12 +270,16 @@ void TMainAppearance::BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle) {
     xpAction_->setCheckable(true);
     xpAction_->setToolTip("Toggle Windows XP styles");
     toolbar->addSeparator();
-    toolbar->addWidget(new QLabel("Menu:", toolbar));
+    auto* menuLabel = new QLabel("Menu:", toolbar);
+    menuLabel->setObjectName("MenuStyleLabel");
+    toolbar->addWidget(menuLabel);
     menuStyleCombo_ = new QComboBox(toolbar);
     menuStyleCombo_->setObjectName("MenuStyleCombo");
     menuStyleCombo_->addItems({"Auto", "Flat Enable", "Flat Disable"});
     toolbar->addWidget(menuStyleCombo_);
-    toolbar->addWidget(new QLabel("Style:", toolbar));
+    auto* styleLabel = new QLabel("Style:", toolbar);
+    styleLabel->setObjectName("StyleLabel");
+    toolbar->addWidget(styleLabel);
     styleCombo_ = new QComboBox(toolbar);
     styleCombo_->setObjectName("StyleCombo");
     styleCombo_->addItems(QStyleFactory::keys());

@@ -90,6 +90,7 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
     toolbar_->addAction(play_);
     toolbar_->addAction(pause_);
     auto* menuButton = new QToolButton;
+    menuButton->setObjectName("PreviewOperationsButton");
     menuButton->setText("Operations");
     menuButton->setMenu(operations_);
     menuButton->setPopupMode(QToolButton::InstantPopup);
@@ -127,6 +128,23 @@ TPreviewView::~TPreviewView() {
 }
 
 QString TPreviewView::Caption() const { return player_.Caption(Label); }
+
+std::vector<TTextSlot> TPreviewView::TextSlots() {
+    std::vector<TTextSlot> slots = {
+        MakeTextSlot(125001, play_),
+        MakeTextSlot(125002, pause_),
+        MakeTextSlot(125003, stop_),
+        MakeTextSlot(125004, open_),
+        MakeTextSlot(125005, rate_),
+        MakeTextSlot(125006, fullScreen_),
+        MakeTextSlot(125007, desktop_),
+        MakeTextSlot(125008, monitor_),
+        MakeTextSlot(125009, findChild<QToolButton*>("PreviewOperationsButton")),
+    };
+    const QList<QAction*> rates = rate_->actions();
+    for (int i = 0; i < rates.size(); ++i) slots.push_back(MakeTextSlot(125017 + i, rates[i]));
+    return slots;
+}
 
 void TPreviewView::refresh() {
     screenSaver_->SetHeld(player_.GraphState() == gsRunning);

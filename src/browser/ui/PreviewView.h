@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
+
+#include "browser/ui/LanguageTexts.h"
 
 class QAction;
 class QActionGroup;
@@ -47,6 +50,8 @@ public:
     // The monitor item's format; "Monitor %d" unless a language file names it.
     QString MonitorFormat = QStringLiteral("Monitor %d");
     QString Caption() const;
+    // The view's texts that a language file may replace.
+    std::vector<TTextSlot> TextSlots();
 
     Mode CurrentMode() const { return mode_; }
     void ToggleFullScreen();

@@ -52,7 +52,8 @@ TTagPanel::TTagPanel(TMainDataModule& dm, Prompter& prompter, TTagEditor& editor
     view_->addAction(properties_);
     popup_->addAction(delete_);
     popup_->addAction(properties_);
-    QMenu* views = popup_->addMenu("Views");
+    views_ = popup_->addMenu("Views");
+    QMenu* views = views_;
     views->addActions({icons_, list_});
 
     connect(new_, &QAction::triggered, this, &TTagPanel::NewTag);
@@ -139,6 +140,16 @@ void TTagPanel::DeleteSelectedTag() {
     if (!DeleteTag(dm_, name))
         prompter_.message("The tag could not be deleted.", "Error...", MsgIcon::Error);
     Reload();
+}
+
+std::vector<TTextSlot> TTagPanel::TextSlots() {
+    using K = TTextKind;
+    return {MakeTextSlot(123024, new_),         MakeTextSlot(123025, new_, K::Hint),
+            MakeTextSlot(123026, edit_),        MakeTextSlot(123027, edit_, K::Hint),
+            MakeTextSlot(123028, delete_),      MakeTextSlot(123029, delete_, K::Hint),
+            MakeTextSlot(123030, styleButton_), MakeTextSlot(123031, icons_),
+            MakeTextSlot(123032, list_),        MakeTextSlot(123033, properties_),
+            MakeTextSlot(123034, views_)};
 }
 
 }  // namespace pellmora

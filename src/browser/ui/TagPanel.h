@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
+#include "browser/ui/LanguageTexts.h"
 #include "browser/ui/TagListView.h"
 
 class QAction;
@@ -23,6 +25,8 @@ public:
               QWidget* parent = nullptr);
 
     TTagListView* View() const { return view_; }
+    // The panel's texts that a language file may replace.
+    std::vector<TTextSlot> TextSlots();
     // Reads the tags anew; every tick is cleared without a tick change.
     void Reload();
     void NewTag();
@@ -64,6 +68,7 @@ private:
     QAction* list_;
     QAction* properties_;
     QMenu* popup_;
+    QMenu* views_ = nullptr;
 };
 
 }  // namespace pellmora

@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "app/LanguageFile.h"
 #include "browser/MainListModel.h"
 #include "platform/Logging.h"
 #include "records/ui/AddUnit.h"
@@ -247,9 +248,12 @@ void TRecordActions::GenreMenuShow() {
 void TRecordActions::CategoryMenuShow() {
     CategoryMenu->clear();
     const QStringList categories = Categories ? Categories() : QStringList();
-    connect(CategoryMenu->addAction("Define new..."), &QAction::triggered, this,
+    const auto text = [this](int id, const char* builtIn) {
+        return Language ? Language->TextOr(id, builtIn) : QString(builtIn);
+    };
+    connect(CategoryMenu->addAction(text(122062, "Define new...")), &QAction::triggered, this,
             [this] { CategoryClick(0, QString()); });
-    connect(CategoryMenu->addAction("<uncategorised>"), &QAction::triggered, this,
+    connect(CategoryMenu->addAction(text(122060, "<uncategorised>")), &QAction::triggered, this,
             [this] { CategoryClick(1, QString()); });
     for (const QString& c : categories)
         connect(CategoryMenu->addAction(c), &QAction::triggered, this,

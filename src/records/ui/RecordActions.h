@@ -15,6 +15,7 @@ class QWidget;
 namespace pellmora {
 
 class Prompter;
+class TLanguage;
 class TMainDataModule;
 class TMainListModel;
 class TSourceDialogs;
@@ -45,6 +46,7 @@ public:
     std::function<void()> RefreshList;
     std::function<void()> ShowLastImported;
     std::function<QStringList()> Categories;  // the all-categories list
+    const TLanguage* Language = nullptr;      // for the menus' composed texts
     std::function<bool(const QString& folder)> OpenFolderScan;
     std::function<void()> CheckAliases;
 

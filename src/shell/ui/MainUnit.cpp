@@ -21,6 +21,7 @@
 #include "app/AppInfo.h"
 #include "app/ConfigSave.h"
 #include "app/IniUnit.h"
+#include "app/LanguageFile.h"
 #include "app/Prompter.h"
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
@@ -61,7 +62,7 @@ namespace {
 }  // namespace
 
 TfrmMain::TfrmMain(const TMainServices& services, QWidget* parent)
-    : QMainWindow(parent), ctx_(services) {
+    : QMainWindow(parent), ctx_(services), language_(std::make_unique<TLanguage>()) {
     setObjectName("frmMain");
     FormCreate();
 }
@@ -109,8 +110,7 @@ void TfrmMain::FormCreate() {
     setWindowTitle(kAppTitle);
     CreateTrayIcon();
     CreateFloatBar();
-    // Its texts are applied once language files are supported.
-    langFilePath_ = ResolveLangFilePath(ctx_.config.LangFile, ctx_.config.LanguagesFolder);
+    ApplyLanguageAtStart();
     findChild<QAction*>("DebugItem")->setVisible(false);
     appearance_->LoadAppearanceAtStart();
 

@@ -6,6 +6,7 @@
 
 #include "app/ui/AboutUnit.h"
 #include "browser/BrowserState.h"
+#include "browser/ui/LanguageTexts.h"
 #include "platform/AppPaths.h"
 
 class QDockWidget;
@@ -22,6 +23,7 @@ class TActionPanel;
 class Prompter;
 class TCatalogueLifecycle;
 class TIniConfig;
+class TLanguage;
 class TMainDataModule;
 struct CatalogueSession;
 class TDataBasePanel;
@@ -78,6 +80,10 @@ public:
     // No catalogue could be opened: the window is not to be shown.
     bool NoCatalogue() const;
     QString LangFilePath() const { return langFilePath_; }
+    // The language file read at start-up (empty when there is none).
+    const TLanguage& Language() const { return *language_; }
+    // Every text of the window that a language file may replace (MainTexts.cpp).
+    std::vector<TTextSlot> TextSlots();
     TBrowserState& Browser() { return browser_; }
     // The DataBase panel: the list, its toolbar and its commands.
     TDataBasePanel& DataBase() const { return *dataPanel_; }
@@ -126,6 +132,8 @@ public:
     void SearchBtnClick();
     void NotImplementedYet();
     void CustomizeClick();
+    // The preferences dialog; the window applies the settings afterwards, confirmed or not.
+    void PreferencesItemClick();
 
     // The stored look; the float bar and the window list.
     TMainAppearance& Appearance() const { return *appearance_; }
@@ -175,6 +183,8 @@ private:
     void EndAfterFailedReopen();
     void CreateAppearance();
     void CreateFloatBar();
+    // Reads the configured language file and puts its texts in place.
+    void ApplyLanguageAtStart();
     // The panels that follow the list's selection, and the tag menus (MainPanels.cpp).
     void WirePanels();
     // The docks and the list hide as the window goes: they no longer call in.
@@ -199,6 +209,7 @@ private:
     TRecordActions* records_ = nullptr;
     TReportCommands* reports_ = nullptr;
     QString langFilePath_;
+    std::unique_ptr<TLanguage> language_;
     bool exiting_ = false;
     bool firstShow_ = true;
     std::unique_ptr<TMainAppearance> appearance_;
