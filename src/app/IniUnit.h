@@ -107,6 +107,8 @@ public:
     int InetAccessType;
     QString InetProxy;
     QString InetProxyBypass;
+    // An FTP server's TLS certificate that cannot be verified is taken all the same.
+    bool FtpAcceptUnverifiedCertificates;
     // Params_frmMain: 0 the tag panel in list view, 1 in small icons
     int TagListStyle;
 

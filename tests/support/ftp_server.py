@@ -1,6 +1,7 @@
 # An FTP server on 127.0.0.1 for tests and benchmarks; prints its port first.
 # Usage: ftp_server.py ROOT [--no-size] [--tls CERT_PEM]
 # Users: "user" / "secret" (read and write), anonymous (read only).
+import logging
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -28,6 +29,7 @@ handler.banner = "test server"
 handler.dtp_handler.ac_out_buffer_size = 1 << 20
 handler.dtp_handler.ac_in_buffer_size = 1 << 20
 
+logging.basicConfig(level=logging.ERROR)
 server = FTPServer(("127.0.0.1", 0), handler)
 print(server.socket.getsockname()[1], flush=True)
 server.serve_forever()
