@@ -46,6 +46,18 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return c->step(c->upload ? ulnow : dlnow) ? 0 : 1;
 }
 
+long onChunk(const void* info, void* user, int) {
+    const auto* f = static_cast<const curl_fileinfo*>(info);
+    auto* list = static_cast<QList<TFtpSession::Entry>*>(user);
+    TFtpSession::Entry e;
+    e.name = QString::fromUtf8(f->filename);
+    e.folder = f->filetype == CURLFILETYPE_DIRECTORY;
+    if (f->flags & CURLFINFOFLAG_KNOWN_SIZE) e.size = static_cast<qint64>(f->size);
+    if (e.name != "." && e.name != "..") list->append(e);
+    // Only the listing is wanted, no file's content.
+    return CURL_CHUNK_BGN_FUNC_SKIP;
+}
+
 }  // namespace
 
 bool FtpLibraryReady() {
@@ -89,6 +101,7 @@ void TFtpSession::reset() {
 TFtpSession::Outcome TFtpSession::perform() {
     const CURLcode rc = curl_easy_perform(curl_);
     if (rc == CURLE_OK) return Outcome::Ok;
+    login_ = rc == CURLE_LOGIN_DENIED;
     certificate_ = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
                    rc == CURLE_SSL_ISSUER_ERROR;
     error_ = MaskFtpPasswords(
@@ -126,6 +139,25 @@ TFtpSession::Outcome TFtpSession::Connect() {
     const Outcome o = perform();
     // A folder that is not there is the transfer's business, not the connection's.
     return o == Outcome::NotConnected ? o : Outcome::Ok;
+}
+
+TFtpSession::Outcome TFtpSession::List(QList<Entry>& entries) {
+    entries.clear();
+    if (!curl_) {
+        error_ = "The FTP library cannot be started.";
+        return Outcome::NotConnected;
+    }
+    reset();
+    const QByteArray url = (address_.Url(false) + "*").toUtf8();
+    curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl_, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(curl_, CURLOPT_CHUNK_BGN_FUNCTION, onChunk);
+    curl_easy_setopt(curl_, CURLOPT_CHUNK_DATA, &entries);
+    const Outcome o = perform();
+    // An empty folder matches nothing, which is no failure.
+    if (o == Outcome::Failed && error_.contains("No match", Qt::CaseInsensitive))
+        return Outcome::Ok;
+    return o;
 }
 
 qint64 TFtpSession::RemoteSize() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -40,6 +41,16 @@ public:
     Outcome Upload(qint64 size, const std::function<qint64(char*, size_t)>& read,
                    const std::function<bool(qint64)>& step);
 
+    struct Entry {
+        QString name;
+        bool folder = false;
+        qint64 size = -1;
+    };
+    // The entries of the address's folder, told apart by the listing's own file types.
+    Outcome List(QList<Entry>& entries);
+    // The last failure was a refused login.
+    bool LoginRefused() const { return login_; }
+
     // The last failure's own text, credentials masked.
     QString ErrorText() const { return error_; }
     // The last failure is the server's certificate.
@@ -56,6 +67,7 @@ private:
     char errorBuffer_[256] = {};
     QString error_;
     bool certificate_ = false;
+    bool login_ = false;
 };
 
 // Makes libcurl ready once per program; false when it cannot be.

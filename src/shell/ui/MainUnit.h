@@ -61,6 +61,8 @@ struct TMainServices {
 // The program's frame window: docks, toolbars, start-up and shutdown, child windows.
 // Its construction runs the start-up sequence; its commands come from MainCommands.
 class TfrmFOList;
+class TFtpJobMaker;
+class TFtpPasswordAsker;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -97,6 +99,10 @@ public:
     TfrmFOList* FileOperationsWindow();
     // One info sheet for each selected record, in list order.
     void InfoSheetItemClick();
+    // The FTP client, the file browser and the codec list (MainNetWindows.cpp).
+    void NewFtpClientItemClick();
+    void NewBrowserItemClick();
+    void CodecListItemClick();
 
     // Command handlers of the window itself; the others are the panels' and the
     // subsystems' own.
@@ -202,6 +208,11 @@ private:
     std::unique_ptr<TTagEditor> ownTagEditor_;
     TTagMenus* tagMenus_ = nullptr;
     QString shownRecord_;  // the record the panels last followed
+    // The FTP password prompt and the makers of FTP jobs (MainNetWindows.cpp).
+    TFtpPasswordAsker& FtpPasswords();
+    TFtpJobMaker& FtpJobs();
+    std::shared_ptr<TFtpPasswordAsker> ftpPasswords_;
+    std::shared_ptr<TFtpJobMaker> ftpJobs_;
 };
 
 }  // namespace pellmora
