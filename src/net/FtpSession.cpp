@@ -100,6 +100,7 @@ void TFtpSession::reset() {
 
 TFtpSession::Outcome TFtpSession::perform() {
     const CURLcode rc = curl_easy_perform(curl_);
+    lastCode_ = rc;
     if (rc == CURLE_OK) return Outcome::Ok;
     login_ = rc == CURLE_LOGIN_DENIED;
     certificate_ = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
@@ -155,8 +156,7 @@ TFtpSession::Outcome TFtpSession::List(QList<Entry>& entries) {
     curl_easy_setopt(curl_, CURLOPT_CHUNK_DATA, &entries);
     const Outcome o = perform();
     // An empty folder matches nothing, which is no failure.
-    if (o == Outcome::Failed && error_.contains("No match", Qt::CaseInsensitive))
-        return Outcome::Ok;
+    if (o == Outcome::Failed && lastCode_ == CURLE_REMOTE_FILE_NOT_FOUND) return Outcome::Ok;
     return o;
 }
 

@@ -68,6 +68,7 @@ private:
     QString error_;
     bool certificate_ = false;
     bool login_ = false;
+    int lastCode_ = 0;
 };
 
 // Makes libcurl ready once per program; false when it cannot be.
