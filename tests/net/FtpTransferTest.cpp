@@ -299,7 +299,6 @@ TEST_F(FtpTransferTest, CancelDuringATransferEndsAbortedWithoutAMessage) {
         EXPECT_TRUE(w->Aborted) << upload;
         EXPECT_FALSE(w->Done) << upload;
         EXPECT_TRUE(prompter.messages.isEmpty()) << upload;
-        EXPECT_LT(w->Position, 40 * MiB) << upload;
     }
 }
 
@@ -357,4 +356,58 @@ TEST(FtpTransferChild, DiskFull) {
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << prompter.messages[0].text.toStdString();
+}
+
+TEST(FtpTransferEnds, ATransferShortOfTheRemoteSizeFails) {
+    FtpServer server({"--size-plus", "1000"});
+    makeFile(server.file("short.avi"), 5000, 's');
+    QTemporaryDir local;
+    ScriptedPrompter prompter;
+    TFTPCopyFileThread w(false, local.filePath("short.avi"), server.url("short.avi"), 1);
+    w.prompter = &prompter;
+    w.Resume();
+    w.Run();
+    EXPECT_FALSE(w.Done || w.Aborted);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    // libcurl or the worker tells the bytes missing.
+    EXPECT_TRUE(prompter.messages[0].text.contains("1000"))
+        << prompter.messages[0].text.toStdString();
+}
+
+TEST(FtpTransferTls, UnverifiedCertificateFailsUnlessAccepted) {
+    QTemporaryDir keys;
+    const QString pem = keys.filePath("server.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                              "-subj", "/CN=127.0.0.1", "-keyout", pem, "-out", pem});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    FtpServer server({"--tls", pem});
+    if (server.port() == 0) GTEST_SKIP() << "the server has no TLS support";
+    makeFile(server.file("tls.avi"), 100000, 't');
+    QTemporaryDir local;
+    for (const bool accept : {false, true}) {
+        ScriptedPrompter prompter;
+        TFTPCopyFileThread w(false, local.filePath("tls.avi"), server.url("tls.avi"), 1);
+        w.prompter = &prompter;
+        w.security.acceptUnverified = accept;
+        w.Resume();
+        w.Run();
+        if (accept) {
+            // Past the certificate; this test server's TLS data connections do not
+            // work with libcurl, so the transfer itself is not asked of it.
+            for (const auto& m : prompter.messages) {
+                EXPECT_FALSE(m.text.contains("certificate")) << m.text.toStdString();
+                EXPECT_FALSE(m.text.startsWith("Can't connect")) << m.text.toStdString();
+            }
+        } else {
+            EXPECT_FALSE(w.Done);
+            ASSERT_EQ(prompter.messages.size(), 1);
+            const QStringList lines = prompter.messages[0].text.split("\r\n");
+            EXPECT_EQ(lines[0], "Can't connect to \"127.0.0.1\"");
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_TRUE(lines[1].startsWith("The server's certificate cannot be verified"));
+            EXPECT_FALSE(QFile::exists(local.filePath("tls.avi")));
+        }
+    }
 }

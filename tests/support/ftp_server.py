@@ -1,5 +1,6 @@
 # An FTP server on 127.0.0.1 for tests and benchmarks; prints its port first.
-# Usage: ftp_server.py ROOT [--no-size] [--tls CERT_PEM]
+# Usage: ftp_server.py ROOT [--no-size] [--size-plus N] [--tls CERT_PEM]
+# --size-plus: SIZE tells N bytes more than the file has (a transfer that ends short).
 # Users: "user" / "secret" (read and write), anonymous (read only).
 import logging
 import sys
@@ -19,6 +20,19 @@ if "--no-size" in args:
     class NoSize(handler):
         proto_cmds = {k: v for k, v in handler.proto_cmds.items() if k != "SIZE"}
     handler = NoSize
+
+if "--size-plus" in args:
+    extra = int(args[args.index("--size-plus") + 1])
+
+    class LyingSize(handler):
+        def ftp_SIZE(self, path):
+            try:
+                size = self.run_as_current_user(self.fs.getsize, path)
+            except OSError as err:
+                self.respond("550 %s." % err.strerror)
+                return
+            self.respond("213 %s" % (size + extra))
+    handler = LyingSize
 
 authorizer = DummyAuthorizer()
 authorizer.add_user("user", "secret", root, perm="elradfmwMT")
