@@ -281,9 +281,13 @@ void TFTPCopyFileThread::transferStart() {
 
 bool TFTPCopyFileThread::workStep(qint64 count) {
     holdWhileSuspended();
+    // libcurl also calls while no byte moves; a step is a step of bytes, or the
+    // first sample would measure nothing.
     if (count > lastCount_) {
         sinceSample_ += count - lastCount_;
         lastCount_ = count;
+    } else if (!(terminated_ && inTransfer_)) {
+        return true;
     }
     const qint64 elapsed = tick() - sampleStart_;
     const bool sampleDue = elapsed > 1000;

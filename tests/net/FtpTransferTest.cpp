@@ -104,6 +104,8 @@ TEST_F(FtpTransferTest, DownloadsAndUploadsReplacingTheRemoteFile) {
     EXPECT_TRUE(prompter.messages.isEmpty());
     EXPECT_EQ(readAll(path("film.avi")), readAll(server.file("film.avi")));
     EXPECT_EQ(reports.last(), 100);
+    // The first step with bytes measures a speed at once.
+    EXPECT_GT(down->Speed, 0);
     EXPECT_TRUE(down->EndTime.date().year() > 2000);
 
     // The upload replaces what the server has, without a question.

@@ -4,11 +4,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QPlainTextEdit>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>

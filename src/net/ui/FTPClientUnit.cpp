@@ -96,7 +96,9 @@ void TfrmFTPClient::ConnectBtnClick() {
         showBlank();
         return;
     }
-    QString user = UserEdit->text();
+    QString user = UserEdit->text().trimmed();
+    // "Anonymous" as proposed; servers that tell case apart know only the small form.
+    if (user.compare("anonymous", Qt::CaseInsensitive) == 0) user = "anonymous";
     QString address = "ftp://";
     if (!user.isEmpty()) address += QString::fromUtf8(QUrl::toPercentEncoding(user)) + "@";
     address += HostEdit->text().trimmed() + "/";

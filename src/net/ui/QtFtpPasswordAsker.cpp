@@ -14,6 +14,8 @@ bool TQtFtpPasswordAsker::AskFtpPassword(const QString& caption, const QString& 
     dlg.setLabelText(prompt);
     dlg.setTextEchoMode(QLineEdit::Password);
     dlg.setTextValue(password);
+    // Wide enough for its caption, which names the host.
+    dlg.setMinimumWidth(360);
     if (dlg.exec() != QDialog::Accepted) return false;
     password = dlg.textValue();
     return true;
