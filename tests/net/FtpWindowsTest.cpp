@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -147,7 +148,7 @@ TEST_F(FtpWindowsTest, BrowserViewsFollowOneLocation) {
 
     // The address box, the tree and "Up" all move every view.
     w.AddressBox->setEditText(place.filePath("sub/deeper"));
-    Q_EMIT w.AddressBox->textActivated(place.filePath("sub/deeper"));
+    QTest::keyClick(w.AddressBox->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(w.Location(), place.filePath("sub/deeper"));
     EXPECT_EQ(m->filePath(w.FileList->rootIndex()), place.filePath("sub/deeper"));
     w.UpBtn->trigger();

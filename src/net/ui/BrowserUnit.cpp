@@ -145,8 +145,12 @@ TfrmBrowser::TfrmBrowser(TIniConfig& config, const QString& startFolder, QWidget
     });
     connect(FolderTree, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { SetLocation(folderModel_->filePath(index)); });
+    // A place chosen from the box's list, or typed and confirmed (a typed text
+    // that is no item yet gives no activation of its own).
     connect(AddressBox, &QComboBox::textActivated, this,
             [this](const QString& text) { SetLocation(text); });
+    connect(AddressBox->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { SetLocation(AddressBox->currentText()); });
 
     SetViewStyle(Icons);
     SetLocation(startFolder.isEmpty() ? QDir::homePath() : startFolder);
