@@ -157,6 +157,12 @@ TEST_F(FtpWindowsTest, BrowserViewsFollowOneLocation) {
     const auto* tree = qobject_cast<QFileSystemModel*>(w.FolderTree->model());
     EXPECT_EQ(tree->filePath(w.FolderTree->currentIndex()), place.filePath("sub"));
 
+    // Names are edited in place: the file takes the new name.
+    EXPECT_TRUE(w.FileList->editTriggers() & QAbstractItemView::EditKeyPressed);
+    ASSERT_TRUE(m->flags(m->index(place.filePath("sub/film.avi"))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m->setData(m->index(place.filePath("sub/film.avi")), "renamed.avi"));
+    EXPECT_TRUE(QFile::exists(place.filePath("sub/renamed.avi")));
+
     // "Folders" hides and shows the tree.
     w.FoldersBtn->trigger();
     EXPECT_FALSE(w.FoldersPanel->isVisible());
