@@ -74,15 +74,30 @@ void RunFtpBench(const QString& dir, bench::TFigures& f) {
     const QString got = local + "/got.bin";
 
     std::vector<double> down, up, cancel;
-    for (int i = 0; i < 3; ++i) {
-        QFile::remove(got);
-        const double curlDown = runCurl({"-o", got, base + "big.bin"});
-        QFile::remove(got);
-        const double oursDown = runOurs(false, got, base + "big.bin");
+    // Five pairs: one stall of the local server in a pair decides little of the median.
+    for (int i = 0; i < 5; ++i) {
+        // Who goes first takes turns: the second of a pair writes into a page cache
+        // that the first has just filled.
+        const bool curlFirst = i % 2 == 0;
+        double curlDown = 0, oursDown = 0, curlUp = 0, oursUp = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            QFile::remove(got);
+            if ((turn == 0) == curlFirst)
+                curlDown = runCurl({"-o", got, base + "big.bin"});
+            else
+                oursDown = runOurs(false, got, base + "big.bin");
+        }
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == curlFirst)
+                curlUp = runCurl({"-T", big, base + "up-curl.bin"});
+            else
+                oursUp = runOurs(true, base + "up-ours.bin", got);
+        }
         down.push_back(curlDown / oursDown);
-        const double curlUp = runCurl({"-T", big, base + "up-curl.bin"});
-        const double oursUp = runOurs(true, base + "up-ours.bin", got);
         up.push_back(curlUp / oursUp);
+        std::printf(
+            "ftp run %d: download curl %.3f s, ours %.3f s; upload curl %.3f s, ours %.3f s\n",
+            i + 1, curlDown, oursDown, curlUp, oursUp);
     }
     for (int i = 0; i < 3; ++i) {
         // Cancel a running download, timed from the request to the job's end.

@@ -94,8 +94,7 @@ void TFtpSession::reset() {
     curl_easy_setopt(curl_, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, discard);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, 2L * 1024 * 1024);
+    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 128L * 1024);
 }
 
 TFtpSession::Outcome TFtpSession::perform() {
