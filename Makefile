@@ -10,11 +10,12 @@ DEPS := cmake ninja-build g++ make pkg-config \
         libsqlcipher-dev zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
-        python3 clang-format ccache git \
+        python3 python3-pyftpdlib python3-openssl openssl clang-format ccache git \
         adwaita-icon-theme xdg-utils
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg;
-# the quit timing sends keys to the real program on a virtual display with xdotool.
-BENCH_DEPS := ffmpeg xdotool
+# the quit timing sends keys to the real program on a virtual display with xdotool;
+# the FTP timing compares our transfers with curl's.
+BENCH_DEPS := ffmpeg xdotool curl
 
 # What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev

@@ -38,6 +38,7 @@ void RunTagsBench(TMainDataModule& dm, int records);
 void RunQuitBench(const QString& dir, TFigures& figures);
 void RunReportsBench(const QString& dir, const QString& master, int records, TFigures& figures);
 void RunToolsBench(const QString& dir, const QString& master, int records, TFigures& figures);
+void RunFtpBench(const QString& dir, TFigures& figures);
 
 namespace {
 
@@ -262,6 +263,17 @@ int main(int argc, char** argv) {
         RunQuitBench(dir, quit);
         return 0;
     }
+    // PELLMORA_BENCH_ONLY=ftp times FTP transfers against a local server alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "ftp") {
+        QDir().mkpath(dir);
+        TFigures ftp;
+        RunFtpBench(dir, ftp);
+        QFile out(o.json);
+        if (o.json.isEmpty()) return 0;
+        if (!out.open(QIODevice::WriteOnly)) return 1;
+        out.write(QJsonDocument(ftp.Json()).toJson());
+        return 0;
+    }
     TFigures f;
     f.Note("records", o.records, "rows");
 
@@ -484,6 +496,7 @@ int main(int argc, char** argv) {
 
     if (!storageOnly) RunIngestBench(dir, f);
     if (!storageOnly) RunToolsBench(dir, master, o.records, f);
+    if (!storageOnly) RunFtpBench(dir, f);
 
     if (!writeJson()) return 1;
     if (storageOnly) return 0;

@@ -115,6 +115,8 @@ public:
     // WebGather: the film databases the record window searches
     QString GatherImdbAddress;
     QString GatherKinoPoiskAddress;
+    // An FTP server's TLS certificate that cannot be verified is taken all the same.
+    bool FtpAcceptUnverifiedCertificates;
     // Params_frmMain: 0 the tag panel in list view, 1 in small icons
     int TagListStyle;
 

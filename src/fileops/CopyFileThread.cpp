@@ -38,13 +38,6 @@ struct Fd {
     }
 };
 
-// A report running on the window's thread; abandoned when the worker is detached.
-struct UiCall {
-    std::function<void()> fn;
-    bool done = false;
-    bool abandoned = false;
-};
-
 }  // namespace
 
 QString AdaptiveCrcCompareText(const QString& file1, const QString& file2) {
@@ -72,7 +65,7 @@ int CopyPercent(qint64 position, qint64 size) {
 
 TSimpleCopyFileThread::TSimpleCopyFileThread(bool move, const QString& destination,
                                              const QString& source, int id)
-    : Id(id), Move(move), Source(source), Destination(destination) {
+    : TJobThread(id), Move(move), Source(source), Destination(destination) {
     StartTime = QDateTime::currentDateTime();
     FreeSpace = [](const QString& path) { return freeSpaceOf(path); };
     IsOpticalFolder = [](const QString& folder) {
@@ -80,105 +73,7 @@ TSimpleCopyFileThread::TSimpleCopyFileThread(bool move, const QString& destinati
     };
 }
 
-TSimpleCopyFileThread::~TSimpleCopyFileThread() {
-    if (!thread_) return;
-    Detach();
-    thread_->wait();
-    delete thread_;
-}
-
-void TSimpleCopyFileThread::Start() {
-    if (thread_) return;
-    if (UiContext) uiThread_ = UiContext->thread();
-    thread_ = QThread::create([this] {
-        holdWhileSuspended();
-        Run();
-    });
-    thread_->start();
-}
-
-bool TSimpleCopyFileThread::Wait(unsigned long ms) { return !thread_ || thread_->wait(ms); }
-
-void TSimpleCopyFileThread::Resume() {
-    std::lock_guard g(m_);
-    suspended_ = false;
-    cv_.notify_all();
-}
-
-void TSimpleCopyFileThread::Suspend() {
-    std::lock_guard g(m_);
-    suspended_ = true;
-}
-
-bool TSimpleCopyFileThread::Suspended() const {
-    std::lock_guard g(m_);
-    return suspended_;
-}
-
-void TSimpleCopyFileThread::Terminate() {
-    std::lock_guard g(m_);
-    terminated_ = true;
-    cv_.notify_all();
-}
-
-bool TSimpleCopyFileThread::Terminated() const { return terminated_; }
-
-void TSimpleCopyFileThread::Detach() {
-    std::lock_guard g(m_);
-    detached_ = true;
-    terminated_ = true;
-    suspended_ = false;
-    cv_.notify_all();
-}
-
-void TSimpleCopyFileThread::holdWhileSuspended() {
-    std::unique_lock lk(m_);
-    cv_.wait(lk, [this] { return !suspended_ || terminated_; });
-}
-
-bool TSimpleCopyFileThread::callOnUi(const std::function<void()>& fn) {
-    std::unique_lock lk(m_);
-    // Once detached, UiContext may be gone: not even its thread is asked for.
-    if (detached_) return false;
-    if (!UiContext || uiThread_ == QThread::currentThread() ||
-        (!uiThread_ && UiContext->thread() == QThread::currentThread())) {
-        lk.unlock();
-        fn();
-        return true;
-    }
-    auto call = std::make_shared<UiCall>();
-    call->fn = fn;
-    // Detach runs on the window's thread too, so an abandoned call is never half run.
-    QMetaObject::invokeMethod(
-        UiContext,
-        [this, call] {
-            {
-                std::lock_guard g(m_);
-                if (call->abandoned) return;
-            }
-            call->fn();
-            std::lock_guard g(m_);
-            call->done = true;
-            cv_.notify_all();
-        },
-        Qt::QueuedConnection);
-    cv_.wait(lk, [&] { return call->done || detached_; });
-    if (!call->done) call->abandoned = true;
-    return call->done;
-}
-
-Answer TSimpleCopyFileThread::message(const QString& text, const QString& caption, MsgIcon icon,
-                                      MsgButtons buttons, bool* answered) {
-    Answer a = buttons == MsgButtons::YesNo ? Answer::No : Answer::Ok;
-    if (answered) *answered = false;
-    if (!prompter) {
-        qCWarning(lcFileOps) << "copy job" << Id << "has no prompter for:" << caption;
-        return a;
-    }
-    const bool done = callOnUi([&] { a = prompter->message(text, caption, icon, buttons); });
-    if (answered) *answered = done;
-    return a;
-}
+TSimpleCopyFileThread::~TSimpleCopyFileThread() { stopThread(); }
 
 bool TSimpleCopyFileThread::prepare(qint64& sourceSize, qint64& destSize, Mode& mode) {
     if (!FileSizeOf(Source, sourceSize)) {

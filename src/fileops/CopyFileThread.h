@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/Prompter.h"
+#include "fileops/JobThread.h"
 
 class QObject;
 class QThread;
@@ -36,16 +37,12 @@ int CopyPercent(qint64 position, qint64 size);
 // One local copy or move, block by block, on a thread of its own. It starts
 // suspended; every question, message and progress report runs on the thread of
 // UiContext while the worker waits.
-class TSimpleCopyFileThread {
+class TSimpleCopyFileThread : public TJobThread {
 public:
     TSimpleCopyFileThread(bool move, const QString& destination, const QString& source, int id);
-    ~TSimpleCopyFileThread();
-    TSimpleCopyFileThread(const TSimpleCopyFileThread&) = delete;
-    TSimpleCopyFileThread& operator=(const TSimpleCopyFileThread&) = delete;
+    ~TSimpleCopyFileThread() override;
 
     // Wiring, set before Start.
-    QObject* UiContext = nullptr;  // reports run on this object's thread
-    Prompter* prompter = nullptr;
     TOverwriteAsker* overwriteAsker = nullptr;
     std::function<void(TSimpleCopyFileThread&)> OnProgress;
     std::function<qint64(const QString&)> FreeSpace;  // the platform's by default
@@ -56,60 +53,22 @@ public:
     // goes, the source stays, the job fails).
     std::function<bool()> MoveFollowUp;
 
-    // Starts the thread, which waits until resumed. finished() of Thread() is
-    // the end-of-job event.
-    void Start();
-    QThread* Thread() const { return thread_; }
-    // Waits for the thread to end; true when it has.
-    bool Wait(unsigned long ms = ULONG_MAX);
-
-    void Resume();
-    void Suspend();
-    bool Suspended() const;
-    // Asks the worker to stop at its next step; a suspended worker stays held
-    // until it is resumed.
-    void Terminate();
-    bool Terminated() const;
-    // No more reports: every pending and later question gets its default answer.
-    void Detach();
-
     // The copy itself, on the calling thread.
-    void Run();
+    void Run() override;
 
     // State read by the window during a report or after the end.
-    const int Id;
     const bool Move;
     const QString Source;
     const QString Destination;
-    int Percent = 0;
-    int LastReportedPercent = 0;
-    double Speed = 0;
-    QDateTime StartTime;
-    QDateTime EndTime;
-    bool Done = false;
-    bool Aborted = false;
     // Sizes of the blocks of the last run (kept for tests and the log).
     qint64 LastBlockSize = 0;
     qint64 BlocksCopied = 0;
 
 private:
     enum class Mode { NewFile, Overwrite, Resume };
-    bool callOnUi(const std::function<void()>& fn);
-    // answered tells whether someone answered, or the default came back.
-    Answer message(const QString& text, const QString& caption, MsgIcon icon,
-                   MsgButtons buttons = MsgButtons::Ok, bool* answered = nullptr);
-    void holdWhileSuspended();
     bool prepare(qint64& sourceSize, qint64& destSize, Mode& mode);
     bool copy(qint64 sourceSize, Mode mode, bool& deleteDestination);
     void finishMove();
-
-    QThread* thread_ = nullptr;
-    QThread* uiThread_ = nullptr;  // UiContext's thread, read once on that thread
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    bool suspended_ = true;
-    std::atomic<bool> terminated_{false};
-    bool detached_ = false;
 };
 
 }  // namespace pellmora

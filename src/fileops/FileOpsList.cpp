@@ -6,6 +6,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "fileops/FtpAddress.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 #include "records/RecordFileCommands.h"
@@ -75,8 +76,9 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
     auto job = std::make_unique<TThreadItem>();
     job->id = id;
     job->kind = 3;
-    job->worker = std::make_unique<TSimpleCopyFileThread>(move, destination, source, id);
-    TSimpleCopyFileThread& w = *job->worker;
+    auto made = std::make_unique<TSimpleCopyFileThread>(move, destination, source, id);
+    TSimpleCopyFileThread& w = *made;
+    job->worker = std::move(made);
     w.UiContext = bridge_.get();
     w.prompter = &prompter_;
     w.overwriteAsker = &overwriteAsker_;
@@ -87,9 +89,51 @@ int TFileOpsList::queue(bool move, const QString& source, const QString& destina
     TFileOpRow row;
     row.icon = move ? kIconMove : kIconCopy;
     row.name = QFileInfo(source).fileName();
+    row.description = source + " -> " + destination;
+    return addJob(std::move(job), row);
+}
+
+int TFileOpsList::QueueFtpDownload(const QString& url, const QString& destination) {
+    return queueFtp(false, url, destination);
+}
+
+int TFileOpsList::QueueFtpUpload(const QString& source, const QString& url) {
+    return queueFtp(true, source, url);
+}
+
+int TFileOpsList::queueFtp(bool upload, const QString& source, const QString& destination) {
+    if (!FtpJobs) {
+        qCWarning(lcFileOps) << "no FTP worker is wired; the job is not queued";
+        return 0;
+    }
+    TFtpJobRequest r;
+    r.upload = upload;
+    r.source = source;
+    r.destination = destination;
+    r.id = NewJobId();
+    r.uiContext = bridge_.get();
+    r.prompter = &prompter_;
+    r.overwriteAsker = &overwriteAsker_;
+    r.onProgress = [this](TFileJob& worker) { progressHandler(worker); };
+    r.freeSpace = FreeSpace;
+    auto job = std::make_unique<TThreadItem>();
+    job->id = r.id;
+    job->kind = 4;
+    job->worker = FtpJobs->MakeFtpJob(r);
+    if (!job->worker) return 0;
+    TFileOpRow row;
+    row.icon = upload ? kIconFtpUpload : kIconFtpDownload;
+    row.name = "Unknown";
+    // A password in an address is never shown.
+    row.description = MaskFtpPasswords(source + " -> " + destination);
+    return addJob(std::move(job), row);
+}
+
+int TFileOpsList::addJob(std::unique_ptr<TThreadItem> job, TFileOpRow row) {
+    const int id = job->id;
+    TFileJob& w = *job->worker;
     row.status = "Starting...";
     row.startTime = longTime(w.StartTime);
-    row.description = source + " -> " + destination;
     row.jobId = id;
     // The worker holds until the scheduler resumes it, so its end cannot come before this.
     w.Start();
@@ -179,7 +223,7 @@ void TFileOpsList::SetAutoDeleteDone(bool on) {
     StartNextJob();
 }
 
-void TFileOpsList::progressHandler(TSimpleCopyFileThread& worker) {
+void TFileOpsList::progressHandler(TFileJob& worker) {
     const int row = RowOfJob(worker.Id);
     if (row < 0) return;
     rows_[row].status = QString("%1%").arg(worker.Percent);
@@ -194,7 +238,7 @@ void TFileOpsList::terminationHandler(int id) {
     std::unique_ptr<TThreadItem> job = std::move(*it);
     jobs_.erase(it);
     byId_.remove(id);
-    TSimpleCopyFileThread& w = *job->worker;
+    TFileJob& w = *job->worker;
     w.Wait();
     const int row = RowOfJob(id);
     if (row >= 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileops/CopyFileThread.h"
+#include "fileops/FileJob.h"
 #include "records/RecordFileCommands.h"
 
 namespace pellmora {
@@ -37,7 +38,7 @@ QString MoveLogLine(const TMoveDone& move);
 struct TThreadItem {
     int id = 0;
     int kind = 3;  // 3 local copy or move, 4 FTP transfer
-    std::unique_ptr<TSimpleCopyFileThread> worker;
+    std::unique_ptr<TFileJob> worker;
     bool canPause = true;
     bool canCancel = true;
 };
@@ -61,6 +62,10 @@ public:
 
     int QueueCopy(const QString& source, const QString& destination);
     int QueueMove(const QString& source, const QString& destination);
+    // FTP jobs; 0 when no maker of FTP workers is wired. The download's local
+    // file and the upload's URL are taken as given.
+    int QueueFtpDownload(const QString& url, const QString& destination);
+    int QueueFtpUpload(const QString& source, const QString& url);
     void DeleteFileNow(const QString& path);
     int NewJobId() const;
     void StartNextJob();
@@ -80,6 +85,8 @@ public:
     TThreadItem* JobOfRow(int row) const;
     int RowOfJob(int id) const;
 
+    // Makes the workers of FTP jobs; none by default.
+    TFtpJobMaker* FtpJobs = nullptr;
     // Makes a new worker's free-space reading (tests: a small disk).
     std::function<qint64(const QString&)> FreeSpace;
 
@@ -97,7 +104,9 @@ Q_SIGNALS:
 
 private:
     int queue(bool move, const QString& source, const QString& destination);
-    void progressHandler(TSimpleCopyFileThread& worker);
+    int queueFtp(bool upload, const QString& source, const QString& destination);
+    int addJob(std::unique_ptr<TThreadItem> job, TFileOpRow row);
+    void progressHandler(TFileJob& worker);
     void terminationHandler(int id);
 
     Prompter& prompter_;

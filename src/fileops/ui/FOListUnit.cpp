@@ -21,6 +21,7 @@
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "app/ui/FittingColumns.h"
+#include "fileops/FtpAddress.h"
 #include "fileops/ui/OverFileUnit.h"
 
 namespace pellmora {
@@ -95,7 +96,7 @@ QVariant TFileOpsModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* asker,
-                       QWidget* parent)
+                       QWidget* parent, TFtpJobMaker* ftpJobs)
     : QWidget(parent), prompter_(prompter), config_(config) {
     setObjectName("frmFOList");
     setWindowTitle("File operations...");
@@ -104,6 +105,7 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
         asker = ownAsker_.get();
     }
     list_ = std::make_unique<TFileOpsList>(prompter_, *asker);
+    list_->FtpJobs = ftpJobs;
     model_ = new TFileOpsModel(*list_, this);
 
     ToolBar = new QToolBar;
@@ -113,9 +115,8 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
     DeleteFileItem = AddOperationMenu->addAction("Delete file");
     FtpDownloadItem = AddOperationMenu->addAction("FTP Download");
     FtpUploadItem = AddOperationMenu->addAction("FTP Upload");
-    // FTP transfers come with the FTP worker.
-    FtpDownloadItem->setEnabled(false);
-    FtpUploadItem->setEnabled(false);
+    FtpDownloadItem->setEnabled(ftpJobs != nullptr);
+    FtpUploadItem->setEnabled(ftpJobs != nullptr);
     AddOperationBtn = new QToolButton;
     AddOperationBtn->setText("Add operation");
     AddOperationBtn->setMenu(AddOperationMenu);
@@ -171,6 +172,8 @@ TfrmFOList::TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* 
     connect(CopyFileItem, &QAction::triggered, this, [this] { CopyFileItemClick(); });
     connect(RemoveFileItem, &QAction::triggered, this, [this] { RemoveFileItemClick(); });
     connect(DeleteFileItem, &QAction::triggered, this, [this] { DeleteFileItemClick(); });
+    connect(FtpDownloadItem, &QAction::triggered, this, [this] { FtpDownloadItemClick(); });
+    connect(FtpUploadItem, &QAction::triggered, this, [this] { FtpUploadItemClick(); });
     connect(GoBtn, &QAction::triggered, this, [this] {
         list_->Go(SelectedRow());
         UpdateToolbar();
@@ -250,6 +253,24 @@ void TfrmFOList::RemoveFileItemClick() { addOperation(true); }
 void TfrmFOList::DeleteFileItemClick() {
     const QString file = prompter_.selectFile("Delete...", "Specify file to delete", "");
     if (!file.isEmpty()) list_->DeleteFileNow(file);
+}
+
+void TfrmFOList::FtpDownloadItemClick() {
+    const QString url = prompter_.selectFile("FTP download...", "Specify file to dowmload", "");
+    if (url.isEmpty()) return;
+    QString folder = prompter_.selectFolder("Destination...", "Specify destintion folder");
+    if (folder.isEmpty()) return;
+    if (!folder.endsWith('/')) folder += '/';
+    list_->QueueFtpDownload(url, folder + SplitFtpAddress(url).document);
+}
+
+void TfrmFOList::FtpUploadItemClick() {
+    const QString file = prompter_.selectFile("FTP upload...", "Specify file to upload", "");
+    if (file.isEmpty()) return;
+    // An FTP address ending in "/" is expected: nothing is added between.
+    const QString target = prompter_.selectFolder("Destination...", "Specify destintion folder");
+    if (target.isEmpty()) return;
+    list_->QueueFtpUpload(file, target + QFileInfo(file).fileName());
 }
 
 void TfrmFOList::SaveLogBtnClick() {

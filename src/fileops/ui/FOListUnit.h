@@ -41,8 +41,9 @@ class TfrmFOList : public QWidget {
     Q_OBJECT
 public:
     // asker: the overwrite question; the real dialog when none is given.
+    // ftpJobs: makes FTP workers; without it the FTP commands stay disabled.
     TfrmFOList(Prompter& prompter, TIniConfig& config, TOverwriteAsker* asker = nullptr,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, TFtpJobMaker* ftpJobs = nullptr);
     ~TfrmFOList() override;
 
     TFileOpsList& List() { return *list_; }
@@ -51,6 +52,12 @@ public:
     }
     int QueueMove(const QString& source, const QString& destination) {
         return list_->QueueMove(source, destination);
+    }
+    int QueueFtpDownload(const QString& url, const QString& destination) {
+        return list_->QueueFtpDownload(url, destination);
+    }
+    int QueueFtpUpload(const QString& source, const QString& url) {
+        return list_->QueueFtpUpload(source, url);
     }
     void DeleteFileNow(const QString& path) { list_->DeleteFileNow(path); }
 
@@ -78,6 +85,8 @@ public:
     void CopyFileItemClick();
     void RemoveFileItemClick();
     void DeleteFileItemClick();
+    void FtpDownloadItemClick();
+    void FtpUploadItemClick();
     // Writes the log's lines to a file the user names.
     void SaveLogBtnClick();
 

@@ -287,13 +287,27 @@ void TRecordActions::DropMime(const QMimeData* mime) {
     apply(Commands.DropUrls(mime->urls()));
 }
 
+namespace {
+
+// A drag that started in the list (or the widget that holds it): its rows, not files.
+bool fromTheListItself(const QObject* source, const QObject* target) {
+    if (!source) return false;
+    const auto* s = qobject_cast<const QWidget*>(source);
+    const auto* t = qobject_cast<const QWidget*>(target);
+    if (!s || !t) return source == target;
+    return s == t || s->isAncestorOf(t) || t->isAncestorOf(s);
+}
+
+}  // namespace
+
 bool TRecordActions::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* e = static_cast<QDragMoveEvent*>(event);
-            // Rows dragged out of the list itself are not files to import.
-            if (CanDrop(e->mimeData()) && e->source() == nullptr) {
+            // Rows dragged out of the list itself are not files to import; files
+            // from another window of the program (the file browser) are.
+            if (CanDrop(e->mimeData()) && !fromTheListItself(e->source(), watched)) {
                 e->setDropAction(Qt::CopyAction);
                 e->accept();
                 return true;
@@ -302,7 +316,7 @@ bool TRecordActions::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
-            if (!CanDrop(e->mimeData()) || e->source() != nullptr) return false;
+            if (!CanDrop(e->mimeData()) || fromTheListItself(e->source(), watched)) return false;
             e->setDropAction(Qt::CopyAction);
             e->accept();
             DropMime(e->mimeData());

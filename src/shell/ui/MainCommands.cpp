@@ -357,13 +357,15 @@ std::vector<C> ToolsRows(const Owners& o) {
          .caption = "New &Browser",
          .textId = 110055,
          .keys = "F7",
-         .icon = "web-browser"},
+         .icon = "web-browser",
+         .handler = [&w] { w.NewBrowserItemClick(); }},
         {.name = "NewFtpClientItem",
          .menu = "ToolsMenu",
          .caption = "New &FTP Client",
          .textId = 110056,
          .keys = "F8",
-         .icon = "network-transmit-receive"},
+         .icon = "network-transmit-receive",
+         .handler = [&w] { w.NewFtpClientItemClick(); }},
         {.name = "FileOperationsItem",
          .menu = "ToolsMenu",
          .caption = "File &operations...",
@@ -373,7 +375,8 @@ std::vector<C> ToolsRows(const Owners& o) {
         {.name = "CodecListItem",
          .menu = "ToolsMenu",
          .caption = "&Codec list...",
-         .textId = 110058},
+         .textId = 110058,
+         .handler = [&w] { w.CodecListItemClick(); }},
     };
 }
 

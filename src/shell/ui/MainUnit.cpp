@@ -466,8 +466,9 @@ void TfrmMain::RecheckItemClick() {
 }
 
 TfrmFOList* TfrmMain::FileOperationsWindow() {
-    QMdiSubWindow* w = ShowSingleWindow(
-        "FileOperations", [this] { return new TfrmFOList(ctx_.prompter, ctx_.config); });
+    QMdiSubWindow* w = ShowSingleWindow("FileOperations", [this] {
+        return new TfrmFOList(ctx_.prompter, ctx_.config, nullptr, nullptr, &FtpJobs());
+    });
     return qobject_cast<TfrmFOList*>(w->widget());
 }
 

@@ -70,6 +70,8 @@ class TfrmFOList;
 class TfrmPlayList;
 class TfrmDevCenter;
 class TAugmentCommands;
+class TFtpJobMaker;
+class TFtpPasswordAsker;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -112,6 +114,10 @@ public:
     void InfoSheetItemClick();
     // The one record window, bound to the list's selected record.
     void RecordItemClick();
+    // The FTP client, the file browser and the codec list (MainNetWindows.cpp).
+    void NewFtpClientItemClick();
+    void NewBrowserItemClick();
+    void CodecListItemClick();
 
     // Command handlers of the window itself; the others are the panels' and the
     // subsystems' own.
@@ -240,6 +246,11 @@ private:
     QString shownRecord_;  // the record the panels last followed
     std::unique_ptr<TAugmentCommands> augments_;
     TfrmDevCenter* OpenDevCenter(bool download);
+    // The FTP password prompt and the makers of FTP jobs (MainNetWindows.cpp).
+    TFtpPasswordAsker& FtpPasswords();
+    TFtpJobMaker& FtpJobs();
+    std::shared_ptr<TFtpPasswordAsker> ftpPasswords_;
+    std::shared_ptr<TFtpJobMaker> ftpJobs_;
 };
 
 }  // namespace pellmora

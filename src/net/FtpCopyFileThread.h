@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "fileops/CopyFileThread.h"
+#include "fileops/FtpAddress.h"
+#include "fileops/JobThread.h"
+#include "net/FtpSession.h"
+
+namespace pellmora {
+
+// Asks for an FTP password without showing what is typed; false on cancel.
+class TFtpPasswordAsker {
+public:
+    virtual ~TFtpPasswordAsker() = default;
+    virtual bool AskFtpPassword(const QString& caption, const QString& prompt,
+                                QString& password) = 0;
+};
+
+// Percent done of an FTP transfer: 0 while the total is unknown (0), else
+// rounded to the nearest integer with halves to even.
+int FtpPercent(qint64 position, qint64 total);
+
+// One FTP download (URL to local path) or upload (local path to URL) on a
+// thread of its own; it starts suspended.
+class TFTPCopyFileThread : public TJobThread {
+public:
+    TFTPCopyFileThread(bool upload, const QString& destination, const QString& source, int id);
+    ~TFTPCopyFileThread() override;
+
+    // Wiring, set before Start.
+    TOverwriteAsker* overwriteAsker = nullptr;
+    TFtpPasswordAsker* passwordAsker = nullptr;
+    TFtpSecurity security;
+    std::function<void(TFTPCopyFileThread&)> OnProgress;
+    std::function<qint64(const QString&)> FreeSpace;  // the platform's by default
+
+    void Run() override;
+
+    const bool Upload;
+    const QString Source;
+    const QString Destination;
+    qint64 TotalSize = 0;
+    qint64 Position = 0;
+    qint64 ResumeOffset = 0;
+    // The host asked for, for messages.
+    QString Host() const { return address_.host; }
+
+private:
+    enum class Mode { NewFile, Overwrite, Resume };
+    bool credentials();
+    void download(TFtpSession& session);
+    void upload(TFtpSession& session);
+    void transferStart();
+    bool workStep(qint64 count);
+    void showError(const QString& text);
+
+    TFtpAddress address_;
+    QString user_, password_;
+    qint64 sinceSample_ = 0;
+    qint64 lastCount_ = 0;
+    qint64 sampleStart_ = 0;
+    bool inTransfer_ = false;
+};
+
+}  // namespace pellmora
