@@ -1,8 +1,10 @@
 // Odd paths and names, permissions and what killed operations leave behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QScopeGuard>
 #include <optional>
 
 #include "app/IniFile.h"
@@ -182,6 +184,8 @@ TEST_F(Safety, FileWhoseNameIsNotUtf8IsReportedAndSkipped) {
     FILE* f = std::fopen(raw.constData(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+    // The temporary folder cannot remove a name it cannot decode.
+    const auto removeBad = qScopeGuard([&] { ::unlink(raw.constData()); });
     const QString name = QFile::decodeName(raw);
 
     EXPECT_FALSE(dm().AddRecord(name, true));

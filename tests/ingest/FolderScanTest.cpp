@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "ingest/Aliases.h"
@@ -114,6 +115,8 @@ TEST_F(FolderScan, NamesThatAreNotTextAreReportedAndSkipped) {
     const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
+    // The temporary folder cannot remove a name it cannot decode.
+    const auto removeBad = qScopeGuard([&] { ::unlink(bad.constData()); });
     const QStringList found = walk(tree.path(), "*.avi", false);
     EXPECT_TRUE(found.contains(at("ok.avi")));
     EXPECT_EQ(scan->LastWalk().skippedNames, QStringList({at("bad\\xff\\xfe.avi")}));
