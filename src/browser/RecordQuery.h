@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace pellmora {
 
@@ -95,6 +96,34 @@ struct TQueryResult {
 
 // The record query text for the filter state.
 QString RecordQuerySql(const TFilterState& state);
+
+class TDbCursor;
+
+// Makes list rows from statements over the list's columns, for the whole list and
+// for rows read again by key alike: evaluates the filters and builds the row. Texts
+// that repeat over the rows (categories, countries, genre names) are made once.
+// state, search and tickedTags must outlive it; search's text as RunRecordQuery
+// prepares it (upper-cased when the search ignores case).
+class TListRowReader {
+public:
+    TListRowReader(TMainDataModule& dm, const TFilterState& state, const TSearchInfo& search,
+                   const QStringList& tickedTags, bool everyCategory);
+    ~TListRowReader();
+    TListRowReader(const TListRowReader&) = delete;
+    TListRowReader& operator=(const TListRowReader&) = delete;
+
+    // The record query over the columns the row and the filters read; more, when
+    // given, is a further condition ("N = ?").
+    QString Sql(const QString& more = QString()) const;
+    // A filter besides the category set is on: rows are listed by Match and Not.
+    bool FilterActive() const;
+    // Whether the cursor's current row is listed; row is filled when it is.
+    bool Read(const TDbCursor& rows, TListRow& row);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
 
 // Runs the record query and the filters. state and search may change (Match
 // mode is reset when a filter becomes active; the search text is upper-cased
