@@ -66,20 +66,21 @@ private:
     int index_ = -1;
 };
 
-// What a list row keeps of its record.
+// What a list row keeps of its record. Wide members first: a million rows, twice
+// over during a refresh, pay for every byte of padding.
 struct TItemInfoRec {
     qint64 N = 0;  // the record number; its decimal text is what commands pass around
     QString Number() const { return QString::number(N); }
-    int Location = 0;
     qint64 FileSize = -1;
-    int GenreId = 0;
-    QString GenreName;
-    int Rating = 0;
     QDate Created;  // CREATE_DATE, as day and time
-    QTime CreatedTime;
+    QString GenreName;
     QString Category;
-    int Year = 0;
     QString Country;
+    int Location = 0;
+    int GenreId = 0;
+    int Rating = 0;
+    QTime CreatedTime;
+    int Year = 0;
 };
 
 // A list row; its tag tip is read when a tip is asked for, not kept per row.
@@ -87,6 +88,7 @@ struct TListRow {
     TItemInfoRec Info;
     QString Caption;
 };
+static_assert(sizeof(TListRow) <= 144, "a list row grew: mind the padding");
 
 struct TQueryResult {
     QVector<TListRow> Rows;
