@@ -31,6 +31,7 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
 void RunIngestBench(const QString& dir, TFigures& figures);
 void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
                         const QString& clip);
+void RunScanFigures(const QString& dir, const QString& catalogue, int files, TFigures& figures);
 void RunRecordsBench(const QString& dir, const QString& master, int records);
 void RunRecheckBench(const QString& dir, int records);
 void RunFileOpsBench(const QString& dir, qint64 copyMb);
@@ -163,11 +164,12 @@ QMap<QString, double> windowChild(const QString& home, const QString& catalogue,
     return values;
 }
 
-// Medians over three fresh children.
+// Medians over fresh children, three unless told.
 QMap<QString, double> windowMedians(const QString& home, const QString& catalogue, bool lean,
-                                    const QString& password = {}, const QString& catList = {}) {
+                                    const QString& password = {}, const QString& catList = {},
+                                    int children = 3) {
     QMap<QString, std::vector<double>> runs;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < children; ++i) {
         const auto values = windowChild(home, catalogue, lean, password, catList);
         for (auto it = values.begin(); it != values.end(); ++it) runs[it.key()].push_back(*it);
     }
@@ -300,6 +302,11 @@ int main(int argc, char** argv) {
         out.write(QJsonDocument(f.Json()).toJson());
         return true;
     };
+    // PELLMORA_BENCH_ONLY=scan: the command-line folder scan against find, alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "scan") {
+        RunScanFigures(dir, master, o.records, f);
+        return writeJson() ? 0 : 1;
+    }
     // PELLMORA_BENCH_ONLY=reports times the list export and a statistics page alone.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "reports") {
         prepareHome(dir);
@@ -327,21 +334,24 @@ int main(int argc, char** argv) {
         std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
     if (!storageOnly) {
         if (!huge) {
-            const auto opened = windowMedians(home, master, true, {}, allCategoriesText(master));
+            // The opening swings with the machine's load: more children, and the processor
+            // time beside it.
+            const auto opened = windowMedians(home, master, true, {}, allCategoriesText(master), 5);
             if (opened.value("rows") != o.records)
                 std::printf("warning: the opened window showed %.0f of %d rows\n",
                             opened.value("rows"), o.records);
             f.Add("open_" + tag + "_s", opened.value("open_s"), "s", 0.4, raw);
             f.Note("open_" + tag + "_cpu_s", opened.value("open_s_cpu"), "s");
         }
-        f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 2.0 : 0.25,
+        // A million records have goals of their own, not the 100,000 ones.
+        f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 1.3 : 0.25,
               raw);
         f.Note("refresh_" + tag + "_first_cpu_s", w.value("refresh_first_s_cpu"), "s");
-        f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 1.5 : 0.18,
+        f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 0.9 : 0.18,
               raw);
         f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
         f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
-        f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", 1e9);
+        f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", huge ? 800e6 : 1e9);
         RunQuitBench(dir, f);
     }
     if (huge) return writeJson() ? 0 : 1;  // a large catalogue is for the list figures only
@@ -350,6 +360,8 @@ int main(int argc, char** argv) {
         f.Note("search_" + tag + "_10pct_cpu_s", w.value("search_s_cpu"), "s");
         f.Note("search_rows", w.value("search_rows"), "rows");
         f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
+        f.Add("resort_size_" + tag + "_s", w.value("resort_size_s"), "s", 0.12);
+        f.Note("resort_size_" + tag + "_cpu_s", w.value("resort_size_s_cpu"), "s");
         f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
     }
 
@@ -384,6 +396,15 @@ int main(int argc, char** argv) {
         }
         f.Note("refresh_" + tag + "_encrypted_repeat_s", bench::Median(repeats), "s");
         f.Add("encrypted_vs_plain_refresh_ratio", bench::Median(ratios), "ratio", 1.3);
+        // Opening it on every category, the password given: the plain goal with the
+        // same allowance as the refresh.
+        const auto opened =
+            windowMedians(home, encrypted, true, password, allCategoriesText(master), 5);
+        if (opened.value("rows") != o.records)
+            std::printf("warning: the opened encrypted window showed %.0f of %d rows\n",
+                        opened.value("rows"), o.records);
+        f.Add("open_" + tag + "_encrypted_s", opened.value("open_s"), "s", 0.4 * 1.3);
+        f.Note("open_" + tag + "_encrypted_cpu_s", opened.value("open_s_cpu"), "s");
     }
     // PELLMORA_BENCH_ONLY=list stops after the list figures.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "list") return writeJson() ? 0 : 1;
@@ -495,6 +516,7 @@ int main(int argc, char** argv) {
     }
 
     if (!storageOnly) RunIngestBench(dir, f);
+    if (!storageOnly) RunScanFigures(dir, master, o.records, f);
     if (!storageOnly) RunToolsBench(dir, master, o.records, f);
     if (!storageOnly) RunFtpBench(dir, f);
 

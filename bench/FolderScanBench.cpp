@@ -1,4 +1,10 @@
 // Timings of the folder scan, the grouped import and "Stop".
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,11 +14,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 #include "../tests/support/ScriptedAliasDialogs.h"
 #include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
+#include "bench/BenchSupport.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "ingest/FolderScan.h"
 #include "ingest/MediaInfoDll6.h"
@@ -24,10 +32,13 @@ using namespace pellmora;
 
 namespace {
 
-// files empty clips in files / 100 folders, made once and kept.
+// files empty clips in files / 100 folders, made once and kept. The mark of a
+// finished tree lies beside it: inside, every scan would count it as a file.
 QString makeTree(const QString& dir, int files) {
     const QString tree = dir + QString("/scan-tree-%1").arg(files);
-    if (QFile::exists(tree + "/done")) return tree;
+    const QString done = tree + ".done";
+    QFile::remove(tree + "/done");  // where earlier builds left the mark
+    if (QFile::exists(done)) return tree;
     const int folders = qMax(1, files / 100);
     for (int f = 0; f < folders; ++f) {
         const QString folder = tree + QString("/d%1").arg(f, 4, 10, QChar('0'));
@@ -35,7 +46,7 @@ QString makeTree(const QString& dir, int files) {
         for (int i = f; i < files; i += folders)
             QFile(folder + QString("/film%1.avi").arg(i)).open(QIODevice::WriteOnly);
     }
-    QFile(tree + "/done").open(QIODevice::WriteOnly);
+    QFile(done).open(QIODevice::WriteOnly);
     return tree;
 }
 
@@ -69,6 +80,41 @@ QStringList makeClips(const QString& dir, const QString& fallbackClip, int count
         out << clip;
     }
     return out;
+}
+
+struct TChildRun {
+    double seconds = -1;
+    qint64 peakBytes = 0;  // the child's peak resident size
+};
+
+// Runs a program with its output thrown away and waits for it with wait4, which
+// gives the child's own peak resident size.
+TChildRun runChild(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TChildRun run;
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = t.nsecsElapsed() / 1e9;
+    run.peakBytes = static_cast<qint64>(usage.ru_maxrss) * 1024;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+    return run;
 }
 
 void line(const char* what, double value, const char* unit, const QString& goal) {
@@ -170,4 +216,30 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
          distinct ? "ffmpeg clips" : "copies of the test clips: ffmpeg missing");
     line("import of small clips, grouped commits", importRate, "files/s",
          QString("goal >= 150 and >= 0.7 x reading: %1 x").arg(importRate / readRate, 0, 'f', 2));
+}
+
+void RunScanFigures(const QString& dir, const QString& catalogue, int files,
+                    bench::TFigures& figures) {
+    const QString tree = makeTree(dir, files);
+    const QString scanCatalogue = freshCatalogue(catalogue, dir + "/scan.pmc");
+    const QString tag = bench::SizeTag(files);
+    const QStringList cliArgs = {"scan",   tree, "--subdirs",   "--mask",     "*.avi",
+                                 "--sens", "2",  "--catalogue", scanCatalogue};
+    // One warming run each, then three timed ones, each after the writes are flushed.
+    runChild("find", {tree, "-name", "*.avi"});
+    runChild(PELLMORA_CLI, cliArgs);
+    std::vector<double> finds, scans, peaks;
+    for (int i = 0; i < 3; ++i) {
+        ::sync();
+        finds.push_back(runChild("find", {tree, "-name", "*.avi"}).seconds);
+        ::sync();
+        const TChildRun scan = runChild(PELLMORA_CLI, cliArgs);
+        scans.push_back(scan.seconds);
+        peaks.push_back(static_cast<double>(scan.peakBytes));
+    }
+    const double find = bench::Median(finds);
+    figures.Note("scan_find_" + tag + "_s", find, "s");
+    figures.Add("scan_" + tag + "_sens2_s", bench::Median(scans), "s", 4 * find, find);
+    figures.Add("scan_" + tag + "_sens2_peak_bytes", *std::max_element(peaks.begin(), peaks.end()),
+                "bytes", 100.0 * 1024 * 1024);
 }

@@ -9,11 +9,13 @@
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 #include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedOverwriteAsker.h"
 #include "../tests/support/ScriptedPrompter.h"
 #include "../tests/support/ScriptedRecordEditor.h"
+#include "bench/BenchSupport.h"
 #include "fileops/FileOpsList.h"
 #include "maintenance/RecheckLogic.h"
 #include "maintenance/ui/RecheckUnit.h"
@@ -165,16 +167,24 @@ void RunFileOpsBench(const QString& dir, qint64 copyMb) {
             f.write(block);
         }
     }
+    // Each copy starts once the one before is on disk: otherwise it shares the disk with
+    // the writing back of the earlier copy's gigabytes. Medians of three of each.
+    ::sync();
     for (const bool cold : {true, false}) {
-        if (cold) evict(src);
-        const double cp = copyWithCp(src, copyDir + "/cp.bin");
-        if (cold) evict(src);
-        const double ours = copyWithWorker(src, copyDir + "/ours.bin");
+        std::vector<double> cps, ourRuns;
+        for (int i = 0; i < 3; ++i) {
+            if (cold) evict(src);
+            cps.push_back(copyWithCp(src, copyDir + "/cp.bin"));
+            evict(copyDir + "/cp.bin");
+            if (cold) evict(src);
+            ourRuns.push_back(copyWithWorker(src, copyDir + "/ours.bin"));
+            evict(copyDir + "/ours.bin");
+        }
+        const double cp = bench::Median(cps);
+        const double ours = bench::Median(ourRuns);
         std::printf("%-52s %7.1f MB/s vs cp %7.1f MB/s = %.2f   (goal >= 0.80)\n",
                     cold ? "copy, cold cache" : "copy, warm cache", copyMb / ours, copyMb / cp,
                     cp / ours);
-        evict(copyDir + "/cp.bin");
-        evict(copyDir + "/ours.bin");
     }
     QFile::remove(copyDir + "/cp.bin");
     QFile::remove(copyDir + "/ours.bin");

@@ -133,8 +133,10 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     outTimed("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
     toNextPaint(counter, [&] { refresh->trigger(); });
     outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
-    out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
-    if (lean) return 0;
+    if (lean) {
+        out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
+        return 0;
+    }
 
     // A click on the Title header of the list sorted by title reverses it.
     QHeaderView* header = view->header();
@@ -145,6 +147,21 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
              }));
     if (model->rowCount() > 1 && model->index(0, 0).data().toString() == top)
         std::fprintf(stderr, "the header click did not reverse the list\n");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
+
+    // A sort on a column whose keys no refresh made: the Info column showing file sizes.
+    QAction* sizes = nullptr;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == "FileSize") sizes = a;
+    if (!sizes) {
+        std::fprintf(stderr, "the FileSize info mode was not found\n");
+        return 1;
+    }
+    toNextPaint(counter, [&] { sizes->trigger(); });
+    const QPoint onInfo(header->sectionViewportPosition(1) + 10, header->height() / 2);
+    outTimed("resort_size_s", toNextPaint(counter, [&] {
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onInfo);
+             }));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onTitle);
 
     view->selectAll();
@@ -169,5 +186,7 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     edit->setText(bench::kSearchWord);
     outTimed("search_s", toNextPaint(counter, [&] { search->click(); }));
     out("search_rows", model->rowCount());
+    // Read last: the search, the sorts and the drag data count too.
+    out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
     return 0;
 }

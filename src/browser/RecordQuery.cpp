@@ -14,10 +14,11 @@ namespace pellmora {
 
 namespace {
 
-// Columns the list and the filters need; the long texts stay on disk.
-const char kListColumns[] =
-    "N, NAME, ISON_HDD, ISON_CD, ISON_LOCALNET, ISON_FTP, FILESIZE, GENRE_ID, RATING, "
-    "CREATE_DATE, CATEGORY, YEAR, COUNTRY, TAGS, LAST_IMPORTED, ALTNAMES, KEYWORDS, NOTES";
+// Columns the list and the filters may need, in this order; the long texts stay on disk.
+const char* const kListColumns[] = {"N",        "NAME",     "ISON_HDD", "ISON_CD", "ISON_LOCALNET",
+                                    "ISON_FTP", "FILESIZE", "GENRE_ID", "RATING",  "CREATE_DATE",
+                                    "CATEGORY", "YEAR",     "COUNTRY",  "TAGS",    "LAST_IMPORTED",
+                                    "ALTNAMES", "KEYWORDS", "NOTES"};
 enum Col {
     cN,
     cName,
@@ -36,7 +37,30 @@ enum Col {
     cLastImported,
     cAltNames,
     cKeywords,
-    cNotes
+    cNotes,
+    cColumns
+};
+
+// The statement's columns: those a filter does not use are left out, so the engine
+// never reads a row's tags or notes (often on overflow pages) for nothing.
+class TColumns {
+public:
+    void Use(Col c) { used_[c] = true; }
+    // The column list, and each used column's place in it.
+    QString List() {
+        QStringList names;
+        for (int c = 0; c < cColumns; ++c)
+            if (used_[c]) {
+                at_[c] = static_cast<int>(names.size());
+                names << kListColumns[c];
+            }
+        return names.join(", ");
+    }
+    int operator[](Col c) const { return at_[c]; }
+
+private:
+    bool used_[cColumns] = {};
+    int at_[cColumns] = {};
 };
 
 const QRegularExpression& lineBreaks() {
@@ -238,46 +262,149 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
     return all;
 }
 
-TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
-                            const QStringList& tickedTags, bool filterBarVisible,
-                            const std::function<void(const TListRow&)>& listed,
-                            bool everyCategory) {
-    dm.ReopenCatalogueTables();
-    TQueryResult result;
-    const QString sql = RecordQuerySql(state);
-    dm.MainQuery.Close();
-    dm.MainQuery.SQL = sql;
-
+struct TListRowReader::Data {
+    const TFilterState& state;
+    const TSearchInfo& search;
+    const QStringList& tickedTags;
+    bool everyCategory;
     QHash<qint64, QString> genres;
-    for (dm.GenreTable.First(); dm.GenreTable.Active() && !dm.GenreTable.Eof();
-         dm.GenreTable.Next())
-        genres.insert(dm.GenreTable.Fields(0).AsLargeInt(), dm.GenreTable.Fields(1).AsString());
-
-    QSet<QString> categories;
-    for (const QString& c : state.CatList) categories.insert(c.toCaseFolded());
+    QSet<QString> categories;  // case-folded
     struct TCategory {
         QString text;
         bool inSet;
     };
     TByBytes<TCategory> categoryOf;  // category values repeat: fold each once
     TByBytes<QString> countryOf;
-    const bool tagFilter = !tickedTags.isEmpty();
-    const bool filter =
-        tagFilter || search.IsActive || state.IsStDate || state.IsEndDate || state.OnlyLastImported;
+    TColumnSearch searchText;
+    bool checks[4];
+    bool tagFilter;
+    TColumns col;
+    QString columns;
+    const QString untitled{"<untitled>"};
+};
+
+namespace {
+const Col kSearched[4] = {cName, cAltNames, cKeywords, cNotes};
+}
+
+TListRowReader::TListRowReader(TMainDataModule& dm, const TFilterState& state,
+                               const TSearchInfo& search, const QStringList& tickedTags,
+                               bool everyCategory)
+    : d_(new Data{
+          state,
+          search,
+          tickedTags,
+          everyCategory,
+          {},
+          {},
+          {},
+          {},
+          TColumnSearch(search.Text, search.CaseSensitive),
+          {search.CheckNames, search.CheckAltNames, search.CheckKeywords, search.CheckNotes},
+          !tickedTags.isEmpty(),
+          {},
+          {}}) {
+    for (dm.GenreTable.First(); dm.GenreTable.Active() && !dm.GenreTable.Eof();
+         dm.GenreTable.Next())
+        d_->genres.insert(dm.GenreTable.Fields(0).AsLargeInt(), dm.GenreTable.Fields(1).AsString());
+    for (const QString& c : state.CatList) d_->categories.insert(c.toCaseFolded());
+    TColumns& col = d_->col;
+    for (const Col c : {cN, cName, cHdd, cCd, cNet, cFtp, cSize, cGenre, cRating, cCreated,
+                        cCategory, cYear, cCountry})
+        col.Use(c);
+    if (d_->tagFilter) col.Use(cTags);
+    if (state.OnlyLastImported) col.Use(cLastImported);
+    if (search.IsActive)
+        for (int i = 0; i < 4; ++i)
+            if (d_->checks[i]) col.Use(kSearched[i]);
+    d_->columns = col.List();
+}
+
+TListRowReader::~TListRowReader() = default;
+
+QString TListRowReader::Sql(const QString& more) const {
+    QString sql =
+        RecordQuerySql(d_->state).replace("SELECT * ", QString("SELECT %1 ").arg(d_->columns));
+    if (!more.isEmpty()) sql += " AND (" + more + ")";
+    return sql;
+}
+
+bool TListRowReader::FilterActive() const {
+    return d_->tagFilter || d_->search.IsActive || d_->state.IsStDate || d_->state.IsEndDate ||
+           d_->state.OnlyLastImported;
+}
+
+bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
+    Data& d = *d_;
+    const TFilterState& state = d.state;
+    const TColumns& col = d.col;
+    const Data::TCategory& category =
+        d.categoryOf.Get(rows.Utf8(col[cCategory]), [&](const QString& c) {
+            return Data::TCategory{c, d.everyCategory || d.categories.contains(c.toCaseFolded())};
+        });
+    if (!category.inSet) return false;  // never shown, whatever the other filters say
+    bool t = true;
+    if (d.tagFilter) {
+        const QStringList lines = rows.Text(col[cTags]).split(lineBreaks());
+        t = std::any_of(d.tickedTags.begin(), d.tickedTags.end(),
+                        [&](const QString& tag) { return lines.contains(tag); });
+    }
+    if (d.search.IsActive) {
+        bool match = false;
+        for (int i = 0; i < 4 && !match; ++i)
+            if (d.checks[i]) match = d.searchText.Matches(rows.Utf8(col[kSearched[i]]));
+        t = t && match;
+    }
+    QDate created;
+    QTime createdTime;
+    parseDate(rows.Utf8(col[cCreated]), created, createdTime);
+    bool dates = true;
+    if (state.IsStDate) dates = created >= state.StDate;
+    if (state.IsEndDate) dates = dates && !(created > state.EndDate);
+    if (state.OnlyLastImported) dates = dates && rows.Int(col[cLastImported]) != 0;
+    bool m = t && dates;
+    if (FilterActive()) m = (state.ShowMatch && m) || (state.ShowNot && !m);
+    if (!m) return false;
+
+    TItemInfoRec& info = row.Info;
+    info.N = rows.Int(col[cN]);
+    info.Location = rows.Int(col[cHdd])   ? 1
+                    : rows.Int(col[cCd])  ? 2
+                    : rows.Int(col[cNet]) ? 3
+                    : rows.Int(col[cFtp]) ? 4
+                                          : 0;
+    info.FileSize = fileSizeOf(rows.Utf8(col[cSize]));
+    info.GenreId = static_cast<int>(rows.Int(col[cGenre]));
+    info.GenreName = d.genres.value(info.GenreId);
+    info.Rating = static_cast<int>(rows.Int(col[cRating]));
+    info.Created = created;
+    info.CreatedTime = createdTime;
+    info.Category = category.text;  // rows of one category share one string
+    info.Year = static_cast<int>(rows.Int(col[cYear]));
+    info.Country = d.countryOf.Get(rows.Utf8(col[cCountry]), [](const QString& c) { return c; });
+    const std::string_view name = rows.Utf8(col[cName]);
+    row.Caption = name.empty() ? d.untitled : textOf(name);
+    return true;
+}
+
+TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
+                            const QStringList& tickedTags, bool filterBarVisible,
+                            const std::function<void(const TListRow&)>& listed,
+                            bool everyCategory) {
+    dm.ReopenCatalogueTables();
+    TQueryResult result;
+    dm.MainQuery.Close();
+    dm.MainQuery.SQL = RecordQuerySql(state);
     if (search.IsActive && !search.CaseSensitive) search.Text = search.Text.toUpper();
-    TColumnSearch searchText(search.Text, search.CaseSensitive);
-    const bool checks[4] = {search.CheckNames, search.CheckAltNames, search.CheckKeywords,
-                            search.CheckNotes};
-    const int searched[4] = {cName, cAltNames, cKeywords, cNotes};
-    const QString untitled("<untitled>");
+    TListRowReader reader(dm, state, search, tickedTags, everyCategory);
+    const bool filter = reader.FilterActive();
 
     bool anyRow = false;
     // Sized once: growing a vector of 100,000 rows step by step moves them many times.
     result.Rows.reserve(
         dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
-    // The same query, narrowed to the columns the list needs, read as the stored bytes.
-    TDbCursor rows(dm.MainADOConnection,
-                   QString(sql).replace("SELECT * ", QString("SELECT %1 ").arg(kListColumns)));
+    TDbCursor rows(dm.MainADOConnection, reader.Sql());
+    TListRow row;
     while (rows.Next()) {
         if (!anyRow && filter && !filterBarVisible) {
             // A filter that has just become active starts in "Match" mode.
@@ -285,53 +412,10 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
             state.ShowNot = false;
         }
         anyRow = true;
-        const TCategory& category = categoryOf.Get(rows.Utf8(cCategory), [&](const QString& c) {
-            return TCategory{c, everyCategory || categories.contains(c.toCaseFolded())};
-        });
-        if (!category.inSet) continue;  // never shown, whatever the other filters say
-        bool t = true;
-        if (tagFilter) {
-            const QStringList lines = rows.Text(cTags).split(lineBreaks());
-            t = std::any_of(tickedTags.begin(), tickedTags.end(),
-                            [&](const QString& tag) { return lines.contains(tag); });
-        }
-        if (search.IsActive) {
-            bool match = false;
-            for (int i = 0; i < 4 && !match; ++i)
-                if (checks[i]) match = searchText.Matches(rows.Utf8(searched[i]));
-            t = t && match;
-        }
-        QDate created;
-        QTime createdTime;
-        parseDate(rows.Utf8(cCreated), created, createdTime);
-        bool d = true;
-        if (state.IsStDate) d = created >= state.StDate;
-        if (state.IsEndDate) d = d && !(created > state.EndDate);
-        if (state.OnlyLastImported) d = d && rows.Int(cLastImported) != 0;
-        bool m = t && d;
-        if (filter) m = (state.ShowMatch && m) || (state.ShowNot && !m);
-        if (!m) continue;
-
-        TListRow& row = result.Rows.emplace_back();
-        TItemInfoRec& info = row.Info;
-        info.N = rows.Int(cN);
-        info.Location = rows.Int(cHdd)   ? 1
-                        : rows.Int(cCd)  ? 2
-                        : rows.Int(cNet) ? 3
-                        : rows.Int(cFtp) ? 4
-                                         : 0;
-        info.FileSize = fileSizeOf(rows.Utf8(cSize));
-        info.GenreId = static_cast<int>(rows.Int(cGenre));
-        info.GenreName = genres.value(info.GenreId);
-        info.Rating = static_cast<int>(rows.Int(cRating));
-        info.Created = created;
-        info.CreatedTime = createdTime;
-        info.Category = category.text;  // rows of one category share one string
-        info.Year = static_cast<int>(rows.Int(cYear));
-        info.Country = countryOf.Get(rows.Utf8(cCountry), [](const QString& c) { return c; });
-        const std::string_view name = rows.Utf8(cName);
-        row.Caption = name.empty() ? untitled : textOf(name);
-        if (listed) listed(row);
+        if (!reader.Read(rows, row)) continue;
+        result.Rows.push_back(std::move(row));
+        if (listed) listed(result.Rows.back());
+        row = TListRow();
     }
     result.FilterActive = anyRow && filter;
     result.AllCategories = AllCategoriesOf(dm);

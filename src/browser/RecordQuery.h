@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace pellmora {
 
@@ -65,20 +66,21 @@ private:
     int index_ = -1;
 };
 
-// What a list row keeps of its record.
+// What a list row keeps of its record. Wide members first: a million rows, twice
+// over during a refresh, pay for every byte of padding.
 struct TItemInfoRec {
     qint64 N = 0;  // the record number; its decimal text is what commands pass around
     QString Number() const { return QString::number(N); }
-    int Location = 0;
     qint64 FileSize = -1;
-    int GenreId = 0;
-    QString GenreName;
-    int Rating = 0;
     QDate Created;  // CREATE_DATE, as day and time
-    QTime CreatedTime;
+    QString GenreName;
     QString Category;
-    int Year = 0;
     QString Country;
+    int Location = 0;
+    int GenreId = 0;
+    int Rating = 0;
+    QTime CreatedTime;
+    int Year = 0;
 };
 
 // A list row; its tag tip is read when a tip is asked for, not kept per row.
@@ -86,6 +88,7 @@ struct TListRow {
     TItemInfoRec Info;
     QString Caption;
 };
+static_assert(sizeof(TListRow) <= 144, "a list row grew: mind the padding");
 
 struct TQueryResult {
     QVector<TListRow> Rows;
@@ -95,6 +98,34 @@ struct TQueryResult {
 
 // The record query text for the filter state.
 QString RecordQuerySql(const TFilterState& state);
+
+class TDbCursor;
+
+// Makes list rows from statements over the list's columns, for the whole list and
+// for rows read again by key alike: evaluates the filters and builds the row. Texts
+// that repeat over the rows (categories, countries, genre names) are made once.
+// state, search and tickedTags must outlive it; search's text as RunRecordQuery
+// prepares it (upper-cased when the search ignores case).
+class TListRowReader {
+public:
+    TListRowReader(TMainDataModule& dm, const TFilterState& state, const TSearchInfo& search,
+                   const QStringList& tickedTags, bool everyCategory);
+    ~TListRowReader();
+    TListRowReader(const TListRowReader&) = delete;
+    TListRowReader& operator=(const TListRowReader&) = delete;
+
+    // The record query over the columns the row and the filters read; more, when
+    // given, is a further condition ("N = ?").
+    QString Sql(const QString& more = QString()) const;
+    // A filter besides the category set is on: rows are listed by Match and Not.
+    bool FilterActive() const;
+    // Whether the cursor's current row is listed; row is filled when it is.
+    bool Read(const TDbCursor& rows, TListRow& row);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
 
 // Runs the record query and the filters. state and search may change (Match
 // mode is reset when a filter becomes active; the search text is upper-cased

@@ -244,6 +244,18 @@ void TMainDataModule::ListKnownFiles(QStringList& list) {
     FileListQuery.Close();
 }
 
+void TMainDataModule::ListKnownFileBytes(const std::function<void(std::string_view)>& each) {
+    // Straight from the rows table and once: a scan per medium would read every row four
+    // times.
+    TDbCursor c(MainADOConnection,
+                "SELECT ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
+                "LOCALNET_URL, ISON_FTP, FTP_URL FROM " +
+                    MainRowsTable());
+    while (c.Next())
+        for (int k = 0; k < 8; k += 2)
+            if (c.Int(k) == 1) each(c.Utf8(k + 1));
+}
+
 void TMainDataModule::ListKnownAltNames(const std::function<void(const QStringList&)>& callback) {
     TDbQuery q(MainADOConnection, "SELECT ALTNAMES FROM MAIN_TABLE ORDER BY N");
     for (q.Open(); !q.Eof(); q.Next())

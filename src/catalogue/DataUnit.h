@@ -59,6 +59,9 @@ public:
     // Throws EDbError for a column that MAIN_TABLE does not have.
     void ListDistinctValues(const QString& column, QStringList& list);
     void ListKnownFiles(QStringList& list);
+    // The same addresses in one pass over the rows, each as the engine keeps its text
+    // (valid during the call), in no particular order.
+    void ListKnownFileBytes(const std::function<void(std::string_view)>& each);
     void ListKnownAltNames(const std::function<void(const QStringList&)>& callback);
     void ListKnownFingerprints(QList<TFingerprint>& list);
     void FreeFingerprintList(QList<TFingerprint>& list) { list.clear(); }

@@ -50,6 +50,57 @@ bool wildcard(const QChar* m, const QChar* mEnd, const QChar* n, const QChar* nE
     return m == mEnd;
 }
 
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+QString textOf(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void upperAscii(char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 'a' + 'A');
+}
+
+// A path upper-cased as the catalogue side keeps it. Outside ASCII a letter's capital
+// may differ in length (ß, SS): that takes the text way.
+std::string upperKey(const QString& path) {
+    std::string key;
+    key.resize(static_cast<size_t>(path.size()));
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        if (c >= 0x80) return path.toUpper().toUtf8().toStdString();
+        key[static_cast<size_t>(i)] = static_cast<char>(c);
+    }
+    upperAscii(key.data(), key.size());
+    return key;
+}
+
+// The file name of an upper-cased path, as FileNameOf finds it: after the last slash;
+// of an FTP address without one, all after "FTP:".
+std::string_view nameOf(std::string_view upper) {
+    const size_t slash = upper.rfind('/');
+    if (slash != std::string_view::npos) return upper.substr(slash + 1);
+    return upper.substr(0, 4) == "FTP:" ? upper.substr(4) : upper;
+}
+
+uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>()(s); }
+
+// An open table at most half full: a look-up mostly touches one slot, where a search
+// in a sorted list would miss the cache at every step.
+void fillSlots(TKnownFiles::TKeyTable& table) {
+    size_t size = 16;
+    while (size < 2 * table.keys.size()) size *= 2;
+    table.slots.assign(size, 0);
+    for (size_t k = 0; k < table.keys.size(); ++k) {
+        const uint64_t hash = table.keys[k].hash;
+        size_t i = hash & (size - 1);
+        while (table.slots[i] != 0) i = (i + 1) & (size - 1);
+        table.slots[i] = (hash >> 32) << 32 | (k + 1);
+    }
+}
+
 bool sortedContains(const QStringList& list, const QString& key) {
     return std::binary_search(list.cbegin(), list.cend(), key);
 }
@@ -226,10 +277,21 @@ bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
     return !stop_;
 }
 
-void TKnownFiles::addPath(const QString& path) {
-    const QString upper = path.toUpper();
-    paths << upper;
-    names << FileNameOf(upper);
+void TKnownFiles::addPath(const QString& path) { addPathBytes(path.toUtf8().toStdString()); }
+
+void TKnownFiles::addPathBytes(std::string_view utf8) {
+    const size_t at = pathBytes.size();
+    if (isAscii(utf8)) {
+        pathBytes.append(utf8);
+        upperAscii(pathBytes.data() + at, pathBytes.size() - at);
+    } else {
+        pathBytes.append(upperKey(textOf(utf8)));
+    }
+    const std::string_view upper(pathBytes.data() + at, pathBytes.size() - at);
+    paths.keys.push_back({hashOf(upper), at, upper.size()});
+    if (!keepNames) return;
+    const std::string_view name = nameOf(upper);
+    names.keys.push_back({hashOf(name), at + upper.size() - name.size(), name.size()});
 }
 
 void TKnownFiles::addAltNames(const QStringList& lines) {
@@ -238,17 +300,31 @@ void TKnownFiles::addAltNames(const QStringList& lines) {
 }
 
 void TKnownFiles::sort() {
-    std::sort(paths.begin(), paths.end());
-    std::sort(names.begin(), names.end());
+    fillSlots(paths);
+    fillSlots(names);
     std::sort(altNames.begin(), altNames.end());
     std::sort(fingerprints.begin(), fingerprints.end());
 }
 
+bool TKnownFiles::has(const TKeyTable& table, std::string_view key) const {
+    if (table.slots.empty()) return false;
+    const uint64_t hash = hashOf(key);
+    const size_t mask = table.slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = table.slots[i];
+        if (slot == 0) return false;
+        if (slot >> 32 == hash >> 32 && view(table.keys[(slot & 0xFFFFFFFFu) - 1]) == key)
+            return true;
+    }
+}
+
 bool TKnownFiles::contains(const QString& path, int importSens) const {
-    if (importSens >= SensExactPath && sortedContains(paths, path.toUpper())) return true;
-    const QString name = FileNameOf(path);
-    if (importSens >= SensFileName && sortedContains(names, name.toUpper())) return true;
-    if (importSens >= SensAltNames && sortedContains(altNames, name.toCaseFolded())) return true;
+    if (importSens <= SensNoCheck) return false;
+    const std::string key = upperKey(path);
+    if (has(paths, key)) return true;
+    if (importSens >= SensFileName && has(names, nameOf(key))) return true;
+    if (importSens >= SensAltNames && sortedContains(altNames, FileNameOf(path).toCaseFolded()))
+        return true;
     if (importSens >= SensAdaptiveCrc && !fingerprints.isEmpty()) {
         qint64 size = 0;
         if (!FileSizeOf(path, size) || size <= 0) return false;
@@ -276,11 +352,9 @@ bool TFolderScan::TakeSnapshot(int importSens) {
         // Read first: a record added meanwhile is then in both, never in neither.
         seenNumber_ =
             dm_.MainADOConnection.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
-        QStringList files;
-        dm_.ListKnownFiles(files);
-        known_.paths.reserve(files.size());
-        known_.names.reserve(files.size());
-        for (const QString& f : files) known_.addPath(f);
+        // Names are compared from level 2 on only.
+        known_.keepNames = sens_ >= SensFileName;
+        dm_.ListKnownFileBytes([this](std::string_view f) { known_.addPathBytes(f); });
         if (sens_ >= SensAltNames)
             dm_.ListKnownAltNames([this](const QStringList& lines) { known_.addAltNames(lines); });
         if (sens_ >= SensAdaptiveCrc) dm_.ListKnownFingerprints(known_.fingerprints);

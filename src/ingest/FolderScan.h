@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ingest/Aliases.h"
 
@@ -66,15 +70,34 @@ struct TScanProgress {
 // The addresses, names and fingerprints of catalogue records that a found file
 // is compared with.
 struct TKnownFiles {
-    QStringList paths;                          // upper-cased, sorted
-    QStringList names;                          // upper-cased file names, sorted
+    // Paths upper-cased as UTF-8, one after another in one buffer, found through a
+    // table of hashes: a catalogue's paths cost their bytes, not a string each. A name
+    // is the end of its path.
+    struct TKey {
+        uint64_t hash;
+        size_t at;
+        size_t size;
+    };
+    struct TKeyTable {
+        std::vector<TKey> keys;
+        std::vector<uint64_t> slots;  // hash's high half, then key index + 1; 0 is free
+    };
+    std::string pathBytes;
+    TKeyTable paths;
+    TKeyTable names;  // file names, kept from level 2 on
+    bool keepNames = true;
     QStringList altNames;                       // case-folded, sorted
     QList<QPair<qint64, qint32>> fingerprints;  // sorted by size
     void addPath(const QString& path);
+    void addPathBytes(std::string_view utf8);
     void addAltNames(const QStringList& lines);
     void sort();
     void clear() { *this = TKnownFiles(); }
     bool contains(const QString& path, int importSens) const;
+
+private:
+    std::string_view view(const TKey& k) const { return {pathBytes.data() + k.at, k.size}; }
+    bool has(const TKeyTable& table, std::string_view key) const;
 };
 
 // True when name matches a wildcard mask ("*" and "?", letter case ignored);

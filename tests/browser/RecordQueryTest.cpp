@@ -6,6 +6,7 @@
 
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
+#include "catalogue/DbEngine.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -190,6 +191,55 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     EXPECT_EQ(r.AllCategories, QStringList({"Comedy", "Drama"}));
     QStringList every = {"", "Comedy", "Drama"};
     EXPECT_EQ(NavigatorCaption(every, r.AllCategories), "All categories");
+}
+
+// The statement reads only the columns the filters in use need: each searched column
+// counts when, and only when, its box is ticked.
+TEST_F(Filters, EachSearchedColumnCountsOnlyWhenTicked) {
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY, ALTNAMES, KEYWORDS, NOTES) "
+        "VALUES ('texts zz0', '', 'other zz1', 'word zz2', 'note zz3')");
+    bool TSearchInfo::*boxes[] = {&TSearchInfo::CheckNames, &TSearchInfo::CheckAltNames,
+                                  &TSearchInfo::CheckKeywords, &TSearchInfo::CheckNotes};
+    for (int column = 0; column < 4; ++column)
+        for (int box = 0; box < 4; ++box) {
+            search = TSearchInfo();
+            search.IsActive = true;
+            search.CheckNames = false;
+            search.*boxes[box] = true;
+            search.Text = QString("zz%1").arg(column);
+            EXPECT_EQ(shown(true), column == box ? QStringList({"texts zz0"}) : QStringList())
+                << "text in column " << column << ", box " << box;
+        }
+}
+
+// A row read again by its number, as single changes are, comes back as the whole
+// list has it, and a row the filters leave out does not come back.
+TEST_F(Filters, ARowReadByItsNumberIsItsRowInTheList) {
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY, ISON_CD, FILESIZE, GENRE_ID, RATING, YEAR, "
+        "COUNTRY, CREATE_DATE) VALUES ('full', 'Drama', 1, '123', 6, 7, 2001, 'Peru', "
+        "'2021-02-03 04:05:06')");
+    state.CatList = {"Drama"};
+    const TQueryResult r = RunRecordQuery(dm(), state, search, ticked, false);
+    ASSERT_FALSE(r.Rows.isEmpty());
+    TListRowReader reader(dm(), state, search, ticked, false);
+    const QStringList numbers =
+        conn().ScalarValue("SELECT group_concat(N) FROM MAIN_TABLE").toString().split(',');
+    for (const QString& number : numbers) {
+        const qint64 n = number.toLongLong();
+        TDbCursor c(conn(), reader.Sql("N = ?"), {n});
+        TListRow row;
+        const bool read = c.Next() && reader.Read(c, row);
+        const auto listed = std::find_if(r.Rows.cbegin(), r.Rows.cend(),
+                                         [&](const TListRow& x) { return x.Info.N == n; });
+        ASSERT_EQ(read, listed != r.Rows.cend()) << "record " << n;
+        if (!read) continue;
+        EXPECT_EQ(row.Caption, listed->Caption);
+        for (int mode = imLocation; mode <= imCountry; ++mode)
+            EXPECT_EQ(InfoText(row.Info, mode), InfoText(listed->Info, mode)) << mode;
+        EXPECT_EQ(row.Info.CreatedTime, listed->Info.CreatedTime);
+    }
 }
 
 // Columns are read as stored bytes; every text form must still read as the text would.

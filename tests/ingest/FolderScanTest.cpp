@@ -179,6 +179,53 @@ TEST_F(FolderScan, ImportSensitivityLevels) {
     }
 }
 
+// Every medium's address counts, spelt in any case, letters outside ASCII included
+// (a capital may be longer than its letter); a medium that is off does not.
+TEST_F(FolderScan, AddressesOfEveryMediumCompareWithoutRegardToCase) {
+    const struct {
+        const char* found;  // the file in the scanned folder
+        const char* flag;   // where the catalogue has it
+        const char* column;
+        QString stored;
+        int knownFrom;  // the first level that knows it, 0 for none
+    } cases[] = {
+        {"été.avi", "ISON_HDD", "HDD_FULLNAME", at("disk/été.avi").toUpper(), 1},
+        {"ωmega.avi", "ISON_HDD", "HDD_FULLNAME", at("disk/Ωmega.avi"), 1},
+        {"straße.avi", "ISON_CD", "CD_FILENAME", "/media/cd/STRASSE.AVI", 2},
+        {"lan.avi", "ISON_LOCALNET", "LOCALNET_URL", "//srv/share/LAN.avi", 2},
+        {"ftpname.avi", "ISON_FTP", "FTP_URL", "ftp:FtpName.avi", 2},
+        {"nested.avi", "ISON_FTP", "FTP_URL", "ftp://host/dir/NESTED.avi", 2},
+        {"off.avi", "", "HDD_FULLNAME", at("disk/off.avi"), 0},
+        {"fresh.avi", "", "", QString(), 0},
+    };
+    for (const auto& c : cases) {
+        file(QString("disk/") + c.found);
+        if (*c.flag)
+            conn().Execute(QString("INSERT INTO MAIN_TABLE (NAME, %1, %2) VALUES ('r', 1, ?)")
+                               .arg(c.flag, c.column),
+                           {c.stored});
+        else if (*c.column)
+            conn().Execute(
+                QString("INSERT INTO MAIN_TABLE (NAME, %1) VALUES ('r', ?)").arg(c.column),
+                {c.stored});
+    }
+    for (const int level : {1, 2}) {
+        ASSERT_TRUE(scan->TakeSnapshot(level));
+        QList<TFoundFile> files;
+        scan->ScanEntry(TAliasInfo("disk", false, "*.avi", at("disk")), files);
+        scan->ReleaseSnapshot();
+        ASSERT_EQ(files.size(), std::size(cases));
+        for (const auto& c : cases) {
+            const auto f = std::find_if(files.cbegin(), files.cend(), [&](const TFoundFile& x) {
+                return QFileInfo(x.path).fileName() == QString(c.found);
+            });
+            ASSERT_NE(f, files.cend()) << c.found;
+            const bool known = c.knownFrom > 0 && level >= c.knownFrom;
+            EXPECT_EQ(!f->ticked, known) << c.found << " at level " << level;
+        }
+    }
+}
+
 TEST_F(FolderScan, ImportAddsTheTickedFilesAsTheWindowDoesAndTheNextScanKnowsThem) {
     ASSERT_TRUE(QDir().mkpath(at("in")));
     ASSERT_TRUE(QFile::copy(kClip, at("in/first_clip.avi")));

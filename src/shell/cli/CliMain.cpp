@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -81,6 +82,12 @@ void onInterrupt(int) {
 // A path or title as one field of one line: control characters and the
 // backslash escaped as \n, \r, \t, \\ and \xNN, so a name cannot make a second line.
 QString field(const QString& text) {
+    // Most names need no escape: they go out as they are, uncopied.
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) {
+            const char16_t c = ch.unicode();
+            return c < 0x20 || c == 0x7f || c == '\\';
+        }))
+        return text;
     QString o;
     o.reserve(text.size());
     for (const QChar ch : text) {
@@ -269,6 +276,9 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
         }
         entries << TAliasInfo(o.folder, o.subdirs, o.mask, fullPath(o.folder));
     }
+    // A run reads each row of the catalogue once: through a memory map every page it
+    // read would stay resident to the end.
+    ctx.dm.MainADOConnection.Execute("PRAGMA mmap_size = 0");
     TFolderScan scan(ctx.dm, prompter, ctx.volumes);
     g_scan = &scan;
     std::signal(SIGINT, onInterrupt);
