@@ -238,13 +238,17 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
     return all;
 }
 
-TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
-                            const QStringList& tickedTags, bool filterBarVisible,
-                            const std::function<void(const TListRow&)>& listed,
-                            bool everyCategory) {
-    dm.ReopenCatalogueTables();
+namespace {
+
+// The record query and its filters; only, when given, narrows it to those record numbers.
+TQueryResult runQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
+                      const QStringList& tickedTags, bool filterBarVisible,
+                      const std::function<void(const TListRow&)>& listed, bool everyCategory,
+                      const QString& only) {
+    const bool whole = only.isEmpty();
+    if (whole) dm.ReopenCatalogueTables();
     TQueryResult result;
-    const QString sql = RecordQuerySql(state);
+    const QString sql = RecordQuerySql(state) + (whole ? QString() : " AND N IN (" + only + ")");
     dm.MainQuery.Close();
     dm.MainQuery.SQL = sql;
 
@@ -273,8 +277,9 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
 
     bool anyRow = false;
     // Sized once: growing a vector of 100,000 rows step by step moves them many times.
-    result.Rows.reserve(
-        dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
+    if (whole)
+        result.Rows.reserve(
+            dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
     // The same query, narrowed to the columns the list needs, read as the stored bytes.
     TDbCursor rows(dm.MainADOConnection,
                    QString(sql).replace("SELECT * ", QString("SELECT %1 ").arg(kListColumns)));
@@ -334,9 +339,37 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
         if (listed) listed(row);
     }
     result.FilterActive = anyRow && filter;
+    if (!whole) return result;
     result.AllCategories = AllCategoriesOf(dm);
     dm.MainTable.Close();
     return result;
+}
+
+}  // namespace
+
+TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
+                            const QStringList& tickedTags, bool filterBarVisible,
+                            const std::function<void(const TListRow&)>& listed,
+                            bool everyCategory) {
+    return runQuery(dm, state, search, tickedTags, filterBarVisible, listed, everyCategory, {});
+}
+
+QVector<TListRow> ReadListRows(TMainDataModule& dm, const TFilterState& state,
+                               const TSearchInfo& search, const QStringList& tickedTags,
+                               const QList<qint64>& numbers, bool everyCategory) {
+    QVector<TListRow> rows;
+    // Keyed reads in slices: one statement per record would cost more than the reading.
+    constexpr qsizetype kSlice = 500;
+    for (qsizetype at = 0; at < numbers.size(); at += kSlice) {
+        QStringList only;
+        for (qsizetype i = at; i < std::min(numbers.size(), at + kSlice); ++i)
+            only << QString::number(numbers[i]);
+        TFilterState s = state;
+        TSearchInfo q = search;
+        // The bar is taken as shown: the state's Match and Not are the ones in force.
+        rows += runQuery(dm, s, q, tickedTags, true, {}, everyCategory, only.join(',')).Rows;
+    }
+    return rows;
 }
 
 }  // namespace pellmora

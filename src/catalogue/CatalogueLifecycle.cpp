@@ -15,6 +15,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueDialogs.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -320,6 +321,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         break;
     }
     if (conn.Connected()) updateStorage();
+    // After the storage work: a conversion replaces the table the log's triggers watch.
+    if (conn.Connected()) changelog::Ensure(conn);
     if (conn.Connected()) sweepAfterOpening();
     // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
     if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);

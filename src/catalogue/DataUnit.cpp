@@ -6,6 +6,7 @@
 
 #include "app/Prompter.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -85,10 +86,13 @@ bool TMainDataModule::ClearLastImported() {
     // Only rows that carry the mark change (and get a new LU_DATE); one statement
     // does what editing and posting each of them would.
     try {
-        MainADOConnection.Execute("UPDATE " + MainRowsTable() +
-                                      " SET LAST_IMPORTED = 0, LU_DATE = ? "
-                                      "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
-                                  {nowText()});
+        {
+            changelog::TPause pause(MainADOConnection);
+            MainADOConnection.Execute("UPDATE " + MainRowsTable() +
+                                          " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                                          "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                                      {nowText()});
+        }
         MainTable.First();
         return true;
     } catch (const EDbError& e) {

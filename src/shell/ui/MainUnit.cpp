@@ -152,7 +152,9 @@ void TfrmMain::CreateRecordCommands() {
     records_ = new TRecordActions(
         {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
         dataPanel_->ListView(), dataPanel_->Model(), this);
-    records_->RefreshList = [this] { dataPanel_->RefreshList(); };
+    // Record commands change known rows: the change log names them, and only those
+    // rows are read again.
+    records_->RefreshList = [this] { dataPanel_->FollowCatalogue(); };
     reports_ = new TReportCommands({ctx_.config, ctx_.dm, ctx_.prompter}, dataPanel_->ListView(),
                                    dataPanel_->Model(), this);
     records_->ShowLastImported = [this] { ShowLastImported(); };
