@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 #include "app/Prompter.h"
 #include "catalogue/CatalogueStorage.h"
@@ -80,6 +81,11 @@ bool TMainDataModule::ReopenCatalogueTables() {
     }
 }
 
+namespace {
+// Up to this many cleared marks are logged one by one.
+constexpr qint64 kFewMarks = 2000;
+}  // namespace
+
 bool TMainDataModule::ClearLastImported() {
     ReopenCatalogueTables();
     if (!MainTable.Active()) return false;
@@ -87,7 +93,14 @@ bool TMainDataModule::ClearLastImported() {
     // does what editing and posting each of them would.
     try {
         {
-            changelog::TPause pause(MainADOConnection);
+            // The marks of one import are few: logged row by row, the list moves just
+            // those rows. Clearing many writes one "everything" mark instead.
+            const qint64 marked = MainADOConnection
+                                      .ScalarValue("SELECT count(*) FROM " + MainRowsTable() +
+                                                   " WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0")
+                                      .toLongLong();
+            std::optional<changelog::TPause> pause;
+            if (marked > kFewMarks) pause.emplace(MainADOConnection);
             MainADOConnection.Execute("UPDATE " + MainRowsTable() +
                                           " SET LAST_IMPORTED = 0, LU_DATE = ? "
                                           "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",

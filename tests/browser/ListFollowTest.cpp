@@ -84,13 +84,30 @@ struct Follow : CatalogueFixture {
     TDataBasePanel& panel() { return w->DataBase(); }
     TMainListModel& model() { return *panel().Model(); }
 
-    QList<qint64> shown() {
-        QList<qint64> out;
-        for (int i = 0; i < model().rowCount(); ++i) out << model().Row(i).Info.N;
+    // A row as the list keeps it, every field.
+    static QString rowText(const TListRow& r) {
+        const TItemInfoRec& i = r.Info;
+        return QString("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12")
+            .arg(i.N)
+            .arg(r.Caption)
+            .arg(i.Location)
+            .arg(i.FileSize)
+            .arg(i.GenreId)
+            .arg(i.GenreName)
+            .arg(i.Rating)
+            .arg(i.Created.toString(Qt::ISODate) + i.CreatedTime.toString())
+            .arg(i.Category)
+            .arg(i.Year)
+            .arg(i.Country)
+            .arg(r.Info.Number());
+    }
+    QStringList shown() {
+        QStringList out;
+        for (int i = 0; i < model().rowCount(); ++i) out << rowText(model().Row(i));
         return out;
     }
     // What a full refresh shows now, sorted as the list is, without touching the list.
-    QList<qint64> fresh() {
+    QStringList fresh() {
         TBrowserState& b = w->Browser();
         TFilterState f = b.Filter;
         TSearchInfo s = b.Search;
@@ -101,8 +118,8 @@ struct Follow : CatalogueFixture {
         m.SortAsc = model().SortAsc;
         m.ColumnToSort = model().ColumnToSort;
         m.SetRows(r.Rows);
-        QList<qint64> out;
-        for (int i = 0; i < m.rowCount(); ++i) out << m.Row(i).Info.N;
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i) out << rowText(m.Row(i));
         return out;
     }
     void sortBy(int infoMode, bool byInfo, bool asc) {

@@ -75,10 +75,19 @@ TEST_F(ChangeLog, FallsBackToEverything) {
     }
 }
 
-// A whole-catalogue command writes one mark, not an entry per record, and the
-// pause it takes is never left behind.
-TEST_F(ChangeLog, ClearingTheImportMarkWritesOneMark) {
+// Clearing the import marks logs a few cleared rows one by one; clearing many
+// writes one "everything" mark, and the pause it takes is never left behind.
+TEST_F(ChangeLog, ClearingImportMarksLogsRowsOrOneMark) {
     TChangeFeed feed;
+    feed.Reset(conn());
+    ASSERT_TRUE(dm().ClearLastImported());
+    TCatalogueChanges c = feed.Read(conn());
+    EXPECT_FALSE(c.Everything);
+    EXPECT_EQ(sorted(c.Changed), (QList<qint64>{1, 2}));
+
+    other.Execute(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
+        "INSERT INTO MAIN_TABLE (NAME, LAST_IMPORTED) SELECT 'n' || i, 1 FROM k");
     feed.Reset(conn());
     const qint64 before = changelog::Position(conn());
     ASSERT_TRUE(dm().ClearLastImported());
