@@ -105,6 +105,7 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
              toNextPaint(counter, [&] { w.Records().RatingClick(rating); }));
 
     const int before = model->rowCount();
+    const qint64 lastBefore = conn.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
     outTimed("list_after_import_100_s", toNextPaint(counter, [&] {
                  conn.BeginTransaction();
                  conn.Execute(
@@ -121,19 +122,18 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
     other.SetConnectionString("Data Source=" + catalogue);
     other.Open();
     const qint64 number = w.DataBase().Model()->Row(0).Info.N;
-    bool seen = false;
+    QEventLoop seen;
     const auto watch =
-        QObject::connect(model, &QAbstractItemModel::dataChanged, [&] { seen = true; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &seen, &QEventLoop::quit);
+    QTimer::singleShot(60000, &seen, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
     other.Execute("UPDATE MAIN_TABLE SET RATING = 1 + RATING % 9 WHERE N = ?", {number});
-    while (!seen && t.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    seen.exec();
     lastCpu = cpuSeconds() - cpu;
     outTimed("list_external_change_s", t.nsecsElapsed() / 1e9);
     QObject::disconnect(watch);
-    other.Close();
 
     // Idle: the event loop waits, the change check runs once a second.
     QEventLoop idle;
@@ -141,6 +141,9 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
     const double idleCpu = cpuSeconds();
     idle.exec();
     out("idle_check_cpu_pct", (cpuSeconds() - idleCpu) / 10.0 * 100.0);
+    // The catalogue is the next run's too: the added records go again.
+    other.Execute("DELETE FROM MAIN_TABLE WHERE N > ?", {lastBefore});
+    other.Close();
     return true;
 }
 
@@ -195,7 +198,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     outTimed("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
     toNextPaint(counter, [&] { refresh->trigger(); });
     outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
-    if (!followChanges(w, ctx.dm.MainADOConnection, catalogue, counter)) return 1;
+    // The encrypted runs time the refreshes alone.
+    if (password.isEmpty() && !followChanges(w, ctx.dm.MainADOConnection, catalogue, counter))
+        return 1;
     out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
     if (lean) return 0;
 

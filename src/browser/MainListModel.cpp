@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -158,9 +159,10 @@ void TMainListModel::SetRows(QVector<TListRow> rows) {
     keyMaker_.reset();  // every key it was given is made
     beginResetModel();
     rows_ = std::move(rows);
-    slotOf_.clear();
+    base_ = static_cast<int>(rows_.size());
     slotsIndexed_ = false;
-    freeSlots_.clear();
+    dead_.clear();
+    extraSlotOf_.clear();
     slotsMoved_ = false;
     numbers_.resize(static_cast<size_t>(rows_.size()));
     for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
@@ -366,7 +368,7 @@ QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void TMainListModel::compact() {
-    if (freeSlots_.empty() && !slotsMoved_) return;
+    if (!slotsMoved_) return;
     QVector<TListRow> kept;
     kept.reserve(static_cast<qsizetype>(order_.size()));
     for (const int slot : order_) kept.push_back(std::move(rows_[slot]));
@@ -377,9 +379,10 @@ void TMainListModel::compact() {
     numbers_.resize(static_cast<size_t>(rows_.size()));
     for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
     order_.resize(static_cast<size_t>(rows_.size()));
-    freeSlots_.clear();
-    slotOf_.clear();
+    base_ = static_cast<int>(rows_.size());
     slotsIndexed_ = false;
+    dead_.clear();
+    extraSlotOf_.clear();
     slotsMoved_ = false;
 }
 
@@ -406,6 +409,17 @@ int TMainListModel::compareSlots(int a, int b) {
     return cmp(x.Info.N, y.Info.N);
 }
 
+int TMainListModel::slotOf(qint64 number) const {
+    if (baseSorted_) {
+        const auto first = numbers_.begin(), last = numbers_.begin() + base_;
+        const auto it = std::lower_bound(first, last, number);
+        if (it != last && *it == number && !dead_[static_cast<size_t>(it - first)])
+            return static_cast<int>(it - first);
+    }
+    const auto it = extraSlotOf_.find(number);
+    return it == extraSlotOf_.end() ? -1 : it->second;
+}
+
 int TMainListModel::placeOfSlot(int slot) {
     const auto it = std::lower_bound(order_.begin(), order_.end(), slot,
                                      [this](int a, int b) { return compareSlots(a, b) < 0; });
@@ -416,10 +430,12 @@ void TMainListModel::removeSlot(int slot) {
     const int r = placeOfSlot(slot);
     beginRemoveRows(QModelIndex(), r, r);
     order_.erase(order_.begin() + r);
-    slotOf_.erase(rows_[slot].Info.N);
-    rows_[slot] = TListRow();
-    numbers_[static_cast<size_t>(slot)] = -1;
-    freeSlots_.push_back(slot);
+    if (baseSorted_ && slot < base_)
+        dead_[static_cast<size_t>(slot)] = true;
+    else
+        extraSlotOf_.erase(rows_[slot].Info.N);
+    rows_[slot] = TListRow();  // its number stays: the search over the base needs it
+    slotsMoved_ = true;
     indexed_ = false;
     endRemoveRows();
 }
@@ -427,29 +443,23 @@ void TMainListModel::removeSlot(int slot) {
 void TMainListModel::ApplyRows(const QVector<TListRow>& rows, const QList<qint64>& gone) {
     keyMaker_.reset();
     if (!slotsIndexed_) {
-        slotOf_.clear();
-        slotOf_.reserve(order_.size());
-        for (const int slot : order_) slotOf_.emplace(rows_[slot].Info.N, slot);
+        const auto first = numbers_.begin(), last = numbers_.begin() + base_;
+        baseSorted_ = std::adjacent_find(first, last, std::greater_equal<qint64>()) == last;
+        dead_.assign(static_cast<size_t>(base_), false);
+        if (!baseSorted_)
+            for (const int slot : order_) extraSlotOf_.emplace(rows_[slot].Info.N, slot);
         slotsIndexed_ = true;
     }
     for (const qint64 n : gone)
-        if (const auto it = slotOf_.find(n); it != slotOf_.end()) removeSlot(it->second);
+        if (const int slot = slotOf(n); slot >= 0) removeSlot(slot);
     for (const TListRow& row : rows) {
-        const auto it = slotOf_.find(row.Info.N);
-        if (it == slotOf_.end()) {
-            int slot = 0;
-            if (!freeSlots_.empty()) {
-                slot = freeSlots_.back();
-                freeSlots_.pop_back();
-                rows_[slot] = row;
-                numbers_[static_cast<size_t>(slot)] = row.Info.N;
-            } else {
-                slot = static_cast<int>(rows_.size());
-                rows_.push_back(row);
-                numbers_.push_back(row.Info.N);
-            }
+        const int listed = slotOf(row.Info.N);
+        if (listed < 0) {
+            const int slot = static_cast<int>(rows_.size());
+            rows_.push_back(row);
+            numbers_.push_back(row.Info.N);
             slotsMoved_ = true;
-            slotOf_.emplace(row.Info.N, slot);
+            extraSlotOf_.emplace(row.Info.N, slot);
             const int r = placeOfSlot(slot);
             beginInsertRows(QModelIndex(), r, r);
             order_.insert(order_.begin() + r, slot);
@@ -457,7 +467,7 @@ void TMainListModel::ApplyRows(const QVector<TListRow>& rows, const QList<qint64
             endInsertRows();
             continue;
         }
-        const int slot = it->second;
+        const int slot = listed;
         const int from = placeOfSlot(slot);
         rows_[slot] = row;
         // Its new place among the others: before its old one, after it, or the same.

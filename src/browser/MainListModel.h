@@ -91,11 +91,17 @@ private:
     QVector<TListRow> rows_;
     std::vector<int> order_;
     std::vector<qint64> numbers_;  // the rows' record numbers, close together
-    // After incremental changes: the slots of listed numbers, and slots left free.
-    std::unordered_map<qint64, int> slotOf_;
+    // The slot in rows_ of a listed number, -1 when it is not listed.
+    int slotOf(qint64 number) const;
+    // Rows as the query gave them sit in record number order: found by a binary
+    // search of numbers_. Rows added since are appended and found by a map; removed
+    // ones stay in place, marked dead, until the next sort compacts rows_.
+    int base_ = 0;
+    bool baseSorted_ = false;
     bool slotsIndexed_ = false;
-    std::vector<int> freeSlots_;
-    bool slotsMoved_ = false;  // rows_ is no longer in query order
+    std::vector<bool> dead_;
+    std::unordered_map<qint64, int> extraSlotOf_;
+    bool slotsMoved_ = false;  // rows_ holds dead or appended slots
     // Shown row by record number, made when first asked for after a change.
     mutable std::vector<int> rowOfNumber_;
     mutable QHash<qint64, int> rowOfLargeNumber_;

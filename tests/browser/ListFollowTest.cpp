@@ -310,3 +310,23 @@ TEST_F(Follow, OwnCommandMovesTheRowInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A burst of thousands of changes is one full refresh, not thousands of row moves.
+TEST_F(Follow, ABurstOfChangesIsOneRefresh) {
+    panel().RefreshList();
+    int resets = 0, inserts = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    other->Execute(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY) SELECT 'burst ' || i, '' FROM k");
+    panel().FollowCatalogue();
+    EXPECT_GT(resets, 0);
+    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(shown(), fresh());
+    EXPECT_GT(model().rowCount(), 2500);
+}
+
+}  // namespace

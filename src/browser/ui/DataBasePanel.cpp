@@ -383,6 +383,7 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
     const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
     const qint64 topNumber = top.isValid() ? model_->Row(top.row()).Info.N : -1;
     const int topRow = top.isValid() ? top.row() : -1;
+    const QPersistentModelIndex topKept(top);  // follows its row through the changes
     const QModelIndex current = MainListView->currentIndex();
     const qint64 currentNumber = current.isValid() ? model_->Row(current.row()).Info.N : -1;
     updating_ = true;
@@ -392,7 +393,7 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
     // The top row keeps its record, unless that record itself moved.
     QSet<qint64> touched(numbers.begin(), numbers.end());
     for (const qint64 n : removed) touched.insert(n);
-    const int keepTop = touched.contains(topNumber) ? topRow : model_->RowOfNumber(topNumber);
+    const int keepTop = touched.contains(topNumber) ? topRow : topKept.row();
     if (keepTop >= 0 && model_->rowCount() > 0)
         MainListView->scrollTo(model_->index(qMin(keepTop, model_->rowCount() - 1), 0),
                                QAbstractItemView::PositionAtTop);
