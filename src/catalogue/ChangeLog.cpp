@@ -88,6 +88,11 @@ qint64 Position(TDbConnection& conn) {
         .toLongLong();
 }
 
+bool InTransaction(TDbConnection& conn) {
+    sqlite3* db = handle(conn);
+    return db && sqlite3_get_autocommit(db) == 0;
+}
+
 void Prune(TDbConnection& conn) {
     if (sqlite3_db_readonly(handle(conn), "main") == 1) return;
     try {

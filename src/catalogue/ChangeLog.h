@@ -27,6 +27,8 @@ bool Ensure(TDbConnection& conn);
 bool Present(TDbConnection& conn);
 // The newest entry's position (0 when none was ever written).
 qint64 Position(TDbConnection& conn);
+// This connection has a transaction open (long work is running).
+bool InTransaction(TDbConnection& conn);
 // Drops all but the newest kKeep entries.
 void Prune(TDbConnection& conn);
 

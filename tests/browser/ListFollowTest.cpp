@@ -330,3 +330,20 @@ TEST_F(Follow, ABurstOfChangesIsOneRefresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// A category first seen in a changed row joins the navigator's list, and "All
+// categories" takes it in.
+TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
+    w->Browser().SelectAllCategories();
+    panel().RefreshList();
+    other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Western' WHERE N = 7");
+    panel().FollowCatalogue();
+    EXPECT_TRUE(w->Browser().AllCategories.contains("Western"));
+    EXPECT_TRUE(w->Browser().Filter.CatList.contains("Western"));
+    EXPECT_GE(model().RowOfNumber(7), 0);
+    EXPECT_EQ(shown(), fresh());
+}
+
+}  // namespace

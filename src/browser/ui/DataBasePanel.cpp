@@ -57,7 +57,9 @@ TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
     followTimer_ = new QTimer(this);
     followTimer_->setInterval(1000);
     connect(followTimer_, &QTimer::timeout, this, [this] {
-        if (updating_ || QApplication::activeModalWidget() || !dm_.MainADOConnection.Connected())
+        // Not while a dialog or long work (an open transaction) runs in the event loop.
+        if (updating_ || QApplication::activeModalWidget() || !dm_.MainADOConnection.Connected() ||
+            changelog::InTransaction(dm_.MainADOConnection))
             return;
         if (feed_.OthersCommitted(dm_.MainADOConnection)) FollowCatalogue();
     });
@@ -376,6 +378,31 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
     }
     QSet<qint64> shown;
     for (const TListRow& r : rows) shown.insert(r.Info.N);
+    // The changed records' categories, also of those the filter now hides.
+    bool newCategory = false;
+    if (!numbers.isEmpty()) {
+        QStringList list;
+        for (const qint64 n : numbers) list << QString::number(n);
+        try {
+            TDbCursor c(dm_.MainADOConnection, "SELECT DISTINCT CATEGORY FROM " +
+                                                   dm_.MainRowsTable() + " WHERE N IN (" +
+                                                   list.join(',') + ")");
+            while (c.Next() && !newCategory) {
+                const QString category = c.Text(0);
+                newCategory = !category.isEmpty() &&
+                              !browser_.AllCategories.contains(category, Qt::CaseInsensitive);
+            }
+        } catch (const EDbError& e) {
+            qCWarning(lcBrowser) << "The changed records' categories cannot be read:" << e.text();
+        }
+    }
+    if (newCategory) {
+        // The navigator offers the new category; "All categories" stays all of them.
+        const bool all = browser_.Filter.CatList.size() == browser_.AllCategories.size() + 1;
+        browser_.AllCategories = AllCategoriesOf(dm_);
+        if (all) browser_.SelectAllCategories();
+        NavigatorCaptionUpdate();
+    }
     QList<qint64> gone = removed;
     for (const qint64 n : numbers)
         if (!shown.contains(n)) gone << n;
