@@ -351,6 +351,13 @@ int main(int argc, char** argv) {
               raw);
         f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
         f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
+        f.Add("list_after_one_edit_" + tag + "_s", w.value("list_after_one_edit_s"), "s", 0.05);
+        f.Note("list_after_one_edit_" + tag + "_cpu_s", w.value("list_after_one_edit_s_cpu"), "s");
+        f.Add("list_after_import_100_" + tag + "_s", w.value("list_after_import_100_s"), "s", 0.2);
+        f.Add("list_external_change_" + tag + "_s", w.value("list_external_change_s"), "s", 1.5);
+        f.Note("list_external_change_" + tag + "_cpu_s", w.value("list_external_change_s_cpu"),
+               "s");
+        f.Add("idle_check_cpu_pct", w.value("idle_check_cpu_pct"), "%", 1.0);
         f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", huge ? 800e6 : 1e9);
         RunQuitBench(dir, f);
     }

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -22,7 +23,11 @@
 #include "../tests/support/ScriptedSourceDialogs.h"
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
+#include "browser/MainListModel.h"
 #include "browser/PreviewPlayer.h"
+#include "browser/ui/DataBasePanel.h"
+#include "catalogue/DataUnit.h"
+#include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
 #include "shell/ui/MainUnit.h"
 
@@ -82,6 +87,66 @@ QAction* refreshAction(QWidget& w) {
     return nullptr;
 }
 
+// The list following changes of known records: one rating set by the window's
+// command, 100 records committed as an import does, another connection's edit
+// (noticed by the idle check), and the processor time of 10 s of idling.
+bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
+                   PaintCounter& counter) {
+    auto* view = w.findChild<QTreeView*>("MainListView");
+    QAbstractItemModel* model = view->model();
+    if (model->rowCount() < 3) return true;
+    const int row = model->rowCount() / 2;
+    view->selectionModel()->setCurrentIndex(
+        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(model->index(row, 0));
+    QApplication::processEvents();
+    const int rating = (w.DataBase().Model()->Row(row).Info.Rating + 1) % 10;
+    outTimed("list_after_one_edit_s",
+             toNextPaint(counter, [&] { w.Records().RatingClick(rating); }));
+
+    const int before = model->rowCount();
+    const qint64 lastBefore = conn.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
+    outTimed("list_after_import_100_s", toNextPaint(counter, [&] {
+                 conn.BeginTransaction();
+                 conn.Execute(
+                     "INSERT INTO MAIN_TABLE (NAME, CATEGORY, RATING, FILESIZE, "
+                     "LAST_IMPORTED) SELECT NAME || ' copy', CATEGORY, RATING, FILESIZE, "
+                     "1 FROM MAIN_TABLE ORDER BY N LIMIT 100");
+                 conn.Commit();
+                 w.DataBase().FollowCatalogue();
+             }));
+    if (model->rowCount() != before + 100)
+        std::fprintf(stderr, "the list showed %d new rows of 100\n", model->rowCount() - before);
+
+    TDbConnection other;
+    other.SetConnectionString("Data Source=" + catalogue);
+    other.Open();
+    const qint64 number = w.DataBase().Model()->Row(0).Info.N;
+    QEventLoop seen;
+    const auto watch =
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &seen, &QEventLoop::quit);
+    QTimer::singleShot(60000, &seen, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    const double cpu = cpuSeconds();
+    other.Execute("UPDATE MAIN_TABLE SET RATING = 1 + RATING % 9 WHERE N = ?", {number});
+    seen.exec();
+    lastCpu = cpuSeconds() - cpu;
+    outTimed("list_external_change_s", t.nsecsElapsed() / 1e9);
+    QObject::disconnect(watch);
+
+    // Idle: the event loop waits, the change check runs once a second.
+    QEventLoop idle;
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    const double idleCpu = cpuSeconds();
+    idle.exec();
+    out("idle_check_cpu_pct", (cpuSeconds() - idleCpu) / 10.0 * 100.0);
+    // The catalogue is the next run's too: the added records go again.
+    other.Execute("DELETE FROM MAIN_TABLE WHERE N > ?", {lastBefore});
+    other.Close();
+    return true;
+}
+
 }  // namespace
 
 // Prints key=value lines; lean: opening and refreshes only; open: the opening alone,
@@ -133,6 +198,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     outTimed("refresh_repeat_s", toNextPaint(counter, [&] { showAll->click(); }));
     toNextPaint(counter, [&] { refresh->trigger(); });
     outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
+    // The encrypted runs time the refreshes alone.
+    if (password.isEmpty() && !followChanges(w, ctx.dm.MainADOConnection, catalogue, counter))
+        return 1;
     if (lean) {
         out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
         return 0;

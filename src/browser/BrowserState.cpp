@@ -104,6 +104,11 @@ TQueryResult TBrowserState::Query(TMainDataModule& dm,
     return r;
 }
 
+QVector<TListRow> TBrowserState::Rows(TMainDataModule& dm, const QList<qint64>& numbers) const {
+    const bool all = Filter.CatList.size() == AllCategories.size() + 1;
+    return ReadListRows(dm, Filter, Search, TickedTags, numbers, all);
+}
+
 int DaysInMonth(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;

@@ -48,6 +48,8 @@ public:
     // listed: as RunRecordQuery's.
     TQueryResult Query(TMainDataModule& dm,
                        const std::function<void(const TListRow&)>& listed = {});
+    // The rows of these records as the current filters show them (see ReadListRows).
+    QVector<TListRow> Rows(TMainDataModule& dm, const QList<qint64>& numbers) const;
 };
 
 // Days of a month, leap years included.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -163,6 +164,11 @@ void TMainListModel::SetRows(QVector<TListRow> rows) {
     keyMaker_.reset();  // every key it was given is made
     beginResetModel();
     rows_ = std::move(rows);
+    base_ = static_cast<int>(rows_.size());
+    slotsIndexed_ = false;
+    dead_.clear();
+    extraSlotOf_.clear();
+    slotsMoved_ = false;
     numbers_.resize(static_cast<size_t>(rows_.size()));
     for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
     sortRows();
@@ -178,7 +184,7 @@ int TMainListModel::RowOfNumber(qint64 number) const {
         rowOfLargeNumber_.clear();
         qint64 largest = 0;
         for (const qint64 n : numbers_) largest = std::max(largest, n);
-        const bool flat = largest < 4 * static_cast<qint64>(rows_.size()) + 65536;
+        const bool flat = largest < 4 * static_cast<qint64>(order_.size()) + 65536;
         if (flat) rowOfNumber_.assign(static_cast<size_t>(largest) + 1, -1);
         for (size_t i = 0; i < order_.size(); ++i) {
             const qint64 n = numbers_[static_cast<size_t>(order_[i])];
@@ -197,7 +203,7 @@ int TMainListModel::RowOfNumber(qint64 number) const {
 void TMainListModel::SetInfoMode(int mode) {
     infoMode_ = mode;
     Q_EMIT headerDataChanged(Qt::Horizontal, 1, 1);
-    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0, 1), index(rowCount() - 1, 1));
+    if (!order_.empty()) Q_EMIT dataChanged(index(0, 1), index(rowCount() - 1, 1));
 }
 
 void TMainListModel::HeaderClick(int column) {
@@ -251,6 +257,7 @@ qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
 void TMainListModel::sortRows() {
     keyMaker_.reset();  // a refresh cut short may have left it running
     indexed_ = false;
+    compact();
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
     const int n = static_cast<int>(rows_.size());
@@ -309,7 +316,7 @@ void TMainListModel::sortRows() {
 }
 
 int TMainListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int TMainListModel::columnCount(const QModelIndex& parent) const {
@@ -317,7 +324,7 @@ int TMainListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TMainListModel::data(const QModelIndex& idx, int role) const {
-    if (!idx.isValid() || idx.row() >= rows_.size()) return QVariant();
+    if (!idx.isValid() || static_cast<size_t>(idx.row()) >= order_.size()) return QVariant();
     const TListRow& r = Row(idx.row());
     switch (role) {
         case Qt::DisplayRole:
@@ -374,6 +381,136 @@ QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
     auto* mime = new QMimeData;
     mime->setData("application/x-pellmora-records", numbers.join("\r\n").toUtf8());
     return mime;
+}
+
+void TMainListModel::compact() {
+    if (!slotsMoved_) return;
+    QVector<TListRow> kept;
+    kept.reserve(static_cast<qsizetype>(order_.size()));
+    for (const int slot : order_) kept.push_back(std::move(rows_[slot]));
+    // The query lists records by number.
+    std::sort(kept.begin(), kept.end(),
+              [](const TListRow& a, const TListRow& b) { return a.Info.N < b.Info.N; });
+    rows_ = std::move(kept);
+    numbers_.resize(static_cast<size_t>(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
+    order_.resize(static_cast<size_t>(rows_.size()));
+    base_ = static_cast<int>(rows_.size());
+    slotsIndexed_ = false;
+    dead_.clear();
+    extraSlotOf_.clear();
+    slotsMoved_ = false;
+}
+
+int TMainListModel::compareSlots(int a, int b) {
+    const TListRow& x = rows_[a];
+    const TListRow& y = rows_[b];
+    const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
+    const bool byInfo = ColumnToSort == 1 && !byText;
+    const int sign = SortAsc ? 1 : -1;
+    int c = 0;
+    if (byText) {
+        const bool cat = infoMode_ == imCategory;
+        const uint32_t i = keys_.IdOf(cat ? x.Info.Category : x.Info.Country);
+        const uint32_t j = keys_.IdOf(cat ? y.Info.Category : y.Info.Country);
+        c = TCollationKeys::Compare(keys_.KeyOf(i), keys_.KeyOf(j));
+    } else if (byInfo) {
+        c = cmp(sortNumber(x.Info), sortNumber(y.Info));
+    }
+    if (c != 0) return sign * c;
+    const uint32_t i = keys_.IdOf(x.Caption, x.Info.N);
+    const uint32_t j = keys_.IdOf(y.Caption, y.Info.N);
+    c = TCollationKeys::Compare(keys_.KeyOf(i), keys_.KeyOf(j));
+    if (c != 0) return sign * c;
+    return cmp(x.Info.N, y.Info.N);
+}
+
+int TMainListModel::slotOf(qint64 number) const {
+    if (baseSorted_) {
+        const auto first = numbers_.begin(), last = numbers_.begin() + base_;
+        const auto it = std::lower_bound(first, last, number);
+        if (it != last && *it == number && !dead_[static_cast<size_t>(it - first)])
+            return static_cast<int>(it - first);
+    }
+    const auto it = extraSlotOf_.find(number);
+    return it == extraSlotOf_.end() ? -1 : it->second;
+}
+
+int TMainListModel::placeOfSlot(int slot) {
+    const auto it = std::lower_bound(order_.begin(), order_.end(), slot,
+                                     [this](int a, int b) { return compareSlots(a, b) < 0; });
+    return static_cast<int>(it - order_.begin());
+}
+
+void TMainListModel::removeSlot(int slot) {
+    const int r = placeOfSlot(slot);
+    beginRemoveRows(QModelIndex(), r, r);
+    order_.erase(order_.begin() + r);
+    if (baseSorted_ && slot < base_)
+        dead_[static_cast<size_t>(slot)] = true;
+    else
+        extraSlotOf_.erase(rows_[slot].Info.N);
+    rows_[slot] = TListRow();  // its number stays: the search over the base needs it
+    slotsMoved_ = true;
+    indexed_ = false;
+    endRemoveRows();
+}
+
+void TMainListModel::ApplyRows(const QVector<TListRow>& rows, const QList<qint64>& gone) {
+    keyMaker_.reset();
+    if (!slotsIndexed_) {
+        const auto first = numbers_.begin(), last = numbers_.begin() + base_;
+        baseSorted_ = std::adjacent_find(first, last, std::greater_equal<qint64>()) == last;
+        dead_.assign(static_cast<size_t>(base_), false);
+        if (!baseSorted_)
+            for (const int slot : order_) extraSlotOf_.emplace(rows_[slot].Info.N, slot);
+        slotsIndexed_ = true;
+    }
+    for (const qint64 n : gone)
+        if (const int slot = slotOf(n); slot >= 0) removeSlot(slot);
+    for (const TListRow& row : rows) {
+        const int listed = slotOf(row.Info.N);
+        if (listed < 0) {
+            const int slot = static_cast<int>(rows_.size());
+            rows_.push_back(row);
+            numbers_.push_back(row.Info.N);
+            slotsMoved_ = true;
+            extraSlotOf_.emplace(row.Info.N, slot);
+            const int r = placeOfSlot(slot);
+            beginInsertRows(QModelIndex(), r, r);
+            order_.insert(order_.begin() + r, slot);
+            indexed_ = false;
+            endInsertRows();
+            continue;
+        }
+        const int slot = listed;
+        const int from = placeOfSlot(slot);
+        rows_[slot] = row;
+        // Its new place among the others: before its old one, after it, or the same.
+        const auto less = [this](int a, int b) { return compareSlots(a, b) < 0; };
+        int to = from;
+        if (from > 0 && compareSlots(slot, order_[from - 1]) < 0)
+            to = static_cast<int>(
+                std::lower_bound(order_.begin(), order_.begin() + from, slot, less) -
+                order_.begin());
+        else if (from + 1 < static_cast<int>(order_.size()) &&
+                 compareSlots(order_[from + 1], slot) < 0)
+            to = static_cast<int>(
+                std::lower_bound(order_.begin() + from + 1, order_.end(), slot, less) -
+                order_.begin());
+        if (to != from) {
+            // Qt names the destination as a row of the list before the move.
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);
+            if (to < from)
+                std::rotate(order_.begin() + to, order_.begin() + from, order_.begin() + from + 1);
+            else
+                std::rotate(order_.begin() + from, order_.begin() + from + 1, order_.begin() + to);
+            indexed_ = false;
+            endMoveRows();
+        }
+        const int now = to > from ? to - 1 : to;
+        Q_EMIT dataChanged(index(now, 0), index(now, 1));
+    }
 }
 
 }  // namespace pellmora

@@ -5,6 +5,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/LanguageFile.h"
@@ -47,6 +48,10 @@ public:
     void Coming(const TListRow& row);
     void SetRows(QVector<TListRow> rows);
     void Clear();
+    // Puts the given rows at their sorted places (inserted, or moved and updated
+    // when listed) and removes the rows of the gone numbers; numbers never listed
+    // are ignored. Row signals keep selection and current row on their records.
+    void ApplyRows(const QVector<TListRow>& rows, const QList<qint64>& gone);
     const TListRow& Row(int r) const { return rows_.at(order_.at(static_cast<size_t>(r))); }
     // The row of a record number, -1 when it is not listed.
     int RowOfNumber(const QString& number) const {
@@ -83,12 +88,29 @@ private:
     QString titleCaption_ = QStringLiteral("Title");
     QHash<int, QString> infoCaptions_;
     void sortRows();
+    // Order of two rows (by slot in rows_) as the sort shows them; ties by number.
+    int compareSlots(int a, int b);
+    int placeOfSlot(int slot);  // its shown row; the slot is listed
+    void removeSlot(int slot);
+    // Free slots dropped and rows_ back in query order, as sortRows expects.
+    void compact();
     qint64 sortNumber(const TItemInfoRec& info) const;
 
     // The rows in the order the query gave them; order_ lists them as shown.
     QVector<TListRow> rows_;
     std::vector<int> order_;
     std::vector<qint64> numbers_;  // the rows' record numbers, close together
+    // The slot in rows_ of a listed number, -1 when it is not listed.
+    int slotOf(qint64 number) const;
+    // Rows as the query gave them sit in record number order: found by a binary
+    // search of numbers_. Rows added since are appended and found by a map; removed
+    // ones stay in place, marked dead, until the next sort compacts rows_.
+    int base_ = 0;
+    bool baseSorted_ = false;
+    bool slotsIndexed_ = false;
+    std::vector<bool> dead_;
+    std::unordered_map<qint64, int> extraSlotOf_;
+    bool slotsMoved_ = false;  // rows_ holds dead or appended slots
     // Shown row by record number, made when first asked for after a change.
     mutable std::vector<int> rowOfNumber_;
     mutable QHash<qint64, int> rowOfLargeNumber_;

@@ -423,4 +423,30 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
     return result;
 }
 
+QVector<TListRow> ReadListRows(TMainDataModule& dm, const TFilterState& state,
+                               const TSearchInfo& search, const QStringList& tickedTags,
+                               const QList<qint64>& numbers, bool everyCategory) {
+    QVector<TListRow> rows;
+    if (numbers.isEmpty()) return rows;
+    TSearchInfo q = search;
+    if (q.IsActive && !q.CaseSensitive) q.Text = q.Text.toUpper();
+    // The full query's own reader: the same columns, filters and rows.
+    TListRowReader reader(dm, state, q, tickedTags, everyCategory);
+    // Keyed reads in slices: one statement per record would cost more than the reading.
+    constexpr qsizetype kSlice = 500;
+    TListRow row;
+    for (qsizetype at = 0; at < numbers.size(); at += kSlice) {
+        QStringList only;
+        for (qsizetype i = at; i < std::min(numbers.size(), at + kSlice); ++i)
+            only << QString::number(numbers[i]);
+        TDbCursor cursor(dm.MainADOConnection, reader.Sql("N IN (" + only.join(',') + ")"));
+        while (cursor.Next()) {
+            if (!reader.Read(cursor, row)) continue;
+            rows.push_back(std::move(row));
+            row = TListRow();
+        }
+    }
+    return rows;
+}
+
 }  // namespace pellmora

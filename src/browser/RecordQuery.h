@@ -137,6 +137,13 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
                             const std::function<void(const TListRow&)>& listed = {},
                             bool everyCategory = false);
 
+// The rows of the given records that the filters show (the query's own filters,
+// narrowed by number), as a full query would build them; records that are gone
+// or filtered out are left out. The state is not changed.
+QVector<TListRow> ReadListRows(TMainDataModule& dm, const TFilterState& state,
+                               const TSearchInfo& search, const QStringList& tickedTags,
+                               const QList<qint64>& numbers, bool everyCategory);
+
 // Every non-empty category of the catalogue, sorted without regard to case.
 QStringList AllCategoriesOf(TMainDataModule& dm);
 

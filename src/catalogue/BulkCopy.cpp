@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DbEngine.h"
 #include "catalogue/DbEngineDetail.h"
 #include "catalogue/StorageLayout.h"
@@ -172,10 +173,14 @@ TBulkCopy::Slice TBulkCopy::Next(qint64 from, qint64 to, const QString& lastUpda
         // files (through a master journal beside the catalogue).
         target_.Execute("BEGIN");
         target_.Execute(lock_);
-        const qint64 base = target_.ScalarValue(nextNumber_).toLongLong();
-        target_.Execute(rows_, {base, lastUpdate});
-        slice.copied = target_.ScalarValue("SELECT changes()").toInt();
-        if (!texts_.isEmpty()) target_.Execute(texts_, {base});
+        {
+            // One "everything" mark for the slice instead of one entry per row.
+            changelog::TPause pause(target_);
+            const qint64 base = target_.ScalarValue(nextNumber_).toLongLong();
+            target_.Execute(rows_, {base, lastUpdate});
+            slice.copied = target_.ScalarValue("SELECT changes()").toInt();
+            if (!texts_.isEmpty()) target_.Execute(texts_, {base});
+        }
         target_.Commit();
     } catch (const EDbError& e) {
         target_.Rollback();

@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "app/Prompter.h"
 #include "catalogue/BulkCopy.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "platform/Logging.h"
 
@@ -259,6 +261,7 @@ int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, co
         if (rows.Eof()) break;
         // One commit per slice instead of one per row.
         target.BeginTransaction();
+        auto pause = std::make_unique<changelog::TPause>(target);
         for (; !rows.Eof(); rows.Next()) {
             last = rows.Fields(0).AsLargeInt();
             try {
@@ -283,6 +286,7 @@ int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, co
             if (OnProgress) OnProgress(done, total);
             busy();
         }
+        pause.reset();
         try {
             target.Commit();
         } catch (const EDbError&) {

@@ -15,6 +15,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueDialogs.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
@@ -319,7 +320,10 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
         break;
     }
-    if (conn.Connected()) updateStorage();
+    const bool stored = conn.Connected() && updateStorage();
+    // After the storage work: a conversion replaces the table the log's triggers watch.
+    // A failed one leaves the file untouched, until an opening that succeeds.
+    if (conn.Connected() && stored) changelog::Ensure(conn);
     if (conn.Connected()) sweepAfterOpening();
     // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
     if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);
@@ -339,7 +343,7 @@ void TCatalogueLifecycle::sweepAfterOpening() {
     if (masters > 0) qCInfo(lcCatalogue) << "Removed" << masters << "stale master journals";
 }
 
-void TCatalogueLifecycle::updateStorage() {
+bool TCatalogueLifecycle::updateStorage() {
     TDbConnection& conn = dm_.MainADOConnection;
     StorageWork work = StorageWork::None;
     try {
@@ -347,12 +351,13 @@ void TCatalogueLifecycle::updateStorage() {
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "Cannot tell how the catalogue is stored:" << e.text();
     }
-    if (work == StorageWork::None) return;
+    if (work == StorageWork::None) return true;
     // The tables change shape: nobody else may have the file open meanwhile.
     const ShareMode mode = conn.Mode;
     conn.Close();
     conn.Mode = ShareMode::Exclusive;
     bool alone = true;
+    bool intact = true;
     try {
         conn.Open();
     } catch (const EDbError& e) {
@@ -375,6 +380,7 @@ void TCatalogueLifecycle::updateStorage() {
         } catch (const EDbError& e) {
             // The catalogue works as it is stored; the next opening tries again.
             qCWarning(lcCatalogue) << "The storage conversion did not complete:" << e.text();
+            intact = false;
         }
         if (work == StorageWork::Convert) dialogs_.EndStorageProgress();
         conn.Close();
@@ -385,6 +391,7 @@ void TCatalogueLifecycle::updateStorage() {
     } catch (const EDbError& e) {
         tellCannotUse(e);
     }
+    return intact;
 }
 
 bool TCatalogueLifecycle::CreateCatalogueFromTemplate(const QString& target, bool failIfExists) {

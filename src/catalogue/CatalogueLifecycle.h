@@ -70,7 +70,8 @@ private:
     void tellCannotUse(const EDbError& e);
     void sweepAfterOpening();
     // Brings the open catalogue's storage up to date when it can have the file alone.
-    void updateStorage();
+    // False when a conversion or compaction failed: the file is then left as it was.
+    bool updateStorage();
 
     const AppPaths& paths_;
     TIniConfig& config_;

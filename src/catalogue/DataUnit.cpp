@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 #include "app/Prompter.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/ChangeLog.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -79,16 +81,31 @@ bool TMainDataModule::ReopenCatalogueTables() {
     }
 }
 
+namespace {
+// Up to this many cleared marks are logged one by one.
+constexpr qint64 kFewMarks = 2000;
+}  // namespace
+
 bool TMainDataModule::ClearLastImported() {
     ReopenCatalogueTables();
     if (!MainTable.Active()) return false;
     // Only rows that carry the mark change (and get a new LU_DATE); one statement
     // does what editing and posting each of them would.
     try {
-        MainADOConnection.Execute("UPDATE " + MainRowsTable() +
-                                      " SET LAST_IMPORTED = 0, LU_DATE = ? "
-                                      "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
-                                  {nowText()});
+        {
+            // The marks of one import are few: logged row by row, the list moves just
+            // those rows. Clearing many writes one "everything" mark instead.
+            const qint64 marked = MainADOConnection
+                                      .ScalarValue("SELECT count(*) FROM " + MainRowsTable() +
+                                                   " WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0")
+                                      .toLongLong();
+            std::optional<changelog::TPause> pause;
+            if (marked > kFewMarks) pause.emplace(MainADOConnection);
+            MainADOConnection.Execute("UPDATE " + MainRowsTable() +
+                                          " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                                          "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
+                                      {nowText()});
+        }
         MainTable.First();
         return true;
     } catch (const EDbError& e) {

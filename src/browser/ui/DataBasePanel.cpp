@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -28,6 +31,7 @@
 #include "browser/ui/SelCategUnit.h"
 #include "browser/ui/WrapToolBar.h"
 #include "catalogue/DataUnit.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -49,6 +53,18 @@ TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
     layout->addWidget(FilterToolbar);
     layout->addWidget(MainListView, 1);
     layout->addWidget(StatusLabel);
+    // Others' commits are noticed about once a second; reading the log costs
+    // nothing while nobody writes.
+    followTimer_ = new QTimer(this);
+    followTimer_->setInterval(1000);
+    connect(followTimer_, &QTimer::timeout, this, [this] {
+        // Not while a dialog or long work (an open transaction) runs in the event loop.
+        if (updating_ || QApplication::activeModalWidget() || !dm_.MainADOConnection.Connected() ||
+            changelog::InTransaction(dm_.MainADOConnection))
+            return;
+        if (feed_.OthersCommitted(dm_.MainADOConnection)) FollowCatalogue();
+    });
+    followTimer_->start();
 }
 
 TDataBasePanel::~TDataBasePanel() = default;
@@ -306,6 +322,8 @@ void TDataBasePanel::ResizeColumns() {
 }
 void TDataBasePanel::RefreshList() {
     updating_ = true;
+    // What the log holds so far is in the rows read now.
+    if (dm_.MainADOConnection.Connected()) feed_.Reset(dm_.MainADOConnection);
     const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
     const int topRow = top.isValid() ? top.row() : -1;
     const QModelIndex current = MainListView->currentIndex();
@@ -348,6 +366,79 @@ void TDataBasePanel::RefreshList() {
     NavigatorCaptionUpdate();
     UpdateFilterBar();
     Q_EMIT refreshed();
+}
+
+void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64>& changed,
+                                  const QList<qint64>& removed) {
+    QList<qint64> numbers = added + changed;
+    // Past this many rows, moving them one by one costs more than reading all.
+    constexpr qsizetype kMostRows = 2000;
+    if (numbers.size() + removed.size() > kMostRows) return RefreshList();
+    if (numbers.isEmpty() && removed.isEmpty()) return;
+    QVector<TListRow> rows;
+    try {
+        rows = browser_.Rows(dm_, numbers);
+    } catch (const EDbError& e) {
+        qCWarning(lcBrowser) << "Changed records cannot be read; refreshing:" << e.text();
+        return RefreshList();
+    }
+    QSet<qint64> shown;
+    for (const TListRow& r : rows) shown.insert(r.Info.N);
+    // The changed records' categories, also of those the filter now hides.
+    bool newCategory = false;
+    if (!numbers.isEmpty()) {
+        QStringList list;
+        for (const qint64 n : numbers) list << QString::number(n);
+        try {
+            TDbCursor c(dm_.MainADOConnection, "SELECT DISTINCT CATEGORY FROM " +
+                                                   dm_.MainRowsTable() + " WHERE N IN (" +
+                                                   list.join(',') + ")");
+            while (c.Next() && !newCategory) {
+                const QString category = c.Text(0);
+                newCategory = !category.isEmpty() &&
+                              !browser_.AllCategories.contains(category, Qt::CaseInsensitive);
+            }
+        } catch (const EDbError& e) {
+            qCWarning(lcBrowser) << "The changed records' categories cannot be read:" << e.text();
+        }
+    }
+    if (newCategory) {
+        // The navigator offers the new category; "All categories" stays all of them.
+        const bool all = browser_.Filter.CatList.size() == browser_.AllCategories.size() + 1;
+        browser_.AllCategories = AllCategoriesOf(dm_);
+        if (all) browser_.SelectAllCategories();
+        NavigatorCaptionUpdate();
+    }
+    QList<qint64> gone = removed;
+    for (const qint64 n : numbers)
+        if (!shown.contains(n)) gone << n;
+
+    const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
+    const qint64 topNumber = top.isValid() ? model_->Row(top.row()).Info.N : -1;
+    const int topRow = top.isValid() ? top.row() : -1;
+    const QPersistentModelIndex topKept(top);  // follows its row through the changes
+    const QModelIndex current = MainListView->currentIndex();
+    const qint64 currentNumber = current.isValid() ? model_->Row(current.row()).Info.N : -1;
+    updating_ = true;
+    model_->ApplyRows(rows, gone);
+    updating_ = false;
+    UpdateStatus();
+    // The top row keeps its record, unless that record itself moved.
+    QSet<qint64> touched(numbers.begin(), numbers.end());
+    for (const qint64 n : removed) touched.insert(n);
+    const int keepTop = touched.contains(topNumber) ? topRow : topKept.row();
+    if (keepTop >= 0 && model_->rowCount() > 0)
+        MainListView->scrollTo(model_->index(qMin(keepTop, model_->rowCount() - 1), 0),
+                               QAbstractItemView::PositionAtTop);
+    // The description and the preview follow a current record that changed or left.
+    if (currentNumber >= 0 && touched.contains(currentNumber)) Q_EMIT refreshed();
+}
+
+void TDataBasePanel::FollowCatalogue() {
+    if (!dm_.MainADOConnection.Connected()) return;
+    const TCatalogueChanges c = feed_.Read(dm_.MainADOConnection);
+    if (c.Everything) return RefreshList();
+    ApplyChanges({}, c.Changed, c.Removed);
 }
 
 void TDataBasePanel::UpdateFilterBar() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "browser/ui/LanguageTexts.h"
+#include "catalogue/ChangeLog.h"
 
 class QAbstractItemView;
 class QAction;
@@ -14,6 +16,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class QTimer;
 class QTreeView;
 
 namespace pellmora {
@@ -46,6 +49,16 @@ public:
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();
+    // Shows these records as they are stored now, whoever changed them (a command,
+    // another program through the change log, later a server's notices): each is
+    // read again by number and put at its sorted place, or taken out when it is
+    // gone or filtered out. Selection, focus and the top row stay on their records.
+    // Many numbers at once make one full refresh instead.
+    void ApplyChanges(const QList<qint64>& added, const QList<qint64>& changed,
+                      const QList<qint64>& removed);
+    // Brings the list up to the catalogue's change log (writes of this program and
+    // of others since the last look); a full refresh when the log cannot tell.
+    void FollowCatalogue();
     void FillInfoColumn();
     void UpdateStatus();
     QString SelectedRecordNumber() const;
@@ -97,6 +110,8 @@ private:
     const TIniConfig& config_;
     Prompter& prompter_;
     TMainListModel* model_ = nullptr;
+    TChangeFeed feed_;
+    QTimer* followTimer_ = nullptr;  // looks for others' commits while idle
     std::unique_ptr<TMainCommands> commands_;
     const TLanguage* language_ = nullptr;
 

@@ -136,7 +136,9 @@ void TfrmMain::WirePanels() {
         tagMenus_->UpdateVisibility(
             int(dataPanel_->ListView()->selectionModel()->selectedRows().size()));
     });
-    connect(tagMenus_, &TTagMenus::refreshRequested, this, [this] { dataPanel_->RefreshList(); });
+    // Attaching and detaching change known rows: the change log names them.
+    connect(tagMenus_, &TTagMenus::refreshRequested, this,
+            [this] { dataPanel_->FollowCatalogue(); });
     new TTagDropFilter(list, tagMenus_);
 }
 

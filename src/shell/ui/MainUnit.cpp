@@ -153,7 +153,9 @@ void TfrmMain::CreateRecordCommands() {
     records_ = new TRecordActions(
         {ctx_.dm, ctx_.prompter, ctx_.sourceDialogs, ctx_.volumes, ctx_.programDir},
         dataPanel_->ListView(), dataPanel_->Model(), this);
-    records_->RefreshList = [this] { dataPanel_->RefreshList(); };
+    // Record commands change known rows: the change log names them, and only those
+    // rows are read again.
+    records_->RefreshList = [this] { dataPanel_->FollowCatalogue(); };
     reports_ = new TReportCommands({ctx_.config, ctx_.dm, ctx_.prompter}, dataPanel_->ListView(),
                                    dataPanel_->Model(), this);
     records_->ShowLastImported = [this] { ShowLastImported(); };
@@ -462,7 +464,8 @@ void TfrmMain::RecheckItemClick() {
         TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this);
         dlg.exec();
     }
-    dataPanel_->RefreshList();
+    // The records recheck changed: row by row, or a whole refresh when they are many.
+    dataPanel_->FollowCatalogue();
 }
 
 TfrmFOList* TfrmMain::FileOperationsWindow() {
@@ -492,7 +495,8 @@ void TfrmMain::RecordItemClick() {
     ShowSingleWindow("Record", [this] {
         auto* record = new TfrmRecord(ctx_.config, ctx_.dm, ctx_.prompter);
         record->SelectedRecord = [this] { return dataPanel_->SelectedRecordNumber(); };
-        record->RefreshList = [this] { dataPanel_->RefreshList(); };
+        // Only the applied record changed: the list follows it row by row.
+        record->RefreshList = [this] { dataPanel_->FollowCatalogue(); };
         record->FollowSelection();
         return record;
     });

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QTreeView>
+#include <functional>
+#include <random>
+
+#include "browser/BrowserState.h"
+#include "browser/MainListModel.h"
+#include "browser/PreviewPlayer.h"
+#include "browser/ui/DataBasePanel.h"
+#include "catalogue/ChangeLog.h"
+#include "records/ui/RecordActions.h"
+#include "shell/ui/MainUnit.h"
+#include "support/CatalogueFixture.h"
+
+using namespace pellmora;
+using pellmora::test::CatalogueFixture;
+
+namespace {
+
+TMpvOptions nullOutputs() {
+    TMpvOptions o = TPreviewPlayer::DefaultOptions();
+    for (auto& [name, value] : o)
+        if (name == "vo") value = "null";
+    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
+    return o;
+}
+
+// A record as another program would write it.
+QString insertOf(int i) {
+    static const char* const names[] = {"Alpha", "beta", "Gamma", "delta", "Alpha", "Épée", "zeta"};
+    static const char* const categories[] = {"", "Drama", "Comedy", "drama"};
+    static const char* const tags[] = {"", "red\r\n", "blue\r\n", "red\r\nblue\r\n"};
+    return QString(
+               "INSERT INTO MAIN_TABLE (NAME, CATEGORY, RATING, YEAR, FILESIZE, COUNTRY, "
+               "GENRE_ID, CREATE_DATE, PHANTOM, LAST_IMPORTED, TAGS, NOTES) VALUES "
+               "('%1', '%2', %3, %4, '%5', '%6', %7, '2024-0%8-1%9 10:00:00', %10, %11, '%12', "
+               "'%13')")
+        .arg(names[i % 7])
+        .arg(categories[i % 4])
+        .arg(i % 5)
+        .arg(1990 + i % 3)
+        .arg(1000 * (i % 6))
+        .arg(i % 2 ? "France" : "Italy")
+        .arg(i % 3)
+        .arg(1 + i % 9)
+        .arg(i % 10)
+        .arg(i % 9 == 0 ? 1 : 0)
+        .arg(i % 3 == 0 ? 1 : 0)
+        .arg(tags[i % 4])
+        .arg(i % 4 == 0 ? "has a note" : "");
+}
+
+struct Follow : CatalogueFixture {
+    TPreviewPlayer player{nullOutputs()};
+    std::unique_ptr<TfrmMain> w;
+    QString path;
+    std::unique_ptr<TDbConnection> other;  // another program on the same catalogue
+
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        path = newCatalogue();
+        QStringList rows;
+        for (int i = 0; i < 40; ++i) rows << insertOf(i);
+        patch(path, rows);
+        app->config.ConnStr = BuildJetConnectionString(path);
+        ASSERT_TRUE(app->config.Save());
+        w = std::make_unique<TfrmMain>(
+            TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
+                          sourceDialogs, app->volumes, app->paths.programDir(), player});
+        ASSERT_FALSE(w->NoCatalogue());
+        ASSERT_TRUE(changelog::Present(conn()));
+        other = std::make_unique<TDbConnection>();
+        other->SetConnectionString("Data Source=" + path);
+        other->Open();
+    }
+    void TearDown() override {
+        other.reset();
+        w.reset();
+    }
+
+    TDataBasePanel& panel() { return w->DataBase(); }
+    TMainListModel& model() { return *panel().Model(); }
+
+    // A row as the list keeps it, every field.
+    static QString rowText(const TListRow& r) {
+        const TItemInfoRec& i = r.Info;
+        return QString("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12")
+            .arg(i.N)
+            .arg(r.Caption)
+            .arg(i.Location)
+            .arg(i.FileSize)
+            .arg(i.GenreId)
+            .arg(i.GenreName)
+            .arg(i.Rating)
+            .arg(i.Created.toString(Qt::ISODate) + i.CreatedTime.toString())
+            .arg(i.Category)
+            .arg(i.Year)
+            .arg(i.Country)
+            .arg(r.Info.Number());
+    }
+    QStringList shown() {
+        QStringList out;
+        for (int i = 0; i < model().rowCount(); ++i) out << rowText(model().Row(i));
+        return out;
+    }
+    // What a full refresh shows now, sorted as the list is, without touching the list.
+    QStringList fresh() {
+        TBrowserState& b = w->Browser();
+        TFilterState f = b.Filter;
+        TSearchInfo s = b.Search;
+        const bool all = f.CatList.size() == b.AllCategories.size() + 1;
+        TQueryResult r = RunRecordQuery(dm(), f, s, b.TickedTags, b.FilterBarVisible, {}, all);
+        TMainListModel m;
+        m.SetInfoMode(model().InfoColumnId());
+        m.SortAsc = model().SortAsc;
+        m.ColumnToSort = model().ColumnToSort;
+        m.SetRows(r.Rows);
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i) out << rowText(m.Row(i));
+        return out;
+    }
+    void sortBy(int infoMode, bool byInfo, bool asc) {
+        panel().SetInfoMode(infoMode);
+        model().ColumnToSort = byInfo ? 1 : 0;
+        model().SortAsc = asc;
+        model().Resort();
+    }
+    QList<qint64> selectedNumbers() {
+        QList<qint64> out;
+        auto* view = qobject_cast<QTreeView*>(panel().ListView());
+        for (const QModelIndex& i : view->selectionModel()->selectedRows())
+            out << model().Row(i.row()).Info.N;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// Filters × sort × change: after each change another program commits, the list
+// read through the change log shows what a full refresh shows, in its order.
+TEST_F(Follow, IncrementalUpdateMatchesFullRefresh) {
+    const struct {
+        const char* name;
+        std::function<void(TBrowserState&)> filter;
+    } filters[] = {{"all", [](TBrowserState&) {}},
+                   {"category", [](TBrowserState& b) { b.Filter.CatList = {"Drama"}; }},
+                   {"uncategorised", [](TBrowserState& b) { b.SelectUncategorised(); }},
+                   {"phantom also", [](TBrowserState& b) { b.SetPhantom(PhantomMode::ShowAlso); }},
+                   {"phantom only", [](TBrowserState& b) { b.SetPhantom(PhantomMode::ShowOnly); }},
+                   {"last imported", [](TBrowserState& b) { b.Filter.OnlyLastImported = true; }},
+                   {"search names",
+                    [](TBrowserState& b) {
+                        b.Search.IsActive = true;
+                        b.Search.Text = "ALPHA";
+                    }},
+                   {"search notes, not",
+                    [](TBrowserState& b) {
+                        b.Search.IsActive = true;
+                        b.Search.CheckNames = false;
+                        b.Search.CheckNotes = true;
+                        b.Search.Text = "NOTE";
+                        b.Filter.ShowMatch = false;
+                        b.Filter.ShowNot = true;
+                    }},
+                   {"tag", [](TBrowserState& b) { b.TickedTags = {"red"}; }},
+                   {"dates", [](TBrowserState& b) {
+                        b.Filter.IsStDate = true;
+                        b.Filter.StDate = QDate(2024, 3, 1);
+                    }}};
+    const struct {
+        int mode;
+        bool byInfo;
+        bool asc;
+    } sorts[] = {{imLocation, false, true},
+                 {imRating, true, false},
+                 {imCategory, true, true},
+                 {imFileSize, true, true},
+                 {imDate, true, false}};
+    const QStringList changes[] = {
+        {"UPDATE MAIN_TABLE SET RATING = 9 WHERE N = 3"},
+        {"UPDATE MAIN_TABLE SET NAME = 'aardvark' WHERE N = 8"},
+        {"UPDATE MAIN_TABLE SET CATEGORY = 'Drama', TAGS = 'red' WHERE N = 1"},
+        {"UPDATE MAIN_TABLE SET PHANTOM = 1 - PHANTOM WHERE N IN (2, 10)"},
+        {"UPDATE MAIN_TABLE SET LAST_IMPORTED = 0 WHERE N = 4"},
+        {"UPDATE MAIN_TABLE SET NOTES = 'a note' WHERE N = 6"},
+        {insertOf(41), insertOf(44), insertOf(45)},
+        {"DELETE FROM MAIN_TABLE WHERE N IN (5, 12, 9999)"},
+        {"UPDATE MAIN_TABLE SET CREATE_DATE = '2023-01-01 00:00:00', FILESIZE = '77' "
+         "WHERE N = 14"},
+    };
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const auto& f : filters) {
+        for (const auto& s : sorts) {
+            // Each case starts from the same catalogue.
+            other->Execute("DELETE FROM MAIN_TABLE");
+            other->Execute("DELETE FROM sqlite_sequence WHERE name = 'MAIN_TABLE_ROWS'");
+            for (int i = 0; i < 40; ++i) other->Execute(insertOf(i));
+            TBrowserState& b = w->Browser();
+            b.Filter = TFilterState();
+            b.Search = TSearchInfo();
+            b.TickedTags.clear();
+            b.FilterBarVisible = false;
+            b.SelectAllCategories();
+            f.filter(b);
+            sortBy(s.mode, s.byInfo, s.asc);
+            panel().RefreshList();
+            for (const QStringList& change : changes) {
+                SCOPED_TRACE(QString("%1, mode %2, %3")
+                                 .arg(f.name)
+                                 .arg(s.mode)
+                                 .arg(change.first())
+                                 .toStdString());
+                for (const QString& sql : change) other->Execute(sql);
+                panel().FollowCatalogue();
+                ASSERT_EQ(shown(), fresh());
+            }
+        }
+    }
+}
+
+// A few hundred random changes by another program, read through the log in small
+// batches: the list never drifts from a full refresh.
+TEST_F(Follow, RandomChangesKeepTheListEqualToAFullRefresh) {
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::mt19937 random(2026);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const struct {
+        int mode;
+        bool byInfo;
+        bool asc;
+    } sorts[] = {{imRating, true, true}, {imLocation, false, false}, {imCountry, true, false}};
+    int made = 40;
+    for (const auto& s : sorts) {
+        sortBy(s.mode, s.byInfo, s.asc);
+        panel().RefreshList();
+        for (int step = 0; step < 100; ++step) {
+            const int burst = 1 + pick(4);
+            for (int k = 0; k < burst; ++k) {
+                const int n = 1 + pick(made + 5);
+                switch (pick(5)) {
+                    case 0:
+                        other->Execute(insertOf(made++));
+                        break;
+                    case 1:
+                        other->Execute("DELETE FROM MAIN_TABLE WHERE N = ?", {n});
+                        break;
+                    case 2:
+                        other->Execute("UPDATE MAIN_TABLE SET RATING = ? WHERE N = ?",
+                                       {pick(10), n});
+                        break;
+                    case 3:
+                        other->Execute("UPDATE MAIN_TABLE SET NAME = ?, COUNTRY = ? WHERE N = ?",
+                                       {QString("t%1").arg(pick(7)), pick(2) ? "Peru" : "", n});
+                        break;
+                    default:
+                        other->Execute("UPDATE MAIN_TABLE SET PHANTOM = ? WHERE N = ?",
+                                       {pick(2), n});
+                }
+            }
+            panel().FollowCatalogue();
+            ASSERT_EQ(shown(), fresh()) << "step " << step;
+        }
+    }
+}
+
+// Selection and the current row stay on their records while rows move, come and go.
+TEST_F(Follow, SelectionAndCurrentRowFollowTheirRecords) {
+    sortBy(imRating, true, true);
+    panel().RefreshList();
+    auto* view = qobject_cast<QTreeView*>(panel().ListView());
+    QItemSelection sel;
+    for (const qint64 n : {3, 7, 20}) {
+        const int r = model().RowOfNumber(n);
+        sel.select(model().index(r, 0), model().index(r, 1));
+    }
+    view->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->setCurrentIndex(model().index(model().RowOfNumber(7), 0),
+                                            QItemSelectionModel::NoUpdate);
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 9 WHERE N = 7");
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 0, NAME = '0' WHERE N = 20");
+    other->Execute(insertOf(50));
+    other->Execute("DELETE FROM MAIN_TABLE WHERE N IN (1, 2)");
+    panel().FollowCatalogue();
+    ASSERT_EQ(shown(), fresh());
+    EXPECT_EQ(selectedNumbers(), (QList<qint64>{3, 7, 20}));
+    EXPECT_EQ(model().Row(view->currentIndex().row()).Info.N, 7);
+    EXPECT_EQ(view->currentIndex().row(), model().rowCount() - 1);  // the highest rating now
+}
+
+// The record commands of this window go the same way: one changed rating moves
+// the row without a full refresh, and the list still equals one.
+TEST_F(Follow, OwnCommandMovesTheRowInPlace) {
+    sortBy(imRating, true, false);
+    panel().RefreshList();
+    auto* view = qobject_cast<QTreeView*>(panel().ListView());
+    const int r = model().RowOfNumber(11);
+    view->selectionModel()->setCurrentIndex(
+        model().index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    w->Records().RatingClick(9);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(shown(), fresh());
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_EQ(selectedNumbers(), (QList<qint64>{11}));
+}
+
+}  // namespace
+
+namespace {
+
+// A burst of thousands of changes is one full refresh, not thousands of row moves.
+TEST_F(Follow, ABurstOfChangesIsOneRefresh) {
+    panel().RefreshList();
+    int resets = 0, inserts = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    other->Execute(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
+        "INSERT INTO MAIN_TABLE (NAME, CATEGORY) SELECT 'burst ' || i, '' FROM k");
+    panel().FollowCatalogue();
+    EXPECT_GT(resets, 0);
+    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(shown(), fresh());
+    EXPECT_GT(model().rowCount(), 2500);
+}
+
+}  // namespace
+
+namespace {
+
+// A category first seen in a changed row joins the navigator's list, and "All
+// categories" takes it in.
+TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
+    w->Browser().SelectAllCategories();
+    panel().RefreshList();
+    other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Western' WHERE N = 7");
+    panel().FollowCatalogue();
+    EXPECT_TRUE(w->Browser().AllCategories.contains("Western"));
+    EXPECT_TRUE(w->Browser().Filter.CatList.contains("Western"));
+    EXPECT_GE(model().RowOfNumber(7), 0);
+    EXPECT_EQ(shown(), fresh());
+}
+
+}  // namespace
