@@ -70,14 +70,16 @@ QVariant TfrmRecord::fieldValue(const QString& column) const {
     return it == fields_.end() ? QVariant() : it->get();
 }
 
+QLineEdit* TfrmRecord::boundLine(const QString& column) {
+    QLineEdit* e = lineEdit(column);
+    bind(
+        column, e, [e] { return QVariant(e->text()); },
+        [e](const QVariant& v) { e->setText(v.toString()); });
+    return e;
+}
+
 QWidget* TfrmRecord::buildEditTab() {
-    const auto line = [this](const QString& column) {
-        QLineEdit* e = lineEdit(column);
-        bind(
-            column, e, [e] { return QVariant(e->text()); },
-            [e](const QVariant& v) { e->setText(v.toString()); });
-        return e;
-    };
+    const auto line = [this](const QString& column) { return boundLine(column); };
     const auto text = [this](const QString& column) {
         QPlainTextEdit* m = memo(column);
         bind(
@@ -187,13 +189,7 @@ QWidget* TfrmRecord::buildEditTab() {
 }
 
 QWidget* TfrmRecord::buildStorageTab() {
-    const auto line = [this](const QString& column) {
-        QLineEdit* e = lineEdit(column);
-        bind(
-            column, e, [e] { return QVariant(e->text()); },
-            [e](const QVariant& v) { e->setText(v.toString()); });
-        return e;
-    };
+    const auto line = [this](const QString& column) { return boundLine(column); };
     // The dates are shown; they are set in the data editor.
     const auto date = [this](const QString& column) {
         auto* box = new QWidget;

@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -108,6 +109,8 @@ private:
     void bind(const QString& column, QWidget* widget, std::function<QVariant()> get,
               std::function<void(const QVariant&)> set);
     QVariant fieldValue(const QString& column) const;
+    // A one-line field bound to column.
+    QLineEdit* boundLine(const QString& column);
 
     void GatherBusyChanged(TInfCustomGather& g);
     void GatherStatusChanged(TInfCustomGather& g);
