@@ -92,12 +92,14 @@ void TBrowserState::SelectUncategorised() { Filter.CatList = {QString("")}; }
 void TBrowserState::SelectCategory(const QString& category) { Filter.CatList = {category}; }
 
 TQueryResult TBrowserState::Query(TMainDataModule& dm,
-                                  const std::function<void(const TListRow&)>& listed) {
+                                  const std::function<void(const TListRow&)>& listed,
+                                  QVector<TListRow> storage) {
     if (Filter.CatList.isEmpty()) Filter.CatList << QString("");
     // "All categories" (as the navigator reads it) stays all categories when an edit
     // has made a new one or emptied an old one.
     const bool all = Filter.CatList.size() == AllCategories.size() + 1;
-    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible, listed, all);
+    TQueryResult r = RunRecordQuery(dm, Filter, Search, TickedTags, FilterBarVisible, listed, all,
+                                    std::move(storage));
     FilterBarVisible = r.FilterActive;
     AllCategories = r.AllCategories;
     if (all) SelectAllCategories();

@@ -45,9 +45,9 @@ public:
     void SetShowNot(bool on) { Filter.ShowNot = on; }
 
     // Runs the record query with this state; updates the bar and the categories.
-    // listed: as RunRecordQuery's.
-    TQueryResult Query(TMainDataModule& dm,
-                       const std::function<void(const TListRow&)>& listed = {});
+    // listed and storage: as RunRecordQuery's.
+    TQueryResult Query(TMainDataModule& dm, const std::function<void(const TListRow&)>& listed = {},
+                       QVector<TListRow> storage = {});
     // The rows of these records as the current filters show them (see ReadListRows).
     QVector<TListRow> Rows(TMainDataModule& dm, const QList<qint64>& numbers) const;
 };

@@ -117,7 +117,12 @@ uint32_t TCollationKeys::IdOf(const QString& text, qint64 hint) {
     } else if (const auto it = hints_.constFind(hint); it != hints_.constEnd()) {
         known = it.value();
     }
-    if (known != none && texts_[known] == text) return known;
+    if (known != none) {
+        // A title kept from the list before is the same string, not only the same text.
+        const QString& kept = texts_[known];
+        if ((kept.constData() == text.constData() && kept.size() == text.size()) || kept == text)
+            return known;
+    }
     // A text seen without a hint (a category, a country) is shared; titles, nearly all
     // different, get keys of their own without growing the table of shared texts.
     uint32_t id;

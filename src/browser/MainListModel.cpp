@@ -160,24 +160,49 @@ void TMainListModel::Coming(const TListRow& row) {
     keyMaker_->Add(row);
 }
 
+QVector<TListRow> TMainListModel::TakeRows() {
+    QVector<TListRow> taken;
+    keyMaker_.reset();
+    beginResetModel();
+    taken.swap(rows_);
+    assignRows({});
+    endResetModel();
+    return taken;
+}
+
 void TMainListModel::SetRows(QVector<TListRow> rows) {
     keyMaker_.reset();  // every key it was given is made
     beginResetModel();
+    assignRows(std::move(rows));
+    endResetModel();
+}
+
+void TMainListModel::assignRows(QVector<TListRow> rows) {
     rows_ = std::move(rows);
     base_ = static_cast<int>(rows_.size());
     slotsIndexed_ = false;
     dead_.clear();
     extraSlotOf_.clear();
     slotsMoved_ = false;
+    numbers_.reserve(static_cast<size_t>(rows_.capacity()));
     numbers_.resize(static_cast<size_t>(rows_.size()));
     for (qsizetype i = 0; i < rows_.size(); ++i) numbers_[static_cast<size_t>(i)] = rows_[i].Info.N;
+    numbersAscending_ = std::is_sorted(numbers_.begin(), numbers_.end());
     sortRows();
-    endResetModel();
 }
 
 void TMainListModel::Clear() { SetRows({}); }
 
 int TMainListModel::RowOfNumber(qint64 number) const {
+    constexpr int kQuickLookups = 16;
+    if (!indexed_ && !slotsMoved_ && numbersAscending_ && quickLookups_ < kQuickLookups) {
+        ++quickLookups_;
+        const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), number);
+        if (it == numbers_.end() || *it != number) return -1;
+        const auto slot = static_cast<int>(it - numbers_.begin());
+        const auto at = std::find(order_.begin(), order_.end(), slot);
+        return at == order_.end() ? -1 : static_cast<int>(at - order_.begin());
+    }
     if (!indexed_) {
         // Record numbers are mostly small and dense: a vector serves them.
         rowOfNumber_.clear();
@@ -256,7 +281,7 @@ qint64 TMainListModel::sortNumber(const TItemInfoRec& x) const {
 
 void TMainListModel::sortRows() {
     keyMaker_.reset();  // a refresh cut short may have left it running
-    indexed_ = false;
+    dropIndex();
     compact();
     const bool byText = ColumnToSort == 1 && (infoMode_ == imCategory || infoMode_ == imCountry);
     const bool byInfo = ColumnToSort == 1 && !byText;
@@ -284,12 +309,16 @@ void TMainListModel::sortRows() {
         return asc ? ranks[id] : ~ranks[id] & 0xFFFFFFFFu;
     };
     if (!byText && !byInfo) {
-        // (title place, row) packed into one number.
-        std::vector<uint64_t> items(static_cast<size_t>(n));
-        for (size_t i = 0; i < items.size(); ++i) items[i] = place(titleIds[i]) << 32 | i;
-        std::sort(items.begin(), items.end());
-        for (size_t i = 0; i < items.size(); ++i)
-            order_[i] = static_cast<int>(items[i] & 0xFFFFFFFFu);
+        // Places are small numbers: rows are counted into them, in query order within
+        // one place, which is what sorting (place, row) would give.
+        const auto places = static_cast<uint32_t>(keys_.Count());
+        std::vector<uint32_t> start(static_cast<size_t>(places) + 1, 0);
+        for (uint32_t& id : titleIds) {
+            id = asc ? ranks[id] : places - 1 - ranks[id];
+            ++start[id + 1];
+        }
+        for (uint32_t p = 0; p < places; ++p) start[p + 1] += start[p];
+        for (int i = 0; i < n; ++i) order_[start[titleIds[static_cast<size_t>(i)]]++] = i;
         return;
     }
     if (byText) {
@@ -386,7 +415,7 @@ QMimeData* TMainListModel::mimeData(const QModelIndexList& indexes) const {
 void TMainListModel::compact() {
     if (!slotsMoved_) return;
     QVector<TListRow> kept;
-    kept.reserve(static_cast<qsizetype>(order_.size()));
+    kept.reserve(static_cast<qsizetype>(order_.size()) + kListGrowthRoom);
     for (const int slot : order_) kept.push_back(std::move(rows_[slot]));
     // The query lists records by number.
     std::sort(kept.begin(), kept.end(),
@@ -400,6 +429,7 @@ void TMainListModel::compact() {
     dead_.clear();
     extraSlotOf_.clear();
     slotsMoved_ = false;
+    numbersAscending_ = true;
 }
 
 int TMainListModel::compareSlots(int a, int b) {
@@ -452,7 +482,7 @@ void TMainListModel::removeSlot(int slot) {
         extraSlotOf_.erase(rows_[slot].Info.N);
     rows_[slot] = TListRow();  // its number stays: the search over the base needs it
     slotsMoved_ = true;
-    indexed_ = false;
+    dropIndex();
     endRemoveRows();
 }
 
@@ -479,7 +509,7 @@ void TMainListModel::ApplyRows(const QVector<TListRow>& rows, const QList<qint64
             const int r = placeOfSlot(slot);
             beginInsertRows(QModelIndex(), r, r);
             order_.insert(order_.begin() + r, slot);
-            indexed_ = false;
+            dropIndex();
             endInsertRows();
             continue;
         }
@@ -505,7 +535,7 @@ void TMainListModel::ApplyRows(const QVector<TListRow>& rows, const QList<qint64
                 std::rotate(order_.begin() + to, order_.begin() + from, order_.begin() + from + 1);
             else
                 std::rotate(order_.begin() + from, order_.begin() + from + 1, order_.begin() + to);
-            indexed_ = false;
+            dropIndex();
             endMoveRows();
         }
         const int now = to > from ? to - 1 : to;

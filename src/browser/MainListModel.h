@@ -48,6 +48,8 @@ public:
     void Coming(const TListRow& row);
     void SetRows(QVector<TListRow> rows);
     void Clear();
+    // Empties the list and hands over its rows, e.g. as the next query's storage.
+    QVector<TListRow> TakeRows();
     // Puts the given rows at their sorted places (inserted, or moved and updated
     // when listed) and removes the rows of the gone numbers; numbers never listed
     // are ignored. Row signals keep selection and current row on their records.
@@ -87,6 +89,7 @@ public:
 private:
     QString titleCaption_ = QStringLiteral("Title");
     QHash<int, QString> infoCaptions_;
+    void assignRows(QVector<TListRow> rows);  // inside a reset
     void sortRows();
     // Order of two rows (by slot in rows_) as the sort shows them; ties by number.
     int compareSlots(int a, int b);
@@ -115,6 +118,13 @@ private:
     mutable std::vector<int> rowOfNumber_;
     mutable QHash<qint64, int> rowOfLargeNumber_;
     mutable bool indexed_ = false;
+    // A few lookups after a change search instead of indexing a million rows.
+    mutable int quickLookups_ = 0;
+    bool numbersAscending_ = false;  // numbers_ as the query gave them is ascending
+    void dropIndex() {
+        indexed_ = false;
+        quickLookups_ = 0;
+    }
     int infoMode_ = imLocation;
     // Collation keys by text: refreshes and re-sorts reuse them.
     TCollationKeys keys_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "catalogue/DataUnit.h"
 
@@ -18,7 +19,7 @@ namespace {
 const char* const kListColumns[] = {"N",        "NAME",     "ISON_HDD", "ISON_CD", "ISON_LOCALNET",
                                     "ISON_FTP", "FILESIZE", "GENRE_ID", "RATING",  "CREATE_DATE",
                                     "CATEGORY", "YEAR",     "COUNTRY",  "TAGS",    "LAST_IMPORTED",
-                                    "ALTNAMES", "KEYWORDS", "NOTES"};
+                                    "ALTNAMES", "KEYWORDS", "NOTES",    "PHANTOM"};
 enum Col {
     cN,
     cName,
@@ -38,6 +39,7 @@ enum Col {
     cAltNames,
     cKeywords,
     cNotes,
+    cPhantom,
     cColumns
 };
 
@@ -96,6 +98,18 @@ bool isAscii(std::string_view s) {
 
 QString textOf(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Whether text is s, for texts of ASCII alone; false for anything else, so the
+// caller makes the string again.
+bool sameAsciiText(const QString& text, std::string_view s) {
+    if (static_cast<size_t>(text.size()) != s.size()) return false;
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80 || t[i] != c) return false;
+    }
+    return true;
 }
 
 int digits(std::string_view s, size_t at, size_t n) {
@@ -173,6 +187,10 @@ public:
     const Value& Get(std::string_view bytes, Make make) {
         if (const auto it = map_.find(bytes); it != map_.end()) return it->second;
         return map_.emplace(std::string(bytes), make(textOf(bytes))).first->second;
+    }
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& [bytes, value] : map_) visit(bytes, value);
     }
 
 private:
@@ -281,6 +299,8 @@ struct TListRowReader::Data {
     TColumns col;
     QString columns;
     const QString untitled{"<untitled>"};
+    PhantomMode phantoms = PhantomMode::ShowAlso;
+    std::function<void()> firstShown{};
 };
 
 namespace {
@@ -312,6 +332,10 @@ TListRowReader::TListRowReader(TMainDataModule& dm, const TFilterState& state,
     for (const Col c : {cN, cName, cHdd, cCd, cNet, cFtp, cSize, cGenre, cRating, cCreated,
                         cCategory, cYear, cCountry})
         col.Use(c);
+    // The phantom switch is read here rather than asked of the engine: the walk then
+    // sees every row, and with it every category the navigator lists.
+    d_->phantoms = PhantomModeOf(state);
+    if (d_->phantoms != PhantomMode::ShowAlso) col.Use(cPhantom);
     if (d_->tagFilter) col.Use(cTags);
     if (state.OnlyLastImported) col.Use(cLastImported);
     if (search.IsActive)
@@ -323,8 +347,10 @@ TListRowReader::TListRowReader(TMainDataModule& dm, const TFilterState& state,
 TListRowReader::~TListRowReader() = default;
 
 QString TListRowReader::Sql(const QString& more) const {
+    TFilterState every = d_->state;
+    SetPhantomMode(every, PhantomMode::ShowAlso);
     QString sql =
-        RecordQuerySql(d_->state).replace("SELECT * ", QString("SELECT %1 ").arg(d_->columns));
+        RecordQuerySql(every).replace("SELECT * ", QString("SELECT %1 ").arg(d_->columns));
     if (!more.isEmpty()) sql += " AND (" + more + ")";
     return sql;
 }
@@ -332,6 +358,29 @@ QString TListRowReader::Sql(const QString& more) const {
 bool TListRowReader::FilterActive() const {
     return d_->tagFilter || d_->search.IsActive || d_->state.IsStDate || d_->state.IsEndDate ||
            d_->state.OnlyLastImported;
+}
+
+void TListRowReader::OnFirstShown(std::function<void()> first) {
+    d_->firstShown = std::move(first);
+}
+
+QStringList TListRowReader::CategoriesSeen() const {
+    // One entry per category without regard to case: its smallest spelling by bytes,
+    // as the catalogue's own order of the column gives it first.
+    QHash<QString, std::string_view> byFolded;
+    d_->categoryOf.ForEach([&](const std::string& bytes, const Data::TCategory& c) {
+        if (bytes.empty()) return;
+        auto it = byFolded.find(c.text.toCaseFolded());
+        if (it == byFolded.end())
+            byFolded.insert(c.text.toCaseFolded(), bytes);
+        else if (std::string_view(bytes) < *it)
+            *it = bytes;
+    });
+    QStringList all;
+    all.reserve(byFolded.size());
+    for (const std::string_view b : std::as_const(byFolded)) all << textOf(b);
+    all.sort(Qt::CaseInsensitive);
+    return all;
 }
 
 bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
@@ -342,6 +391,12 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
         d.categoryOf.Get(rows.Utf8(col[cCategory]), [&](const QString& c) {
             return Data::TCategory{c, d.everyCategory || d.categories.contains(c.toCaseFolded())};
         });
+    // As "PHANTOM = TRUE" and "PHANTOM = FALSE" would: a row without a value is neither.
+    if (d.phantoms != PhantomMode::ShowAlso &&
+        (rows.IsNull(col[cPhantom]) ||
+         rows.Int(col[cPhantom]) != (d.phantoms == PhantomMode::ShowOnly ? 1 : 0)))
+        return false;
+    if (d.firstShown) std::exchange(d.firstShown, nullptr)();
     if (!category.inSet) return false;  // never shown, whatever the other filters say
     bool t = true;
     if (d.tagFilter) {
@@ -366,7 +421,9 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
     if (FilterActive()) m = (state.ShowMatch && m) || (state.ShowNot && !m);
     if (!m) return false;
 
+    // row may hold another record's row: every field is set.
     TItemInfoRec& info = row.Info;
+    info = TItemInfoRec();
     info.N = rows.Int(col[cN]);
     info.Location = rows.Int(col[cHdd])   ? 1
                     : rows.Int(col[cCd])  ? 2
@@ -383,16 +440,23 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
     info.Year = static_cast<int>(rows.Int(col[cYear]));
     info.Country = d.countryOf.Get(rows.Utf8(col[cCountry]), [](const QString& c) { return c; });
     const std::string_view name = rows.Utf8(col[cName]);
-    row.Caption = name.empty() ? d.untitled : textOf(name);
+    if (name.empty())
+        row.Caption = d.untitled;
+    else if (!sameAsciiText(row.Caption, name))
+        row.Caption = textOf(name);
     return true;
 }
 
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
                             const QStringList& tickedTags, bool filterBarVisible,
-                            const std::function<void(const TListRow&)>& listed,
-                            bool everyCategory) {
+                            const std::function<void(const TListRow&)>& listed, bool everyCategory,
+                            QVector<TListRow> storage) {
     dm.ReopenCatalogueTables();
     TQueryResult result;
+    // The rows of the list before are overwritten in place: their pages are the
+    // process's already, and a title that did not change keeps its string.
+    result.Rows = std::move(storage);
+    const qsizetype before = result.Rows.size();
     dm.MainQuery.Close();
     dm.MainQuery.SQL = RecordQuerySql(state);
     if (search.IsActive && !search.CaseSensitive) search.Text = search.Text.toUpper();
@@ -402,23 +466,32 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
     bool anyRow = false;
     // Sized once: growing a vector of 100,000 rows step by step moves them many times.
     result.Rows.reserve(
-        dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong());
+        dm.MainADOConnection.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong() +
+        kListGrowthRoom);
     TDbCursor rows(dm.MainADOConnection, reader.Sql());
     TListRow row;
-    while (rows.Next()) {
-        if (!anyRow && filter && !filterBarVisible) {
+    qsizetype count = 0;
+    reader.OnFirstShown([&] {
+        if (filter && !filterBarVisible) {
             // A filter that has just become active starts in "Match" mode.
             state.ShowMatch = true;
             state.ShowNot = false;
         }
         anyRow = true;
-        if (!reader.Read(rows, row)) continue;
-        result.Rows.push_back(std::move(row));
-        if (listed) listed(result.Rows.back());
-        row = TListRow();
+    });
+    while (rows.Next()) {
+        const bool reuse = count < before;
+        if (!reader.Read(rows, reuse ? result.Rows[count] : row)) continue;
+        if (!reuse) {
+            result.Rows.push_back(std::move(row));
+            row = TListRow();
+        }
+        if (listed) listed(result.Rows[count]);
+        ++count;
     }
+    result.Rows.resize(count);
     result.FilterActive = anyRow && filter;
-    result.AllCategories = AllCategoriesOf(dm);
+    result.AllCategories = reader.CategoriesSeen();
     dm.MainTable.Close();
     return result;
 }

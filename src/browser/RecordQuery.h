@@ -83,6 +83,10 @@ struct TItemInfoRec {
     int Year = 0;
 };
 
+// Room a full query leaves behind its rows for records that join the list later:
+// the pages are not touched until used, and growing a million rows would copy them all.
+constexpr qsizetype kListGrowthRoom = 4096;
+
 // A list row; its tag tip is read when a tip is asked for, not kept per row.
 struct TListRow {
     TItemInfoRec Info;
@@ -121,6 +125,11 @@ public:
     bool FilterActive() const;
     // Whether the cursor's current row is listed; row is filled when it is.
     bool Read(const TDbCursor& rows, TListRow& row);
+    // Runs once, at the first row the phantom switch lets through (before its filters).
+    void OnFirstShown(std::function<void()> first);
+    // Every category of the rows read so far, one per spelling without regard to
+    // case, sorted as the navigator lists them.
+    QStringList CategoriesSeen() const;
 
 private:
     struct Data;
@@ -130,12 +139,13 @@ private:
 // Runs the record query and the filters. state and search may change (Match
 // mode is reset when a filter becomes active; the search text is upper-cased
 // when the search ignores case). filterBarVisible: whether the bar was shown.
-// listed, when given, sees each row as it is added to the result. everyCategory:
+// listed, when given, sees each row as it is added to the result. storage: a list's
+// rows no longer needed, whose room the result reuses. everyCategory:
 // the category set stands for every category, also those it does not list yet.
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,
                             const QStringList& tickedTags, bool filterBarVisible,
                             const std::function<void(const TListRow&)>& listed = {},
-                            bool everyCategory = false);
+                            bool everyCategory = false, QVector<TListRow> storage = {});
 
 // The rows of the given records that the filters show (the query's own filters,
 // narrowed by number), as a full query would build them; records that are gone

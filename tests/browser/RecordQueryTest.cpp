@@ -193,6 +193,81 @@ TEST_F(Filters, ListRowsAndTheirInfo) {
     EXPECT_EQ(NavigatorCaption(every, r.AllCategories), "All categories");
 }
 
+// A refresh builds its rows in the room of the list before: whatever changed in
+// between, it gives what a refresh from nothing gives, and the navigator's categories
+// are those of every row, phantoms and rows without a phantom mark included.
+TEST_F(Filters, ARefreshInTheListsOldRoomGivesWhatAFreshOneGives) {
+    const auto text = [](const TQueryResult& r) {
+        QStringList out;
+        for (const TListRow& x : r.Rows) {
+            const TItemInfoRec& i = x.Info;
+            out << QString("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+                       .arg(i.N)
+                       .arg(x.Caption)
+                       .arg(i.Location)
+                       .arg(i.FileSize)
+                       .arg(i.GenreName)
+                       .arg(i.Rating)
+                       .arg(i.Created.toString(Qt::ISODate) + i.CreatedTime.toString())
+                       .arg(i.Category)
+                       .arg(i.Year)
+                       .arg(i.Country)
+                       .arg(i.GenreId);
+        }
+        return out;
+    };
+    const struct {
+        const char* change;
+        QStringList categories;  // the list, empty for all three
+        PhantomMode phantoms;
+    } steps[] = {
+        {"UPDATE MAIN_TABLE SET NAME = 'bete' WHERE NAME = 'beta'", {}, PhantomMode::DontShow},
+        {"UPDATE MAIN_TABLE SET NAME = 'gämma', RATING = 4 WHERE NAME = 'gamma'",
+         {},
+         PhantomMode::DontShow},
+        {"UPDATE MAIN_TABLE SET NAME = 'alpha abc', YEAR = 2001 WHERE NAME = 'alpha ABC'",
+         {},
+         PhantomMode::DontShow},
+        {"INSERT INTO MAIN_TABLE (NAME, CATEGORY, PHANTOM) VALUES ('spook', 'Horror', 1)",
+         {},
+         PhantomMode::DontShow},
+        {"INSERT INTO MAIN_TABLE (NAME, CATEGORY, PHANTOM) VALUES ('unmarked', 'Drama', NULL)",
+         {},
+         PhantomMode::ShowOnly},
+        {"DELETE FROM MAIN_TABLE WHERE NAME = 'bete'", {}, PhantomMode::ShowAlso},
+        {"UPDATE MAIN_TABLE SET CATEGORY = 'COMEDY' WHERE NAME = 'gämma'",
+         {"Comedy"},
+         PhantomMode::DontShow},
+        {"UPDATE MAIN_TABLE SET NAME = 'x' WHERE NAME = 'ghost'", {}, PhantomMode::ShowAlso},
+        {"DELETE FROM MAIN_TABLE WHERE NAME <> 'x'", {}, PhantomMode::DontShow},
+    };
+    QVector<TListRow> before = RunRecordQuery(dm(), state, search, ticked, false).Rows;
+    for (const auto& step : steps) {
+        conn().Execute(step.change);
+        state.CatList =
+            step.categories.isEmpty() ? QStringList({"", "Drama", "Comedy"}) : step.categories;
+        SetPhantomMode(state, step.phantoms);
+        const TQueryResult fresh = RunRecordQuery(dm(), state, search, ticked, false);
+        const TQueryResult reused =
+            RunRecordQuery(dm(), state, search, ticked, false, {}, false, before);
+        EXPECT_EQ(text(reused), text(fresh)) << step.change;
+        EXPECT_EQ(reused.AllCategories, AllCategoriesOf(dm())) << step.change;
+        EXPECT_EQ(fresh.AllCategories, AllCategoriesOf(dm())) << step.change;
+        before = reused.Rows;
+    }
+    // A row without a phantom mark is neither a phantom nor not one, as the engine's
+    // comparisons have it.
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('odd', '')");
+    conn().Execute("UPDATE MAIN_TABLE SET PHANTOM = NULL WHERE NAME = 'odd'");
+    ASSERT_TRUE(conn().ScalarValue("SELECT PHANTOM FROM MAIN_TABLE WHERE NAME = 'odd'").isNull());
+    state.CatList = {""};
+    for (const PhantomMode m :
+         {PhantomMode::DontShow, PhantomMode::ShowOnly, PhantomMode::ShowAlso}) {
+        SetPhantomMode(state, m);
+        EXPECT_EQ(shown().contains("odd"), m == PhantomMode::ShowAlso) << int(m);
+    }
+}
+
 // The statement reads only the columns the filters in use need: each searched column
 // counts when, and only when, its box is ticked.
 TEST_F(Filters, EachSearchedColumnCountsOnlyWhenTicked) {
@@ -372,8 +447,13 @@ QStringList titles(const TMainListModel& m) {
 // Rows are found by record number whether the numbers are small and dense or far apart,
 // before and after a re-sort.
 TEST(MainListModel, RowsFoundByRecordNumber) {
-    const QList<QList<qint64>> kNumberSets = {
+    QList<QList<qint64>> kNumberSets = {
         {1, 2, 3, 4}, {7, 3, 5}, {5, 1000000000000, 3, (qint64(1) << 40) + 1}, {0, 9000000}, {}};
+    // Ascending, as a query gives them, and more than a few: the first lookups search,
+    // the later ones use an index.
+    QList<qint64> many;
+    for (int i = 0; i < 40; ++i) many << 3 * i + 1;
+    kNumberSets << many;
     for (const QList<qint64>& numbers : kNumberSets) {
         TMainListModel model;
         QVector<TListRow> rows;

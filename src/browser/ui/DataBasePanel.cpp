@@ -334,10 +334,11 @@ void TDataBasePanel::RefreshList() {
     for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
         selected << model_->data(i, TMainListModel::NumberRole).toString();
 
-    model_->Clear();  // the old rows go before the query builds the new ones
+    // The old rows go before the query, which builds the new ones in their place.
+    QVector<TListRow> storage = model_->TakeRows();
     try {
-        TQueryResult result =
-            browser_.Query(dm_, [this](const TListRow& row) { model_->Coming(row); });
+        TQueryResult result = browser_.Query(
+            dm_, [this](const TListRow& row) { model_->Coming(row); }, std::move(storage));
         model_->SetRows(std::move(result.Rows));
     } catch (const EDbError& e) {
         model_->Clear();
