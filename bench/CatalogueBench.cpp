@@ -20,6 +20,7 @@
 #include "bench/CatalogueGenerator.h"
 #include "browser/Appearance.h"
 #include "catalogue/CatalogueImport.h"
+#include "catalogue/ChangeLog.h"
 #include "platform/FileUtils.h"
 #include "shell/AppCore.h"
 
@@ -128,6 +129,13 @@ QString allCategoriesText(const QString& catalogue) {
         if (!rows.Text(0).isEmpty()) all << rows.Text(0);
     c.Close();
     return CatListText(all);
+}
+
+// Takes the change log's triggers off an open catalogue: the same work timed without
+// the log, to see what logging costs.
+void dropChangeLog(TDbConnection& c) {
+    for (const char* kind : {"_INSERT", "_UPDATE", "_DELETE"})
+        c.Execute("DROP TRIGGER IF EXISTS " + QString(changelog::kTable) + kind);
 }
 
 // The window figures of one fresh child process, by key. Every child starts from
@@ -425,15 +433,23 @@ int main(int argc, char** argv) {
         TDbConnection& c = ctx.dm.MainADOConnection;
         // The table that holds the rows, written directly as the program does.
         const QString rows = ctx.dm.MainRowsTable();
-        std::vector<double> runs, rawRuns;
-        for (int i = 0; i < 3; ++i) {
+        std::vector<double> runs, rawRuns, unlogged;
+        const auto timeClear = [&] {
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
             QElapsedTimer t;
             t.start();
             if (!ctx.dm.ClearLastImported()) qFatal("clearing the import marks failed");
-            runs.push_back(t.nsecsElapsed() / 1e9);
+            return t.nsecsElapsed() / 1e9;
+        };
+        for (int i = 0; i < 3; ++i) runs.push_back(timeClear());
+        // Without the log's triggers: the same command, and the engine's own update
+        // (written here as the command writes it) as the reference.
+        dropChangeLog(c);
+        for (int i = 0; i < 3; ++i) {
+            unlogged.push_back(timeClear());
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
-            t.restart();
+            QElapsedTimer t;
+            t.start();
             c.Execute("UPDATE " + rows +
                           " SET LAST_IMPORTED = 0, LU_DATE = ? "
                           "WHERE LAST_IMPORTED > 0 OR LAST_IMPORTED < 0",
@@ -442,17 +458,22 @@ int main(int argc, char** argv) {
         }
         f.Add("clear_last_imported_all_" + tag + "_s", bench::Median(runs), "s", 0.5,
               bench::Median(rawRuns));
+        f.Note("clear_last_imported_all_unlogged_" + tag + "_s", bench::Median(unlogged), "s");
+        f.Note("clear_last_imported_all_log_ratio", bench::Median(runs) / bench::Median(unlogged),
+               "x");
+        changelog::Ensure(c);
         RunTagsBench(ctx.dm, o.records);
         c.Close();
         QFile::remove(scratch);
     }
 
     // Seconds of one catalogue import of source into an empty catalogue.
-    const auto timeImport = [&](const QString& source, int* imported) {
+    const auto timeImport = [&](const QString& source, int* imported, bool logged = true) {
         const QString empty = freshCopy(PELLMORA_TEMPLATE, dir + "/import-target.pmc");
         TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(empty);
         ctx.lifecycle.OpenCatalogue(0);
+        if (!logged) dropChangeLog(ctx.dm.MainADOConnection);
         TCatalogueImporter importer(ctx.dm, prompter);
         importer.SourcePath = source;
         QElapsedTimer t;
@@ -493,6 +514,10 @@ int main(int argc, char** argv) {
         f.Add("catalogue_import_" + tag + "_s", bench::Median(runs), "s", 4.0 * o.records / 100000,
               bench::Median(rawRuns));
         f.Note("catalogue_import_raw_s", bench::Median(rawRuns), "s");
+        std::vector<double> unlogged;
+        for (int i = 0; i < 3; ++i) unlogged.push_back(timeImport(master, nullptr, false));
+        f.Note("catalogue_import_unlogged_" + tag + "_s", bench::Median(unlogged), "s");
+        f.Note("catalogue_import_log_ratio", bench::Median(runs) / bench::Median(unlogged), "x");
     }
 
     {

@@ -24,6 +24,28 @@ bool objectExists(TDbConnection& conn, const QString& type, const QString& name)
                .toInt() > 0;
 }
 
+QString rowsTable(TDbConnection& conn) {
+    return HasNarrowRows(conn) ? "MAIN_TABLE_ROWS" : "MAIN_TABLE";
+}
+
+QString triggerName(const char* kind) { return QString(kTable) + kind; }
+
+void dropTriggers(TDbConnection& conn) {
+    for (const char* kind : {"_INSERT", "_UPDATE", "_DELETE"})
+        conn.Execute("DROP TRIGGER IF EXISTS " + triggerName(kind));
+}
+
+void createTriggers(TDbConnection& conn, const QString& rows) {
+    const QString when = " WHEN NOT EXISTS (SELECT 1 FROM " + kPause + ") BEGIN ";
+    const QString log = "INSERT INTO " + QString(kTable) + " (N, KIND) ";
+    conn.Execute("CREATE TRIGGER " + triggerName("_INSERT") + " AFTER INSERT ON " + rows + when +
+                 log + "VALUES (NEW.N, 1); END");
+    conn.Execute("CREATE TRIGGER " + triggerName("_UPDATE") + " AFTER UPDATE ON " + rows + when +
+                 log + "SELECT NEW.N, 2 UNION SELECT OLD.N, 2; END");
+    conn.Execute("CREATE TRIGGER " + triggerName("_DELETE") + " AFTER DELETE ON " + rows + when +
+                 log + "VALUES (OLD.N, 3); END");
+}
+
 }  // namespace
 
 bool Present(TDbConnection& conn) {
@@ -38,9 +60,9 @@ bool Ensure(TDbConnection& conn) {
     try {
         const QString table(kTable);
         if (!objectExists(conn, "table", "MAIN_TABLE") && !HasNarrowRows(conn)) return false;
-        const QString rows = HasNarrowRows(conn) ? "MAIN_TABLE_ROWS" : "MAIN_TABLE";
-        const QString insert = table + "_INSERT", update = table + "_UPDATE",
-                      remove = table + "_DELETE";
+        const QString rows = rowsTable(conn);
+        const QString insert = triggerName("_INSERT"), update = triggerName("_UPDATE"),
+                      remove = triggerName("_DELETE");
         const auto onRows = [&](const QString& trigger) {
             return conn.ScalarValue(
                            "SELECT tbl_name FROM sqlite_master WHERE type = 'trigger' "
@@ -52,8 +74,6 @@ bool Ensure(TDbConnection& conn) {
             onRows(update) && onRows(remove))
             return true;
         if (sqlite3_db_readonly(handle(conn), "main") == 1) return Present(conn);
-        const QString when = " WHEN NOT EXISTS (SELECT 1 FROM " + kPause + ") BEGIN ";
-        const QString log = "INSERT INTO " + table + " (N, KIND) ";
         conn.BeginTransaction();
         try {
             conn.Execute("CREATE TABLE IF NOT EXISTS " + table +
@@ -61,14 +81,8 @@ bool Ensure(TDbConnection& conn) {
                          "KIND INTEGER NOT NULL)");
             conn.Execute("CREATE TABLE IF NOT EXISTS " + kPause + " (PAUSED INTEGER)");
             // Triggers left on a rows table that was replaced went with it.
-            for (const QString& t : {insert, update, remove})
-                conn.Execute("DROP TRIGGER IF EXISTS " + t);
-            conn.Execute("CREATE TRIGGER " + insert + " AFTER INSERT ON " + rows + when + log +
-                         "VALUES (NEW.N, 1); END");
-            conn.Execute("CREATE TRIGGER " + update + " AFTER UPDATE ON " + rows + when + log +
-                         "SELECT NEW.N, 2 UNION SELECT OLD.N, 2; END");
-            conn.Execute("CREATE TRIGGER " + remove + " AFTER DELETE ON " + rows + when + log +
-                         "VALUES (OLD.N, 3); END");
+            dropTriggers(conn);
+            createTriggers(conn, rows);
             conn.Commit();
         } catch (const EDbError&) {
             conn.Rollback();
@@ -110,7 +124,20 @@ TPause::TPause(TDbConnection& conn) : conn_(conn) {
     ownTransaction_ = sqlite3_get_autocommit(handle(conn_)) != 0;
     try {
         if (ownTransaction_) conn_.BeginTransaction();
-        conn_.Execute("INSERT INTO " + kPause + " (PAUSED) VALUES (1)");
+        rows_ = rowsTable(conn_);
+        // Without its triggers the table is written at full speed; they come back, in
+        // the same transaction, before anyone else can see they were gone.
+        try {
+            conn_.Execute("SAVEPOINT pellmora_pause");
+            dropTriggers(conn_);
+            conn_.Execute("RELEASE pellmora_pause");
+            dropped_ = true;
+        } catch (const EDbError& e) {
+            conn_.Execute("ROLLBACK TO pellmora_pause");
+            conn_.Execute("RELEASE pellmora_pause");
+            qCDebug(lcCatalogue) << "Pausing the change log by its flag:" << e.text();
+            conn_.Execute("INSERT INTO " + kPause + " (PAUSED) VALUES (1)");
+        }
         active_ = true;
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "The change log cannot be paused:" << e.text();
@@ -122,7 +149,10 @@ TPause::TPause(TDbConnection& conn) : conn_(conn) {
 TPause::~TPause() {
     if (!active_) return;
     try {
-        conn_.Execute("DELETE FROM " + kPause);
+        if (dropped_)
+            createTriggers(conn_, rows_);
+        else
+            conn_.Execute("DELETE FROM " + kPause);
         conn_.Execute(
             QString("INSERT INTO %1 (N, KIND) VALUES (0, %2)").arg(kTable).arg(kEverything));
         Prune(conn_);

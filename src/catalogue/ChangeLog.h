@@ -46,6 +46,8 @@ private:
     TDbConnection& conn_;
     bool active_ = false;
     bool ownTransaction_ = false;
+    bool dropped_ = false;  // the triggers are off, else the pause flag is set
+    QString rows_;
 };
 
 }  // namespace changelog
