@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QProcess>
+#include <QThread>
+#include <QToolButton>
 #include <QTreeView>
 #include <functional>
 #include <random>
@@ -72,6 +81,9 @@ struct Follow : CatalogueFixture {
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
         ASSERT_TRUE(changelog::Present(conn()));
+        // As the window's first showing reads them.
+        w->Browser().AllCategories = AllCategoriesOf(dm());
+        w->Browser().SelectAllCategories();
         other = std::make_unique<TDbConnection>();
         other->SetConnectionString("Data Source=" + path);
         other->Open();
@@ -344,6 +356,100 @@ TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
     EXPECT_TRUE(w->Browser().Filter.CatList.contains("Western"));
     EXPECT_GE(model().RowOfNumber(7), 0);
     EXPECT_EQ(shown(), fresh());
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator's categories, as its menu offers them.
+QStringList navigatorCategories(TfrmMain& w) {
+    QMenu* menu = w.findChild<QToolButton*>("NavItem")->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    // "All categories", "<uncategorised>" and "Select categories..." frame them.
+    return out.mid(2, out.size() - 3);
+}
+
+// A category that lost its last record leaves the navigator row by row: its last
+// record changed or deleted, seen in the list or hidden by the filter, by another
+// program or by a command here. Another spelling of it keeps it.
+TEST_F(Follow, ACategoryLeftWithoutRecordsLeavesTheNavigator) {
+    // The rows carry "", "Drama", "Comedy" and "drama", one of each four.
+    const auto comedyRows = [this] {
+        auto* view = qobject_cast<QTreeView*>(panel().ListView());
+        view->clearSelection();
+        for (int r = 0; r < model().rowCount(); ++r)
+            if (model().Row(r).Info.Category == "Comedy")
+                view->selectionModel()->select(
+                    model().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const struct {
+        const char* name;
+        QStringList shownCategories;  // empty: all
+        std::function<void()> change;
+        QStringList left;
+    } cases[] = {
+        {"changed by another program",
+         {},
+         [&] {
+             other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Drama' WHERE CATEGORY = 'Comedy'");
+         },
+         {"Drama"}},
+        {"deleted by another program",
+         {},
+         [&] { other->Execute("DELETE FROM MAIN_TABLE WHERE CATEGORY = 'Comedy'"); },
+         {"Drama"}},
+        {"hidden by the filter",
+         {"Drama"},
+         [&] { other->Execute("UPDATE MAIN_TABLE SET CATEGORY = '' WHERE CATEGORY = 'Comedy'"); },
+         {"Drama"}},
+        {"one spelling gone",
+         {},
+         [&] {
+             other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Comedy' WHERE CATEGORY = 'Drama'");
+         },
+         {"Comedy", "drama"}},
+        {"set here",
+         {},
+         [&] {
+             // The one Comedy record the list hides (a phantom) goes first.
+             other->Execute("DELETE FROM MAIN_TABLE WHERE CATEGORY = 'Comedy' AND PHANTOM <> 0");
+             comedyRows();
+             w->Records().CategoryClick(1, QString());
+         },
+         {"Drama"}},
+    };
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Execute("DELETE FROM MAIN_TABLE");
+        for (int i = 0; i < 40; ++i) other->Execute(insertOf(i));
+        TBrowserState& b = w->Browser();
+        b.AllCategories = AllCategoriesOf(dm());
+        ASSERT_EQ(b.AllCategories, QStringList({"Comedy", "Drama"}));
+        b.SelectAllCategories();
+        if (!c.shownCategories.isEmpty()) b.Filter.CatList = c.shownCategories;
+        panel().RefreshList();
+        resets = 0;
+        c.change();
+        panel().FollowCatalogue();
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(b.AllCategories.join('|').toStdString(), c.left.join('|').toStdString());
+        EXPECT_EQ(navigatorCategories(*w).join('|').toStdString(), c.left.join('|').toStdString());
+        QStringList chosen = b.Filter.CatList;
+        chosen.sort();
+        QStringList expected =
+            c.shownCategories.isEmpty() ? c.left + QStringList{QString()} : c.shownCategories;
+        expected.sort();
+        EXPECT_EQ(chosen.join('|').toStdString(), expected.join('|').toStdString());
+        EXPECT_TRUE(shown() == fresh());
+    }
 }
 
 }  // namespace
