@@ -452,4 +452,40 @@ TEST_F(Follow, ACategoryLeftWithoutRecordsLeavesTheNavigator) {
     }
 }
 
+// An import shown on the view of the last import (its own category, no tag) moves
+// only the import's rows: the old marks leave, the new record comes. From another
+// view the list switches to that view, a filter change, with one full refresh.
+TEST_F(Follow, AnImportOnTheLastImportViewFollowsRowByRow) {
+    const QString film = program.path("New film.avi");
+    ASSERT_TRUE(QFile::copy(PELLMORA_TEST_DIR "/ingest/media/clip_av.avi", film));
+    editor.onEdit = [](TMainDataModule&, const EditRecordsRequest&) { return true; };
+    const struct {
+        const char* name;
+        bool onLastImport;
+        bool fullRefresh;
+    } cases[] = {{"on the last import", true, false}, {"on all records", false, true}};
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBrowserState& b = w->Browser();
+        b.Filter = TFilterState();
+        b.SelectAllCategories();
+        if (c.onLastImport)
+            w->ShowLastImported();
+        else
+            panel().RefreshList();
+        const int before = model().rowCount();
+        ASSERT_GT(before, 1);
+        resets = 0;
+        prompter.fileAnswers = {film};
+        w->Records().ImportFileClick();
+        EXPECT_EQ(resets > 0, c.fullRefresh);
+        EXPECT_TRUE(b.Filter.OnlyLastImported);
+        EXPECT_EQ(b.Filter.CatList, QStringList({QString()}));
+        ASSERT_EQ(model().rowCount(), 1);
+        EXPECT_EQ(model().Row(0).Caption, "New film");
+        EXPECT_EQ(shown(), fresh());
+    }
+}
 }  // namespace

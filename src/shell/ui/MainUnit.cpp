@@ -542,8 +542,17 @@ void TfrmMain::SearchBtnClick() {
 }
 
 void TfrmMain::ShowLastImported() {
+    const TFilterState before = browser_.Filter;
+    const QStringList ticked = browser_.TickedTags;
     browser_.ShowLastImported(ctx_.config.ImportCategory);
-    dataPanel_->RefreshList();
+    // Already on the last import's view: only the import's records changed (the old
+    // marks cleared, the new records), and the list follows them row by row.
+    const bool sameView =
+        before.OnlyLastImported && before.CatList == browser_.Filter.CatList && ticked.isEmpty();
+    if (sameView)
+        dataPanel_->FollowCatalogue();
+    else
+        dataPanel_->RefreshList();
 }
 
 }  // namespace pellmora
