@@ -169,6 +169,8 @@ void TfrmMain::CreateRecordCommands() {
     // else may write while it is open.
     records_->Commands.BeforeWrite = [this] { scans_->CommitPendingImports(); };
     records_->Commands.ShowFileOperations = [this] { FileOperationsWindow(); };
+    // A move onto another volume points its record at the new place when the job ends.
+    records_->Commands.RecordMoved = [this] { dataPanel_->FollowCatalogue(); };
     records_->Commands.QueueFileJob = [this](bool move, const QString& from, const QString& to) {
         TfrmFOList* list = FileOperationsWindow();
         move ? list->QueueMove(from, to) : list->QueueCopy(from, to);
