@@ -67,6 +67,7 @@ struct Follow : CatalogueFixture {
     std::unique_ptr<TfrmMain> w;
     QString path;
     std::unique_ptr<TDbConnection> other;  // another program on the same catalogue
+    bool readOnly = false;                 // the window cannot write the catalogue
 
     void SetUp() override {
         CatalogueFixture::SetUp();
@@ -76,14 +77,17 @@ struct Follow : CatalogueFixture {
         patch(path, rows);
         app->config.ConnStr = BuildJetConnectionString(path);
         ASSERT_TRUE(app->config.Save());
+        // The window's connection of a read-only catalogue stays read-only; others write.
+        if (readOnly) QFile::setPermissions(path, QFile::ReadOwner);
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
-        ASSERT_TRUE(changelog::Present(conn()));
+        ASSERT_EQ(changelog::Present(conn()), !readOnly);
         // As the window's first showing reads them.
         w->Browser().AllCategories = AllCategoriesOf(dm());
         w->Browser().SelectAllCategories();
+        if (readOnly) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         other = std::make_unique<TDbConnection>();
         other->SetConnectionString("Data Source=" + path);
         other->Open();
@@ -325,20 +329,27 @@ TEST_F(Follow, OwnCommandMovesTheRowInPlace) {
 
 namespace {
 
-// A burst of thousands of changes is one full refresh, not thousands of row moves.
+// A burst of thousands of changes is one full refresh, not thousands of row moves;
+// past what the log is read for, too.
 TEST_F(Follow, ABurstOfChangesIsOneRefresh) {
-    panel().RefreshList();
     int resets = 0, inserts = 0;
     QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     QObject::connect(&model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
-    other->Execute(
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
-        "INSERT INTO MAIN_TABLE (NAME, CATEGORY) SELECT 'burst ' || i, '' FROM k");
-    panel().FollowCatalogue();
-    EXPECT_GT(resets, 0);
-    EXPECT_EQ(inserts, 0);
-    EXPECT_EQ(shown(), fresh());
-    EXPECT_GT(model().rowCount(), 2500);
+    for (const int burst : {2500, 10001}) {
+        SCOPED_TRACE(burst);
+        panel().RefreshList();
+        resets = inserts = 0;
+        const int before = model().rowCount();
+        other->Execute(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                               "WHERE i < %1) INSERT INTO MAIN_TABLE (NAME, CATEGORY) "
+                               "SELECT 'burst ' || i, '' FROM k")
+                           .arg(burst));
+        panel().FollowCatalogue();
+        EXPECT_GT(resets, 0);
+        EXPECT_EQ(inserts, 0);
+        EXPECT_EQ(shown(), fresh());
+        EXPECT_EQ(model().rowCount(), before + burst);
+    }
 }
 
 }  // namespace
@@ -361,6 +372,16 @@ TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
 }  // namespace
 
 namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 // The navigator's categories, as its menu offers them.
 QStringList navigatorCategories(TfrmMain& w) {
@@ -488,4 +509,66 @@ TEST_F(Follow, AnImportOnTheLastImportViewFollowsRowByRow) {
         EXPECT_EQ(shown(), fresh());
     }
 }
+
+// Log entries for records that are gone, never were, or that the list never
+// showed change nothing in the list and cost no full refresh.
+TEST_F(Follow, LogEntriesOfRecordsTheListDoesNotShowAreIgnored) {
+    w->Browser().Filter.CatList = {"Comedy"};
+    panel().RefreshList();
+    const QStringList before = shown();
+    ASSERT_FALSE(before.isEmpty());
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    other->Execute(QString("INSERT INTO %1 (N, KIND) VALUES (9999, 2), (9998, 3), (9997, 1), "
+                           "(-5, 2)")
+                       .arg(changelog::kTable));
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 4 WHERE N = 2");  // a Drama record
+    other->Execute("DELETE FROM MAIN_TABLE WHERE N = 4");            // a drama one
+    panel().FollowCatalogue();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(shown().join('\n').toStdString(), before.join('\n').toStdString());
+    EXPECT_TRUE(shown() == fresh());
+}
+
+// Opened by a user who cannot write it, the catalogue gets no log: what another
+// program commits shows through a full refresh once the window notices it.
+struct ReadOnlyFollow : Follow {
+    void SetUp() override {
+        if (geteuid() == 0) GTEST_SKIP() << "run without root by ReadOnlyFollowCases";
+        readOnly = true;
+        Follow::SetUp();
+    }
+};
+
+TEST_F(ReadOnlyFollow, OthersCommitsShowThroughAFullRefresh) {
+    panel().RefreshList();
+    ASSERT_GT(model().rowCount(), 0);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    other->Execute(insertOf(41));
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 4, NAME = 'aardvark' WHERE N = 3");
+    other->Execute("DELETE FROM MAIN_TABLE WHERE N = 5");
+    // The idle check notices the commit by itself.
+    ASSERT_TRUE(waitUntil([&] { return resets > 0; }));
+    EXPECT_FALSE(changelog::Present(conn()));
+    EXPECT_EQ(model().RowOfNumber(5), -1);
+    EXPECT_GE(model().RowOfNumber(41), 0);
+    EXPECT_EQ(shown(), fresh());
+}
+
+TEST(ReadOnlyFollowCases, InAChildWithoutRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: the case runs directly";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups",
+                 QCoreApplication::applicationFilePath(), "--gtest_filter=ReadOnlyFollow.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+}
+
 }  // namespace
