@@ -307,22 +307,42 @@ TEST_F(Follow, SelectionAndCurrentRowFollowTheirRecords) {
     EXPECT_EQ(view->currentIndex().row(), model().rowCount() - 1);  // the highest rating now
 }
 
-// The record commands of this window go the same way: one changed rating moves
-// the row without a full refresh, and the list still equals one.
+// The record commands of this window go the same way: a changed rating, genre,
+// category or title moves the row to its sorted place without a full refresh,
+// the list still equals one, and selection and focus stay on the record.
 TEST_F(Follow, OwnCommandMovesTheRowInPlace) {
-    sortBy(imRating, true, false);
-    panel().RefreshList();
+    const struct {
+        const char* name;
+        int mode;
+        bool byInfo;
+        std::function<void()> run;
+    } cases[] = {
+        {"rating", imRating, true, [&] { w->Records().RatingClick(5); }},
+        {"genre", imGenre, true, [&] { w->Records().GenreClick(30); }},
+        {"category", imCategory, true, [&] { w->Records().CategoryClick(2, "Western"); }},
+        {"rename", imLocation, false,
+         [&] {
+             prompter.queryAnswers.push_back(QString("0 first"));
+             w->Records().RenameClick();
+         }},
+    };
     auto* view = qobject_cast<QTreeView*>(panel().ListView());
-    const int r = model().RowOfNumber(11);
-    view->selectionModel()->setCurrentIndex(
-        model().index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     int resets = 0;
     QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    w->Records().RatingClick(9);
-    EXPECT_EQ(resets, 0);
-    EXPECT_EQ(shown(), fresh());
-    EXPECT_EQ(view->currentIndex().row(), 0);
-    EXPECT_EQ(selectedNumbers(), (QList<qint64>{11}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortBy(c.mode, c.byInfo, false);
+        panel().RefreshList();
+        const int r = model().RowOfNumber(11);
+        view->selectionModel()->setCurrentIndex(
+            model().index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        resets = 0;
+        c.run();
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(shown(), fresh());
+        EXPECT_EQ(model().Row(view->currentIndex().row()).Info.N, 11);
+        EXPECT_EQ(selectedNumbers(), (QList<qint64>{11}));
+    }
 }
 
 }  // namespace
