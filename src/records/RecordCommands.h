@@ -55,6 +55,9 @@ public:
     std::function<void()> ShowFileOperations;
     // Queues a copy (move false) or move job on the file-operations list.
     std::function<void(bool move, const QString& source, const QString& destination)> QueueFileJob;
+    // Runs when a record was pointed at its file's new place after a move job had
+    // finished, long after the command itself.
+    std::function<void()> RecordMoved;
 
     ListUpdate ImportFile();
     ListUpdate Add();

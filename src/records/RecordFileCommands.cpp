@@ -206,8 +206,10 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
             // The record keeps naming the source until the job has the file whole
             // at its new place; a job that fails or is cancelled leaves it there.
             const QPair<QString, QString> key{fullPath(oldPath), fullPath(newPath)};
-            moveFollowUps().insert(key, [follow, catalogue, n, oldPath, newPath] {
-                return follow(catalogue, n, oldPath, newPath);
+            moveFollowUps().insert(key, [this, follow, catalogue, n, oldPath, newPath] {
+                const bool follows = follow(catalogue, n, oldPath, newPath);
+                if (follows && RecordMoved) RecordMoved();
+                return follows;
             });
             QueueFileJob(true, oldPath, newPath);
             moveFollowUps().remove(key);  // not taken: no job moves the file

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QProcess>
+#include <QThread>
+#include <QToolButton>
 #include <QTreeView>
 #include <functional>
 #include <random>
@@ -58,6 +67,7 @@ struct Follow : CatalogueFixture {
     std::unique_ptr<TfrmMain> w;
     QString path;
     std::unique_ptr<TDbConnection> other;  // another program on the same catalogue
+    bool readOnly = false;                 // the window cannot write the catalogue
 
     void SetUp() override {
         CatalogueFixture::SetUp();
@@ -67,11 +77,17 @@ struct Follow : CatalogueFixture {
         patch(path, rows);
         app->config.ConnStr = BuildJetConnectionString(path);
         ASSERT_TRUE(app->config.Save());
+        // The window's connection of a read-only catalogue stays read-only; others write.
+        if (readOnly) QFile::setPermissions(path, QFile::ReadOwner);
         w = std::make_unique<TfrmMain>(
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
-        ASSERT_TRUE(changelog::Present(conn()));
+        ASSERT_EQ(changelog::Present(conn()), !readOnly);
+        // As the window's first showing reads them.
+        w->Browser().AllCategories = AllCategoriesOf(dm());
+        w->Browser().SelectAllCategories();
+        if (readOnly) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         other = std::make_unique<TDbConnection>();
         other->SetConnectionString("Data Source=" + path);
         other->Open();
@@ -291,42 +307,69 @@ TEST_F(Follow, SelectionAndCurrentRowFollowTheirRecords) {
     EXPECT_EQ(view->currentIndex().row(), model().rowCount() - 1);  // the highest rating now
 }
 
-// The record commands of this window go the same way: one changed rating moves
-// the row without a full refresh, and the list still equals one.
+// The record commands of this window go the same way: a changed rating, genre,
+// category or title moves the row to its sorted place without a full refresh,
+// the list still equals one, and selection and focus stay on the record.
 TEST_F(Follow, OwnCommandMovesTheRowInPlace) {
-    sortBy(imRating, true, false);
-    panel().RefreshList();
+    const struct {
+        const char* name;
+        int mode;
+        bool byInfo;
+        std::function<void()> run;
+    } cases[] = {
+        {"rating", imRating, true, [&] { w->Records().RatingClick(5); }},
+        {"genre", imGenre, true, [&] { w->Records().GenreClick(30); }},
+        {"category", imCategory, true, [&] { w->Records().CategoryClick(2, "Western"); }},
+        {"rename", imLocation, false,
+         [&] {
+             prompter.queryAnswers.push_back(QString("0 first"));
+             w->Records().RenameClick();
+         }},
+    };
     auto* view = qobject_cast<QTreeView*>(panel().ListView());
-    const int r = model().RowOfNumber(11);
-    view->selectionModel()->setCurrentIndex(
-        model().index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     int resets = 0;
     QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
-    w->Records().RatingClick(9);
-    EXPECT_EQ(resets, 0);
-    EXPECT_EQ(shown(), fresh());
-    EXPECT_EQ(view->currentIndex().row(), 0);
-    EXPECT_EQ(selectedNumbers(), (QList<qint64>{11}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sortBy(c.mode, c.byInfo, false);
+        panel().RefreshList();
+        const int r = model().RowOfNumber(11);
+        view->selectionModel()->setCurrentIndex(
+            model().index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        resets = 0;
+        c.run();
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(shown(), fresh());
+        EXPECT_EQ(model().Row(view->currentIndex().row()).Info.N, 11);
+        EXPECT_EQ(selectedNumbers(), (QList<qint64>{11}));
+    }
 }
 
 }  // namespace
 
 namespace {
 
-// A burst of thousands of changes is one full refresh, not thousands of row moves.
+// A burst of thousands of changes is one full refresh, not thousands of row moves;
+// past what the log is read for, too.
 TEST_F(Follow, ABurstOfChangesIsOneRefresh) {
-    panel().RefreshList();
     int resets = 0, inserts = 0;
     QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     QObject::connect(&model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
-    other->Execute(
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2500) "
-        "INSERT INTO MAIN_TABLE (NAME, CATEGORY) SELECT 'burst ' || i, '' FROM k");
-    panel().FollowCatalogue();
-    EXPECT_GT(resets, 0);
-    EXPECT_EQ(inserts, 0);
-    EXPECT_EQ(shown(), fresh());
-    EXPECT_GT(model().rowCount(), 2500);
+    for (const int burst : {2500, 10001}) {
+        SCOPED_TRACE(burst);
+        panel().RefreshList();
+        resets = inserts = 0;
+        const int before = model().rowCount();
+        other->Execute(QString("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                               "WHERE i < %1) INSERT INTO MAIN_TABLE (NAME, CATEGORY) "
+                               "SELECT 'burst ' || i, '' FROM k")
+                           .arg(burst));
+        panel().FollowCatalogue();
+        EXPECT_GT(resets, 0);
+        EXPECT_EQ(inserts, 0);
+        EXPECT_EQ(shown(), fresh());
+        EXPECT_EQ(model().rowCount(), before + burst);
+    }
 }
 
 }  // namespace
@@ -344,6 +387,208 @@ TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
     EXPECT_TRUE(w->Browser().Filter.CatList.contains("Western"));
     EXPECT_GE(model().RowOfNumber(7), 0);
     EXPECT_EQ(shown(), fresh());
+}
+
+}  // namespace
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The navigator's categories, as its menu offers them.
+QStringList navigatorCategories(TfrmMain& w) {
+    QMenu* menu = w.findChild<QToolButton*>("NavItem")->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    // "All categories", "<uncategorised>" and "Select categories..." frame them.
+    return out.mid(2, out.size() - 3);
+}
+
+// A category that lost its last record leaves the navigator row by row: its last
+// record changed or deleted, seen in the list or hidden by the filter, by another
+// program or by a command here. Another spelling of it keeps it.
+TEST_F(Follow, ACategoryLeftWithoutRecordsLeavesTheNavigator) {
+    // The rows carry "", "Drama", "Comedy" and "drama", one of each four.
+    const auto comedyRows = [this] {
+        auto* view = qobject_cast<QTreeView*>(panel().ListView());
+        view->clearSelection();
+        for (int r = 0; r < model().rowCount(); ++r)
+            if (model().Row(r).Info.Category == "Comedy")
+                view->selectionModel()->select(
+                    model().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    const struct {
+        const char* name;
+        QStringList shownCategories;  // empty: all
+        std::function<void()> change;
+        QStringList left;
+    } cases[] = {
+        {"changed by another program",
+         {},
+         [&] {
+             other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Drama' WHERE CATEGORY = 'Comedy'");
+         },
+         {"Drama"}},
+        {"deleted by another program",
+         {},
+         [&] { other->Execute("DELETE FROM MAIN_TABLE WHERE CATEGORY = 'Comedy'"); },
+         {"Drama"}},
+        {"hidden by the filter",
+         {"Drama"},
+         [&] { other->Execute("UPDATE MAIN_TABLE SET CATEGORY = '' WHERE CATEGORY = 'Comedy'"); },
+         {"Drama"}},
+        {"one spelling gone",
+         {},
+         [&] {
+             other->Execute("UPDATE MAIN_TABLE SET CATEGORY = 'Comedy' WHERE CATEGORY = 'Drama'");
+         },
+         {"Comedy", "drama"}},
+        {"set here",
+         {},
+         [&] {
+             // The one Comedy record the list hides (a phantom) goes first.
+             other->Execute("DELETE FROM MAIN_TABLE WHERE CATEGORY = 'Comedy' AND PHANTOM <> 0");
+             comedyRows();
+             w->Records().CategoryClick(1, QString());
+         },
+         {"Drama"}},
+    };
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->Execute("DELETE FROM MAIN_TABLE");
+        for (int i = 0; i < 40; ++i) other->Execute(insertOf(i));
+        TBrowserState& b = w->Browser();
+        b.AllCategories = AllCategoriesOf(dm());
+        ASSERT_EQ(b.AllCategories, QStringList({"Comedy", "Drama"}));
+        b.SelectAllCategories();
+        if (!c.shownCategories.isEmpty()) b.Filter.CatList = c.shownCategories;
+        panel().RefreshList();
+        resets = 0;
+        c.change();
+        panel().FollowCatalogue();
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(b.AllCategories.join('|').toStdString(), c.left.join('|').toStdString());
+        EXPECT_EQ(navigatorCategories(*w).join('|').toStdString(), c.left.join('|').toStdString());
+        QStringList chosen = b.Filter.CatList;
+        chosen.sort();
+        QStringList expected =
+            c.shownCategories.isEmpty() ? c.left + QStringList{QString()} : c.shownCategories;
+        expected.sort();
+        EXPECT_EQ(chosen.join('|').toStdString(), expected.join('|').toStdString());
+        EXPECT_TRUE(shown() == fresh());
+    }
+}
+
+// An import shown on the view of the last import (its own category, no tag) moves
+// only the import's rows: the old marks leave, the new record comes. From another
+// view the list switches to that view, a filter change, with one full refresh.
+TEST_F(Follow, AnImportOnTheLastImportViewFollowsRowByRow) {
+    const QString film = program.path("New film.avi");
+    ASSERT_TRUE(QFile::copy(PELLMORA_TEST_DIR "/ingest/media/clip_av.avi", film));
+    editor.onEdit = [](TMainDataModule&, const EditRecordsRequest&) { return true; };
+    const struct {
+        const char* name;
+        bool onLastImport;
+        bool fullRefresh;
+    } cases[] = {{"on the last import", true, false}, {"on all records", false, true}};
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBrowserState& b = w->Browser();
+        b.Filter = TFilterState();
+        b.SelectAllCategories();
+        if (c.onLastImport)
+            w->ShowLastImported();
+        else
+            panel().RefreshList();
+        const int before = model().rowCount();
+        ASSERT_GT(before, 1);
+        resets = 0;
+        prompter.fileAnswers = {film};
+        w->Records().ImportFileClick();
+        EXPECT_EQ(resets > 0, c.fullRefresh);
+        EXPECT_TRUE(b.Filter.OnlyLastImported);
+        EXPECT_EQ(b.Filter.CatList, QStringList({QString()}));
+        ASSERT_EQ(model().rowCount(), 1);
+        EXPECT_EQ(model().Row(0).Caption, "New film");
+        EXPECT_EQ(shown(), fresh());
+    }
+}
+
+// Log entries for records that are gone, never were, or that the list never
+// showed change nothing in the list and cost no full refresh.
+TEST_F(Follow, LogEntriesOfRecordsTheListDoesNotShowAreIgnored) {
+    w->Browser().Filter.CatList = {"Comedy"};
+    panel().RefreshList();
+    const QStringList before = shown();
+    ASSERT_FALSE(before.isEmpty());
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QAbstractItemModelTester tester(&model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    other->Execute(QString("INSERT INTO %1 (N, KIND) VALUES (9999, 2), (9998, 3), (9997, 1), "
+                           "(-5, 2)")
+                       .arg(changelog::kTable));
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 4 WHERE N = 2");  // a Drama record
+    other->Execute("DELETE FROM MAIN_TABLE WHERE N = 4");            // a drama one
+    panel().FollowCatalogue();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(shown().join('\n').toStdString(), before.join('\n').toStdString());
+    EXPECT_TRUE(shown() == fresh());
+}
+
+// Opened by a user who cannot write it, the catalogue gets no log: what another
+// program commits shows through a full refresh once the window notices it.
+struct ReadOnlyFollow : Follow {
+    void SetUp() override {
+        if (geteuid() == 0) GTEST_SKIP() << "run without root by ReadOnlyFollowCases";
+        readOnly = true;
+        Follow::SetUp();
+    }
+};
+
+TEST_F(ReadOnlyFollow, OthersCommitsShowThroughAFullRefresh) {
+    panel().RefreshList();
+    ASSERT_GT(model().rowCount(), 0);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    other->Execute(insertOf(41));
+    other->Execute("UPDATE MAIN_TABLE SET RATING = 4, NAME = 'aardvark' WHERE N = 3");
+    other->Execute("DELETE FROM MAIN_TABLE WHERE N = 5");
+    // The idle check notices the commit by itself.
+    ASSERT_TRUE(waitUntil([&] { return resets > 0; }));
+    EXPECT_FALSE(changelog::Present(conn()));
+    EXPECT_EQ(model().RowOfNumber(5), -1);
+    EXPECT_GE(model().RowOfNumber(41), 0);
+    EXPECT_EQ(shown(), fresh());
+}
+
+TEST(ReadOnlyFollowCases, InAChildWithoutRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "not root: the case runs directly";
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups",
+                 QCoreApplication::applicationFilePath(), "--gtest_filter=ReadOnlyFollow.*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }
 
 }  // namespace

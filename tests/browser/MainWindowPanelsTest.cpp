@@ -1,5 +1,6 @@
 // The main window's description and tag panels, and the tag menus of its list.
 #include "browser/MainWindowPanelsFixture.h"
+#include "support/FakeVolumes.h"
 
 using namespace pellmora;
 using pellmora::test::kClip;
@@ -109,6 +110,40 @@ TEST_F(Panels, PanelsShowTheSelectedRecordAsStoredAfterEachChange) {
     EXPECT_EQ(w->DataBase().Model()->RowOfNumber(clip.toLongLong()), -1);
     EXPECT_EQ(tree()->topLevelItemCount(), 0);
     EXPECT_TRUE(player.PendingFile().isEmpty());
+}
+
+// A move onto another volume ends long after its command: once the job has the
+// file whole at its new place, the selected record's description shows that place,
+// without a full refresh of the list.
+TEST_F(Panels, AMoveOntoAnotherVolumeShowsTheNewPlaceWhenItsJobEnds) {
+    const QString dest = program.path("other volume");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    app->volumes = test::fakeVolumes({{dest, "ext4"}});
+    const QString film = program.path("gone.avi");
+    ASSERT_TRUE(QFile::copy(kClip, film));
+    patch(path, {"UPDATE MAIN_TABLE SET HDD_FULLNAME = '" + film + "' WHERE NAME = 'gone'"});
+    open();
+    select({"gone"});
+    const auto has = [this](const QString& text) {
+        return !tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive).isEmpty();
+    };
+    ASSERT_TRUE(has(film));
+    int resets = 0;
+    QObject::connect(w->DataBase().Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    prompter.fileDialogAnswers = {{dest}};
+    QAction* move = child<QAction>("MoveFilesItem");
+    ASSERT_TRUE(move->isEnabled());
+    move->trigger();
+    const QString moved = dest + "/gone.avi";
+    ASSERT_TRUE(waitFor([&] {
+        return conn()
+                   .ScalarValue("SELECT HDD_FULLNAME FROM MAIN_TABLE WHERE NAME = 'gone'")
+                   .toString() == moved;
+    }));
+    EXPECT_TRUE(has(moved));
+    EXPECT_FALSE(has(film));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(w->DataBase().SelectedRecordNumber(), numberOf("gone"));
 }
 
 // Shown after the record was chosen, the Preview panel takes that record's file.

@@ -35,6 +35,33 @@
 
 namespace pellmora {
 
+namespace {
+
+// Those of the given category spellings that no record carries any more: each
+// is one look into the category index.
+QStringList GoneCategories(TMainDataModule& dm, QStringList names) {
+    names.removeAll(QString());
+    names.removeDuplicates();
+    QStringList gone;
+    constexpr qsizetype kPerQuery = 400;  // well within the engine's parameter limit
+    for (qsizetype from = 0; from < names.size(); from += kPerQuery) {
+        const QStringList part = names.mid(from, kPerQuery);
+        QStringList values;
+        QVariantList params;
+        for (const QString& n : part) values << "(?)", params << n;
+        TDbCursor c(dm.MainADOConnection,
+                    "WITH c(name) AS (VALUES " + values.join(',') +
+                        ") SELECT name FROM c WHERE NOT EXISTS (SELECT 1 "
+                        "FROM " +
+                        dm.MainRowsTable() + " WHERE CATEGORY = c.name)",
+                    params);
+        while (c.Next()) gone << c.Text(0);
+    }
+    return gone;
+}
+
+}  // namespace
+
 TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
                                const TIniConfig& config, Prompter& prompter, QWidget* parent)
     : QWidget(parent), browser_(browser), dm_(dm), config_(config), prompter_(prompter) {
@@ -385,6 +412,24 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
     }
     QSet<qint64> shown;
     for (const TListRow& r : rows) shown.insert(r.Info.N);
+    // A category may have lost its last record: one the touched rows showed, or any
+    // when a touched record was not in the list (its old category is unknown).
+    QStringList maybeEmptied;
+    bool unseen = false;
+    for (const qint64 n : numbers + removed) {
+        const int row = model_->RowOfNumber(n);
+        if (row < 0)
+            unseen = true;
+        else
+            maybeEmptied << model_->Row(row).Info.Category;
+    }
+    if (unseen) maybeEmptied = browser_.AllCategories;
+    bool emptied = false;
+    try {
+        emptied = !GoneCategories(dm_, maybeEmptied).isEmpty();
+    } catch (const EDbError& e) {
+        qCWarning(lcBrowser) << "The categories left without records cannot be read:" << e.text();
+    }
     // The changed records' categories, also of those the filter now hides.
     bool newCategory = false;
     if (!numbers.isEmpty()) {
@@ -403,8 +448,9 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
             qCWarning(lcBrowser) << "The changed records' categories cannot be read:" << e.text();
         }
     }
-    if (newCategory) {
-        // The navigator offers the new category; "All categories" stays all of them.
+    if (newCategory || emptied) {
+        // The navigator offers the new category and drops an emptied one; "All
+        // categories" stays all of them.
         const bool all = browser_.Filter.CatList.size() == browser_.AllCategories.size() + 1;
         browser_.AllCategories = AllCategoriesOf(dm_);
         if (all) browser_.SelectAllCategories();

@@ -169,6 +169,8 @@ void TfrmMain::CreateRecordCommands() {
     // else may write while it is open.
     records_->Commands.BeforeWrite = [this] { scans_->CommitPendingImports(); };
     records_->Commands.ShowFileOperations = [this] { FileOperationsWindow(); };
+    // A move onto another volume points its record at the new place when the job ends.
+    records_->Commands.RecordMoved = [this] { dataPanel_->FollowCatalogue(); };
     records_->Commands.QueueFileJob = [this](bool move, const QString& from, const QString& to) {
         TfrmFOList* list = FileOperationsWindow();
         move ? list->QueueMove(from, to) : list->QueueCopy(from, to);
@@ -542,8 +544,17 @@ void TfrmMain::SearchBtnClick() {
 }
 
 void TfrmMain::ShowLastImported() {
+    const TFilterState before = browser_.Filter;
+    const QStringList ticked = browser_.TickedTags;
     browser_.ShowLastImported(ctx_.config.ImportCategory);
-    dataPanel_->RefreshList();
+    // Already on the last import's view: only the import's records changed (the old
+    // marks cleared, the new records), and the list follows them row by row.
+    const bool sameView =
+        before.OnlyLastImported && before.CatList == browser_.Filter.CatList && ticked.isEmpty();
+    if (sameView)
+        dataPanel_->FollowCatalogue();
+    else
+        dataPanel_->RefreshList();
 }
 
 }  // namespace pellmora
