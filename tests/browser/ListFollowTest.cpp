@@ -23,6 +23,7 @@
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
@@ -393,16 +394,6 @@ TEST_F(Follow, ANewCategoryJoinsTheNavigator) {
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // The navigator's categories, as its menu offers them.
 QStringList navigatorCategories(TfrmMain& w) {
     QMenu* menu = w.findChild<QToolButton*>("NavItem")->menu();
@@ -571,7 +562,7 @@ TEST_F(ReadOnlyFollow, OthersCommitsShowThroughAFullRefresh) {
     other->Execute("UPDATE MAIN_TABLE SET RATING = 4, NAME = 'aardvark' WHERE N = 3");
     other->Execute("DELETE FROM MAIN_TABLE WHERE N = 5");
     // The idle check notices the commit by itself.
-    ASSERT_TRUE(waitUntil([&] { return resets > 0; }));
+    ASSERT_TRUE(test::WaitFor([&] { return resets > 0; }));
     EXPECT_FALSE(changelog::Present(conn()));
     EXPECT_EQ(model().RowOfNumber(5), -1);
     EXPECT_GE(model().RowOfNumber(41), 0);

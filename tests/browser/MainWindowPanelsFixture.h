@@ -25,6 +25,7 @@
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/ScriptedTagEditor.h"
+#include "support/WaitFor.h"
 
 namespace pellmora::test {
 
@@ -38,16 +39,6 @@ inline TMpvOptions panelPlayerOptions(bool gl) {
     o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
     if (gl) o.append(qMakePair(QByteArray("hwdec"), QByteArray("no")));
     return o;
-}
-
-inline bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // Set by the test program: true where a display draws GL.

@@ -5,7 +5,6 @@
 using namespace pellmora;
 using pellmora::test::kClip;
 using pellmora::test::Panels;
-using pellmora::test::waitFor;
 
 const bool pellmora::test::kPanelsOnDisplay = false;
 
@@ -135,7 +134,7 @@ TEST_F(Panels, AMoveOntoAnotherVolumeShowsTheNewPlaceWhenItsJobEnds) {
     ASSERT_TRUE(move->isEnabled());
     move->trigger();
     const QString moved = dest + "/gone.avi";
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(test::WaitFor([&] {
         return conn()
                    .ScalarValue("SELECT HDD_FULLNAME FROM MAIN_TABLE WHERE NAME = 'gone'")
                    .toString() == moved;
@@ -154,12 +153,12 @@ TEST_F(Panels, PreviewShownLaterLoadsTheCurrentRecord) {
     EXPECT_TRUE(player.PendingFile().isEmpty());
     previewDock()->show();
     EXPECT_EQ(player.PendingFile(), kClip);
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
     // Hidden and shown again: the file comes back.
     previewDock()->hide();
     ASSERT_EQ(player.GraphState(), gsNoMedia);
     previewDock()->show();
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
 }
 
 TEST_F(Panels, TagPanelFiltersTheListAndReloadsOnFullRefresh) {

@@ -8,7 +8,6 @@
 using namespace pellmora;
 using pellmora::test::kClip;
 using pellmora::test::Panels;
-using pellmora::test::waitFor;
 
 const bool pellmora::test::kPanelsOnDisplay = true;
 
@@ -30,16 +29,16 @@ TEST_F(Panels, PreviewPlaysTheSelectedClipOnlyWhileItsPanelShows) {
     select({"plain"});
     select({"clip"});
     EXPECT_EQ(player.PendingFile(), kClip);
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
     // The caption follows the player into the dock's title.
-    ASSERT_TRUE(waitFor([&] { return dock->windowTitle().startsWith("Preview ["); }))
+    ASSERT_TRUE(test::WaitFor([&] { return dock->windowTitle().startsWith("Preview ["); }))
         << dock->windowTitle().toStdString();
 
     // A record without a file on disk or network stops the preview.
     select({"plain"});
     EXPECT_EQ(player.GraphState(), gsNoMedia);
     select({"clip"});
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
 
     // Unselected: nothing waits and nothing plays.
     select({});
@@ -47,10 +46,10 @@ TEST_F(Panels, PreviewPlaysTheSelectedClipOnlyWhileItsPanelShows) {
     EXPECT_EQ(player.GraphState(), gsNoMedia);
 
     select({"clip"});
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
     dock->hide();
     EXPECT_EQ(player.GraphState(), gsNoMedia);
-    ASSERT_TRUE(waitFor([&] { return dock->windowTitle() == "Preview"; }));
+    ASSERT_TRUE(test::WaitFor([&] { return dock->windowTitle() == "Preview"; }));
 }
 
 // However the user shows the Preview panel, its picture gets a useful 16:9 area.
@@ -74,7 +73,7 @@ TEST_F(Panels, ShownPreviewPanelHasRoomForA16By9Picture) {
         ASSERT_FALSE(roomy());
         previewDock()->hide();
         show();
-        EXPECT_TRUE(waitFor(roomy, 5000)) << video->width() << "x" << video->height();
+        EXPECT_TRUE(test::WaitFor(roomy, 5000)) << video->width() << "x" << video->height();
     }
 }
 
@@ -86,13 +85,13 @@ TEST_F(Panels, PreviewCommandAndDoubleClickShowThePanelAndLoadAtOnce) {
     select({"clip"});
     child<QAction>("PopupPreviewItem")->trigger();
     EXPECT_TRUE(previewDock()->isVisible());
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
 
     previewDock()->hide();
     ASSERT_EQ(player.GraphState(), gsNoMedia);
     w->DataBase().DblClick();
     EXPECT_TRUE(previewDock()->isVisible());
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() != gsNoMedia; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() != gsNoMedia; }));
 
     // A record whose file is gone leaves the player empty.
     select({"gone"});
@@ -125,11 +124,11 @@ TEST_F(Panels, PlayerKeysWorkInTheWholeWindowAndPlayShowsAHiddenPanel) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(list(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(previewDock()->isVisible());
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() == gsRunning; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() == gsRunning; }));
     for (const auto& k : keys) EXPECT_TRUE(k.action->isEnabled()) << k.keys;
 
     QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitFor([&] { return player.GraphState() == gsPaused; }));
+    ASSERT_TRUE(test::WaitFor([&] { return player.GraphState() == gsPaused; }));
 }
 
 }  // namespace

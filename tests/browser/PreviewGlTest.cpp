@@ -23,22 +23,13 @@
 #include "browser/ui/VideoArea.h"
 #include "platform/AppPaths.h"
 #include "support/ScriptedPrompter.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 
 namespace {
 
 const QString kClip = PELLMORA_TEST_DIR "/ingest/media/clip_av.avi";
-
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 TMpvOptions glOptions() {
     TMpvOptions o = TPreviewPlayer::DefaultOptions();
@@ -65,7 +56,7 @@ struct PreviewGl : ::testing::Test {
         window->show();
         QObject::connect(player.get(), &TPreviewPlayer::endReached, player.get(),
                          [this] { ended = true; });
-        ASSERT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return view->VideoArea()->Rendering(); }));
     }
     void TearDown() override {
         window.reset();
@@ -79,7 +70,7 @@ struct PreviewGl : ::testing::Test {
     }
     bool framesGrow() {
         const qint64 before = view->VideoArea()->FramesDrawn();
-        return waitFor([&] { return view->VideoArea()->FramesDrawn() > before + 2; });
+        return test::WaitFor([&] { return view->VideoArea()->FramesDrawn() > before + 2; });
     }
 };
 
@@ -89,9 +80,9 @@ TEST_F(PreviewGl, PlaysAClipToItsEndInTheDockedView) {
                      [&](const QString& c) { captions << c; });
     player->SetRate(0.5);
     player->PreviewFile(kClip, 0, true);
-    EXPECT_TRUE(waitFor([&] { return view->ScreenSaver()->Held(); }));  // while it plays
-    ASSERT_TRUE(waitFor([&] { return ended; }));
-    EXPECT_TRUE(waitFor([&] { return !view->ScreenSaver()->Held(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return view->ScreenSaver()->Held(); }));  // while it plays
+    ASSERT_TRUE(test::WaitFor([&] { return ended; }));
+    EXPECT_TRUE(test::WaitFor([&] { return !view->ScreenSaver()->Held(); }));
     EXPECT_GT(view->VideoArea()->FramesDrawn(), 0);
     EXPECT_TRUE(view->PositionBar()->isVisible());
     EXPECT_GT(view->PositionBar()->maximum(), 0);
@@ -110,7 +101,7 @@ TEST_F(PreviewGl, KeepsPlayingWhenTheViewFloatsAndGoesFullScreen) {
     layout->addWidget(view);
     floating->resize(320, 240);
     floating->show();
-    ASSERT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return view->VideoArea()->Rendering(); }));
     EXPECT_TRUE(framesGrowFromStart());
 
     view->ToggleFullScreen();
@@ -133,7 +124,7 @@ TEST_F(PreviewGl, KeepsPlayingWhenTheViewFloatsAndGoesFullScreen) {
     player->SetRate(1);
     player->SetCurrentPosition(0);
     player->Play();
-    ASSERT_TRUE(waitFor([&] { return ended; }));
+    ASSERT_TRUE(test::WaitFor([&] { return ended; }));
     layout->removeWidget(view);
     view->setParent(window.get());
 }
@@ -152,7 +143,7 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     EXPECT_TRUE(prompter.fileDialogs[0].filter.endsWith(";;All files (*.*) (*)"));
     EXPECT_TRUE(showAsked);
     EXPECT_EQ(player->GraphState(), gsStopped);
-    ASSERT_TRUE(waitFor([&] { return view->PositionBar()->maximum() > 0; }));
+    ASSERT_TRUE(test::WaitFor([&] { return view->PositionBar()->maximum() > 0; }));
 
     // Releasing a key on the bar seeks to where it stands.
     QSlider* bar = view->PositionBar();
@@ -161,7 +152,7 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
     QApplication::sendEvent(bar, &release);
     const qint64 half = player->StopPosition() / 2;
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(test::WaitFor([&] {
         return std::abs(player->CurrentPosition() - half) < kUnitsPerSecond / 5;
     })) << player->CurrentPosition()
         << " " << half;
@@ -172,7 +163,7 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     QApplication::sendEvent(bar, &right);
     EXPECT_EQ(bar->value(), before + 1);
     const qint64 step = player->StopPosition() * (before + 1) / bar->maximum();
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(test::WaitFor([&] {
         return std::abs(player->CurrentPosition() - step) < kUnitsPerSecond / 20;
     })) << player->CurrentPosition()
         << " " << step;
@@ -196,22 +187,22 @@ TEST(PreviewGlDock, PlaysInADockedAndAFloatingPanel) {
     QObject::connect(view, &TPreviewView::captionChanged, dock, &QDockWidget::setWindowTitle);
     window.resize(800, 600);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return view->VideoArea()->Rendering(); }));
     auto framesGrow = [&] {
         player.SetCurrentPosition(0);
         player.Play();
         const qint64 before = view->VideoArea()->FramesDrawn();
-        return waitFor([&] { return view->VideoArea()->FramesDrawn() > before + 2; });
+        return test::WaitFor([&] { return view->VideoArea()->FramesDrawn() > before + 2; });
     };
     player.SetRate(0.5);
     player.PreviewFile(kClip, 0, true);
     EXPECT_TRUE(framesGrow());
-    EXPECT_TRUE(waitFor([&] { return dock->windowTitle().startsWith("Preview [00:0"); }));
+    EXPECT_TRUE(test::WaitFor([&] { return dock->windowTitle().startsWith("Preview [00:0"); }));
     dock->setFloating(true);
-    EXPECT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return view->VideoArea()->Rendering(); }));
     EXPECT_TRUE(framesGrow());
     dock->setFloating(false);
-    EXPECT_TRUE(waitFor([&] { return view->VideoArea()->Rendering(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return view->VideoArea()->Rendering(); }));
     EXPECT_TRUE(framesGrow());
 }
 

@@ -21,22 +21,13 @@
 #include "browser/PreviewSelection.h"
 #include "support/CatalogueFixture.h"
 #include "support/Fixtures.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 
 namespace {
 
 const QString kClip = PELLMORA_TEST_DIR "/ingest/media/clip_av.avi";
-
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 TMpvOptions nullOutputs() {
     TMpvOptions o = TPreviewPlayer::DefaultOptions();
@@ -94,7 +85,7 @@ struct Player : ::testing::Test {
         return p;
     }
     bool positionPast(qint64 units) {
-        return waitFor([&] { return player->CurrentPosition() > units; });
+        return test::WaitFor([&] { return player->CurrentPosition() > units; });
     }
 };
 
@@ -106,10 +97,10 @@ TEST_F(Player, OnlyTheLastOfQuickSelectionsLoads) {
     EXPECT_EQ(player->GraphState(), gsNoMedia);
     player->PreviewFile(c, 30, true);
     EXPECT_EQ(player->PendingFile(), c);
-    ASSERT_TRUE(waitFor([&] { return !player->Hint().isEmpty(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return !player->Hint().isEmpty(); }));
     EXPECT_EQ(hints, QStringList({c}));
     EXPECT_TRUE(player->PositionBarVisible());
-    EXPECT_TRUE(waitFor([&] { return player->GraphState() == gsRunning; }));
+    EXPECT_TRUE(test::WaitFor([&] { return player->GraphState() == gsRunning; }));
 }
 
 TEST_F(Player, MissingFileClearsThePlayer) {
@@ -127,7 +118,7 @@ TEST_F(Player, PlaysPausesStopsSeeksAndEnds) {
     player->PreviewFile(kClip, 0, false);
     EXPECT_EQ(player->Hint(), kClip);
     EXPECT_EQ(player->GraphState(), gsStopped);  // loaded, not run
-    ASSERT_TRUE(waitFor([&] { return player->CanSeek(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return player->CanSeek(); }));
     EXPECT_GT(player->StopPosition(), 0);
     EXPECT_TRUE(player->Caption("Preview").startsWith("Preview [00:00/00:0"));
 
@@ -149,7 +140,7 @@ TEST_F(Player, PlaysPausesStopsSeeksAndEnds) {
     ASSERT_TRUE(positionPast(player->StopPosition() / 2 - sec / 10));
     player->Stop();
     EXPECT_EQ(player->GraphState(), gsStopped);
-    EXPECT_TRUE(waitFor([&] { return player->CurrentPosition() < sec / 10; }));
+    EXPECT_TRUE(test::WaitFor([&] { return player->CurrentPosition() < sec / 10; }));
     player->Play();
     EXPECT_EQ(player->GraphState(), gsRunning);
 
@@ -157,7 +148,7 @@ TEST_F(Player, PlaysPausesStopsSeeksAndEnds) {
     QObject::connect(player.get(), &TPreviewPlayer::endReached, player.get(),
                      [&] { ended = true; });
     player->SeekFromBar(9, 10);
-    ASSERT_TRUE(waitFor([&] { return ended; }));
+    ASSERT_TRUE(test::WaitFor([&] { return ended; }));
     EXPECT_TRUE(player->EndReached());
     EXPECT_NE(player->GraphState(), gsNoMedia);  // the file stays loaded at its end
 
@@ -188,7 +179,7 @@ TEST_F(Player, UndecodableFileLeavesTheBarAndSeeksNothing) {
     QObject::connect(player.get(), &TPreviewPlayer::loadFailed, player.get(),
                      [&] { failed = true; });
     player->PreviewFile(bad, 0, true);
-    ASSERT_TRUE(waitFor([&] { return failed; }));
+    ASSERT_TRUE(test::WaitFor([&] { return failed; }));
     EXPECT_EQ(player->GraphState(), gsNoMedia);
     EXPECT_TRUE(player->PositionBarVisible());
     EXPECT_EQ(player->StopPosition(), 0);
@@ -198,7 +189,7 @@ TEST_F(Player, UndecodableFileLeavesTheBarAndSeeksNothing) {
     EXPECT_EQ(player->GraphState(), gsNoMedia);
     // The next file plays as usual.
     player->PreviewFile(kClip, 0, true);
-    EXPECT_TRUE(waitFor([&] { return player->CanSeek(); }));
+    EXPECT_TRUE(test::WaitFor([&] { return player->CanSeek(); }));
     EXPECT_EQ(player->GraphState(), gsRunning);
 }
 
@@ -341,7 +332,7 @@ TEST_F(Player, AFileThatRefersToOthersOrToTheNetworkIsNotPlayable) {
         const auto failure = QObject::connect(player.get(), &TPreviewPlayer::loadFailed,
                                               player.get(), [&] { failed = true; });
         player->PreviewFile(path, 0, true);
-        EXPECT_TRUE(waitFor(
+        EXPECT_TRUE(test::WaitFor(
             [&] {
                 server.serve();
                 return failed;

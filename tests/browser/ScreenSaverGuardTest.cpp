@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "browser/ui/ScreenSaverGuard.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 
@@ -29,16 +30,6 @@ public Q_SLOTS:
     void UnInhibit(uint cookie) { released << cookie; }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 TEST(ScreenSaverGuard, HoldsAndReleasesThroughTheService) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected()) << "run under dbus-run-session";
@@ -50,25 +41,25 @@ TEST(ScreenSaverGuard, HoldsAndReleasesThroughTheService) {
     TScreenSaverGuard guard;
     guard.SetHeld(true);
     guard.SetHeld(true);  // held once only
-    ASSERT_TRUE(waitFor([&] { return guard.Holding(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return guard.Holding(); }));
     EXPECT_EQ(service.inhibited.size(), 1);
     guard.SetHeld(false);
-    ASSERT_TRUE(waitFor([&] { return service.released.size() == 1; }));
+    ASSERT_TRUE(test::WaitFor([&] { return service.released.size() == 1; }));
     EXPECT_EQ(service.released[0], service.inhibited[0]);
 
     // Let go before the service answered: released once the answer comes.
     guard.SetHeld(true);
     guard.SetHeld(false);
-    ASSERT_TRUE(waitFor([&] { return service.released.size() == 2; }));
+    ASSERT_TRUE(test::WaitFor([&] { return service.released.size() == 2; }));
     EXPECT_EQ(service.released[1], service.inhibited[1]);
 
     // Held when it goes: released on the way out.
     {
         TScreenSaverGuard last;
         last.SetHeld(true);
-        ASSERT_TRUE(waitFor([&] { return last.Holding(); }));
+        ASSERT_TRUE(test::WaitFor([&] { return last.Holding(); }));
     }
-    EXPECT_TRUE(waitFor([&] { return service.released.size() == 3; }));
+    EXPECT_TRUE(test::WaitFor([&] { return service.released.size() == 3; }));
     bus.unregisterService("org.freedesktop.ScreenSaver");
 }
 
