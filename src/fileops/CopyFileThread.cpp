@@ -165,6 +165,10 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
 
     const qint64 block = CopyBlockSize(sourceSize);
     std::unique_ptr<char[]> buffer(new char[block]);
+    // The kernel copies from file to file where it can, without the trip through our
+    // buffer (and a file system may share or copy on the server); what it refuses
+    // goes through the buffer.
+    bool inKernel = true;
     QElapsedTimer sample;
     sample.start();
     qint64 sinceSample = 0;
@@ -173,9 +177,22 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
         holdWhileSuspended();
         if (terminated_) break;
         count = std::max<qint64>(0, std::min(block, sourceSize - pos));
+        qint64 done = 0;
+        if (inKernel) {
+            while (done < count) {
+                const ssize_t c = ::copy_file_range(in.fd, nullptr, out, nullptr,
+                                                    static_cast<size_t>(count - done), 0);
+                if (c < 0 && errno == EINTR) continue;
+                if (c <= 0) break;
+                done += c;
+            }
+            // Refused, failed or short: the buffer goes on from here and names the error.
+            if (done < count) inKernel = false;
+        }
+        const qint64 rest = count - done;
         qint64 got = 0;
-        while (got < count) {
-            const ssize_t r = ::read(in.fd, buffer.get() + got, count - got);
+        while (got < rest) {
+            const ssize_t r = ::read(in.fd, buffer.get() + got, rest - got);
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return fail("Read error on \"" + Source + "\". " + systemError(errno));
             if (r == 0)
@@ -183,8 +200,8 @@ bool TSimpleCopyFileThread::copy(qint64 sourceSize, Mode mode, bool& deleteDesti
                             "\". The file became shorter while it was copied.");
             got += r;
         }
-        for (qint64 put = 0; put < count;) {
-            const ssize_t w = ::write(out, buffer.get() + put, count - put);
+        for (qint64 put = 0; put < rest;) {
+            const ssize_t w = ::write(out, buffer.get() + put, rest - put);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) return fail("Write error on \"" + Destination + "\". " + systemError(errno));
             put += w;
