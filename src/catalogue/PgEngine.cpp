@@ -1,0 +1,436 @@
+#include "catalogue/PgEngine.h"
+
+#include <libpq-fe.h>
+
+#include "catalogue/DbEngine.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+const char* const TPgBackend::kRowKey = "PM_ROW";
+
+namespace {
+
+// Type numbers of the server's built-in types.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+// Held while an empty database is set up, so that two clients never both do it.
+constexpr qint64 kSetupLock = 0x506d4361;  // "PmCa"
+
+bool sameKey(const QString& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString trimmedMessage(const char* text) { return QString::fromUtf8(text).trimmed(); }
+
+QVariant fieldValue(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return QVariant();
+    const char* text = PQgetvalue(r, row, col);
+    const int length = PQgetlength(r, row, col);
+    switch (PQftype(r, col)) {
+        case kBool:
+            return QVariant(qlonglong(text[0] == 't' ? 1 : 0));
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return QVariant(QByteArray::fromRawData(text, length).toLongLong());
+        case kFloat4:
+        case kFloat8:
+            return QVariant(QByteArray::fromRawData(text, length).toDouble());
+        case kNumeric: {
+            const QByteArray n = QByteArray::fromRawData(text, length);
+            bool whole = false;
+            const qlonglong v = n.toLongLong(&whole);
+            return whole ? QVariant(v) : QVariant(n.toDouble());
+        }
+        case kBytea: {
+            size_t size = 0;
+            unsigned char* bytes =
+                PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+            QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+            PQfreemem(bytes);
+            return QVariant(out);
+        }
+        default:
+            return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+// Parameters as the server takes them: text, except bytes, which go as they are.
+struct BoundParams {
+    std::vector<QByteArray> data;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    explicit BoundParams(const QVariantList& params) {
+        data.reserve(params.size());
+        for (const QVariant& v : params) {
+            int format = 0;
+            if (v.isNull()) {
+                data.emplace_back();
+            } else if (v.typeId() == QMetaType::Bool) {
+                data.push_back(v.toBool() ? "1" : "0");
+            } else if (v.typeId() == QMetaType::QByteArray) {
+                data.push_back(v.toByteArray());
+                format = 1;
+            } else if (v.typeId() == QMetaType::Double) {
+                data.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+            } else if (v.typeId() == QMetaType::QDateTime) {
+                data.push_back(v.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8());
+            } else {
+                data.push_back(v.toString().toUtf8());
+            }
+            formats.push_back(format);
+            lengths.push_back(static_cast<int>(data.back().size()));
+        }
+        for (size_t i = 0; i < data.size(); ++i)
+            values.push_back(params[static_cast<qsizetype>(i)].isNull() ? nullptr
+                                                                        : data[i].constData());
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
+QString upperNames(const PGresult* r, int col) {
+    return QString::fromUtf8(PQfname(r, col)).toUpper();
+}
+
+}  // namespace
+
+bool IsPgProvider(const QList<QPair<QString, QString>>& items) {
+    for (const auto& it : items)
+        if (sameKey(it.first, "Provider")) return sameKey(it.second.trimmed(), "PostgreSQL");
+    return false;
+}
+
+// ---------------------------------------------------------------- dialect
+
+QString TranslateToPg(const QString& sql, int* parameterCount) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int params = 0;
+    for (int i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            const int end = sql.indexOf('\'', i + 1);
+            const int stop = end < 0 ? static_cast<int>(sql.size()) : end + 1;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (c == '"' || c == '[' || c == '`') {
+            const QChar close = c == '[' ? QChar(']') : c;
+            const int end = sql.indexOf(close, i + 1);
+            const int stop = end < 0 ? static_cast<int>(sql.size()) : end;
+            QString name = sql.mid(i + 1, stop - i - 1).toLower();
+            name.replace('"', "\"\"");
+            out += '"' + name + '"';
+            i = stop + 1;
+            continue;
+        }
+        if (c == '?') {
+            out += '$' + QString::number(++params);
+            ++i;
+            continue;
+        }
+        if (c.isLetter() || c == '_') {
+            int j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
+            const QStringView word = QStringView(sql).mid(i, j - i);
+            if (word.compare(u"True", Qt::CaseInsensitive) == 0)
+                out += '1';
+            else if (word.compare(u"False", Qt::CaseInsensitive) == 0)
+                out += '0';
+            else if (word.compare(u"LIKE", Qt::CaseInsensitive) == 0)
+                out += "ILIKE";
+            else if (word.compare(u"USER", Qt::CaseInsensitive) == 0)
+                out += "\"user\"";  // a column of the catalogue, a keyword of the server
+            else
+                out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    if (parameterCount) *parameterCount = params;
+    return out;
+}
+
+// ---------------------------------------------------------------- connection
+
+TPgBackend::TPgBackend(const QList<QPair<QString, QString>>& items, int lockTimeoutMs) {
+    // The connection string's items by libpq's names; the rest is ours or ignored.
+    QList<QPair<QByteArray, QByteArray>> params;
+    const auto put = [&](const char* key, const QString& value) {
+        for (auto& p : params)
+            if (p.first == key) {
+                p.second = value.toUtf8();
+                return;
+            }
+        params.append({key, value.toUtf8()});
+    };
+    put("sslmode", "prefer");
+    put("connect_timeout", "10");
+    put("application_name", "Pellmora");
+    QString host = "localhost", port = "5432", database;
+    for (const auto& [key, value] : items) {
+        if (sameKey(key, "Host") || sameKey(key, "Server") || sameKey(key, "Data Source")) {
+            put("host", value);
+            host = value;
+        } else if (sameKey(key, "Port")) {
+            put("port", value);
+            port = value;
+        } else if (sameKey(key, "Database") || sameKey(key, "Initial Catalog")) {
+            put("dbname", value);
+            database = value;
+        } else if (sameKey(key, "User ID") || sameKey(key, "User") || sameKey(key, "Username")) {
+            put("user", value);
+        } else if (sameKey(key, "Password") || sameKey(key, TDbConnection::kPassword)) {
+            if (!value.isEmpty()) put("password", value);
+        } else if (sameKey(key, "SSL Mode") || sameKey(key, "sslmode")) {
+            put("sslmode", value);
+        } else if (sameKey(key, "Service")) {
+            put("service", value);
+        } else if (sameKey(key, "Connect Timeout") || sameKey(key, "Timeout")) {
+            put("connect_timeout", value);
+        }
+    }
+    // A lock held by another client waits as long as the file engine's busy timeout.
+    put("options", QString("-c lock_timeout=%1").arg(qMax(0, lockTimeoutMs)));
+    describe_ = host + ":" + port + "/" + database;
+    std::vector<const char*> keys, values;
+    for (const auto& p : params) {
+        keys.push_back(p.first.constData());
+        values.push_back(p.second.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString why = trimmedMessage(PQerrorMessage(conn_));
+        const bool needsPassword = PQconnectionNeedsPassword(conn_) != 0;
+        PQfinish(conn_);
+        conn_ = nullptr;
+        if (needsPassword) throw EDbError("Not a valid password.", kDbAuthFailed);
+        throw EDbError(
+            QString("Cannot connect to the catalogue server %1: %2").arg(describe_, why));
+    }
+    PQclear(PQexec(conn_, "SET client_encoding = 'UTF8'"));
+}
+
+TPgBackend::~TPgBackend() {
+    if (conn_) PQfinish(conn_);
+}
+
+QString TPgBackend::Describe() const { return describe_; }
+
+QString TPgBackend::ServerVersion() const {
+    const int v = PQserverVersion(conn_);
+    return QString("%1.%2").arg(v / 10000).arg(v % 10000);
+}
+
+void TPgBackend::reconnectIfLost() {
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    // Reconnect on the next command; what the lost session had prepared is gone.
+    prepared_.clear();
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw EDbError(QString("The catalogue server %1 cannot be reached: %2")
+                           .arg(describe_, trimmedMessage(PQerrorMessage(conn_))));
+}
+
+void TPgBackend::fail(PGresult* r, const QString& context) {
+    QString why = trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+    if (why.isEmpty()) why = trimmedMessage(PQerrorMessage(conn_));
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString code = state ? QString::fromLatin1(state) : QString();
+    PQclear(r);
+    // Lock wait over, deadlock, serialization: another client holds what we need.
+    const bool busy = code == "55P03" || code == "40P01" || code == "40001";
+    if (PQstatus(conn_) != CONNECTION_OK)
+        why = QString("The connection to the catalogue server %1 was lost: %2").arg(describe_, why);
+    throw EDbError(context.isEmpty() ? why : context + ": " + why, busy ? kDbBusy : 0);
+}
+
+PGresult* TPgBackend::exec(const QString& sql, const QVariantList& params, bool prepared) {
+    reconnectIfLost();
+    BoundParams bound(params);
+    PGresult* r = nullptr;
+    if (prepared) {
+        auto it = prepared_.constFind(sql);
+        if (it == prepared_.constEnd()) {
+            const QString name = QString("pm_s%1").arg(prepared_.size() + 1);
+            int count = 0;
+            const QByteArray text = TranslateToPg(sql, &count).toUtf8();
+            PGresult* p =
+                PQprepare(conn_, name.toUtf8().constData(), text.constData(), count, nullptr);
+            if (PQresultStatus(p) != PGRES_COMMAND_OK) fail(p, QString());
+            PQclear(p);
+            it = prepared_.insert(sql, name);
+        }
+        r = PQexecPrepared(conn_, it->toUtf8().constData(), bound.count(), bound.values.data(),
+                           bound.lengths.data(), bound.formats.data(), 0);
+    } else {
+        const QByteArray text = TranslateToPg(sql).toUtf8();
+        r = PQexecParams(conn_, text.constData(), bound.count(), nullptr, bound.values.data(),
+                         bound.lengths.data(), bound.formats.data(), 0);
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, QString());
+    return r;
+}
+
+PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prepared) {
+    PGresult* r = exec(sql, params, prepared);
+    PgRows out;
+    const int cols = PQnfields(r), rows = PQntuples(r);
+    for (int c = 0; c < cols; ++c) out.columns << upperNames(r, c);
+    out.rows.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        QVector<QVariant> row(cols);
+        for (int c = 0; c < cols; ++c) row[c] = fieldValue(r, i, c);
+        out.rows.append(std::move(row));
+    }
+    out.changed = QByteArray(PQcmdTuples(r)).toLongLong();
+    PQclear(r);
+    return out;
+}
+
+void TPgBackend::RunScript(const QString& sql) {
+    reconnectIfLost();
+    PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, QString());
+    PQclear(r);
+}
+
+bool TPgBackend::InTransaction() const {
+    return PQtransactionStatus(conn_) != PQTRANS_IDLE &&
+           PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
+}
+
+void TPgBackend::Rollback() {
+    if (InTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+void TPgBackend::Columns(const QString& table, QStringList& names, QStringList* defaults,
+                         QString* key) {
+    const PgRows cols =
+        Run("SELECT column_name, column_default FROM information_schema.columns "
+            "WHERE table_schema = current_schema() AND table_name = lower(?) "
+            "ORDER BY ordinal_position",
+            {table}, true);
+    for (const auto& row : cols.rows) {
+        const QString name = row[0].toString().toUpper();
+        if (name == kRowKey) continue;
+        names << name;
+        if (defaults) *defaults << row[1].toString();
+    }
+    if (key) {
+        const PgRows k =
+            Run("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND "
+                "i.indrelid = to_regclass(quote_ident(lower(?)))",
+                {table}, true);
+        *key = k.rows.size() == 1 ? k.rows[0][0].toString().toUpper() : QString();
+    }
+}
+
+// ---------------------------------------------------------------- set-up
+
+QString FileSchemaText();
+QString FileSchemaRows();
+
+void TPgBackend::EnsureCatalogue() {
+    const auto tables = [this] {
+        QStringList names;
+        for (const auto& row : Run("SELECT table_name FROM information_schema.tables "
+                                   "WHERE table_schema = current_schema()")
+                                   .rows)
+            names << row[0].toString().toUpper();
+        return names;
+    };
+    if (tables().contains("MAIN_TABLE")) return;
+    // Two clients at an empty database: one sets it up, the other waits and finds it done.
+    RunScript("BEGIN");
+    try {
+        Run("SELECT pg_advisory_xact_lock(?)", {kSetupLock});
+        const QStringList found = tables();
+        if (found.contains("MAIN_TABLE")) {
+            RunScript("COMMIT");
+            return;
+        }
+        if (!found.isEmpty())
+            throw EDbError(
+                QString("The database %1 holds other tables (%2) and is not a catalogue. "
+                        "Choose an empty database or one that holds a catalogue.")
+                    .arg(describe_, found.mid(0, 5).join(", ")));
+        RunScript(PgSchemaFrom(FileSchemaText()));
+        RunScript(FileSchemaRows());
+        RunScript("COMMIT");
+        qCInfo(lcCatalogue) << "Set up a new catalogue on the server" << describe_;
+    } catch (const EDbError&) {
+        Rollback();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- cursor
+
+TPgBackend::Cursor::Cursor(TPgBackend& pg, const QString& sql, const QVariantList& params)
+    : pg_(pg), name_(QString("pm_c%1").arg(++pg.cursors_)) {
+    // WITH HOLD: the cursor outlives the statement's own transaction.
+    PQclear(pg_.exec("DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + sql, params, false));
+    open_ = true;
+}
+
+TPgBackend::Cursor::~Cursor() {
+    if (batch_) PQclear(batch_);
+    close();
+}
+
+void TPgBackend::Cursor::close() {
+    if (!open_) return;
+    open_ = false;
+    if (PQstatus(pg_.conn_) == CONNECTION_OK)
+        PQclear(PQexec(pg_.conn_, ("CLOSE " + name_).toUtf8().constData()));
+}
+
+bool TPgBackend::Cursor::fetch() {
+    if (batch_) PQclear(batch_);
+    batch_ = nullptr;
+    if (last_ || !open_) return false;
+    constexpr int kBatch = 2000;
+    batch_ = pg_.exec(QString("FETCH FORWARD %1 FROM %2").arg(kBatch).arg(name_), {}, false);
+    rows_ = PQntuples(batch_);
+    row_ = 0;
+    if (columns_.isEmpty())
+        for (int c = 0; c < PQnfields(batch_); ++c) columns_ << upperNames(batch_, c);
+    if (rows_ < kBatch) last_ = true;
+    return rows_ > 0;
+}
+
+bool TPgBackend::Cursor::Next() {
+    if (batch_ && row_ + 1 < rows_) {
+        ++row_;
+        return true;
+    }
+    if (fetch()) return true;
+    close();
+    return false;
+}
+
+bool TPgBackend::Cursor::IsNull(int i) const { return !batch_ || PQgetisnull(batch_, row_, i); }
+
+std::string_view TPgBackend::Cursor::Utf8(int i) const {
+    if (IsNull(i)) return {};
+    return std::string_view(PQgetvalue(batch_, row_, i),
+                            static_cast<size_t>(PQgetlength(batch_, row_, i)));
+}
+
+QVariant TPgBackend::Cursor::Value(int i) const {
+    return batch_ ? fieldValue(batch_, row_, i) : QVariant();
+}
+
+}  // namespace pellmora

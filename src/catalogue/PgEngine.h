@@ -1,0 +1,106 @@
+#pragma once
+
+// The server engine behind TDbConnection when its Provider is PostgreSQL; not part
+// of the engine's interface. Statements are written as for the file engine ("?"
+// parameters, True/False, LIKE, names in any letter case); Translate turns them
+// into the server's dialect, and every value goes to the server bound.
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+struct pg_conn;
+struct pg_result;
+
+namespace pellmora {
+
+// A statement's whole result.
+struct PgRows {
+    QStringList columns;  // upper case, as the catalogue's schema names them
+    QVector<QVector<QVariant>> rows;
+    qint64 changed = 0;  // rows an INSERT, UPDATE or DELETE touched
+};
+
+class TPgBackend {
+public:
+    // Connects; throws EDbError (kDbAuthFailed when the server wants a password).
+    TPgBackend(const QList<QPair<QString, QString>>& items, int lockTimeoutMs);
+    ~TPgBackend();
+    TPgBackend(const TPgBackend&) = delete;
+    TPgBackend& operator=(const TPgBackend&) = delete;
+
+    // Sets an empty database up as a catalogue, or checks that it is one.
+    void EnsureCatalogue();
+
+    // prepared: kept by the connection for statements run many times.
+    PgRows Run(const QString& sql, const QVariantList& params = {}, bool prepared = false);
+    // Runs a script of several statements without parameters.
+    void RunScript(const QString& sql);
+    bool InTransaction() const;
+    void Rollback();
+
+    // A table's columns (upper case; the hidden row key left out), their default
+    // expressions and its key column; names empty when there is no such table.
+    void Columns(const QString& table, QStringList& names, QStringList* defaults, QString* key);
+    QString Describe() const;  // "host:port/database" for messages
+    QString ServerVersion() const;
+
+    // Rows read from a server cursor in batches, so that a long walk holds a
+    // batch in memory and the connection stays free for other statements.
+    class Cursor {
+    public:
+        Cursor(TPgBackend& pg, const QString& sql, const QVariantList& params);
+        ~Cursor();
+        bool Next();
+        int ColumnCount() const { return columns_.size(); }
+        QString ColumnName(int i) const { return columns_.value(i); }
+        bool IsNull(int i) const;
+        std::string_view Utf8(int i) const;
+        QVariant Value(int i) const;
+
+    private:
+        bool fetch();
+        void close();
+        TPgBackend& pg_;
+        QString name_;
+        pg_result* batch_ = nullptr;
+        int row_ = -1;
+        int rows_ = 0;
+        bool open_ = false;
+        bool last_ = false;
+        QStringList columns_;
+    };
+
+    // The name of the hidden key of tables that have no key of their own.
+    static const char* const kRowKey;
+
+private:
+    friend class Cursor;
+    pg_result* exec(const QString& sql, const QVariantList& params, bool prepared);
+    [[noreturn]] void fail(pg_result* r, const QString& context);
+    void reconnectIfLost();
+
+    pg_conn* conn_ = nullptr;
+    QHash<QString, QString> prepared_;  // text → statement name
+    int cursors_ = 0;
+    QString describe_;
+};
+
+// The file engine's statement in the server's dialect: "?" as $1..$n, True/False
+// as 1/0, LIKE as ILIKE (the file engine's LIKE ignores case), quoted names in
+// lower case (the schema's names are folded).
+QString TranslateToPg(const QString& sql, int* parameterCount = nullptr);
+
+// The catalogue schema (the file engine's) as the server's statements.
+QString PgSchemaFrom(const QString& fileSchema);
+
+// True when a connection string names the server engine (Provider=PostgreSQL).
+bool IsPgProvider(const QList<QPair<QString, QString>>& items);
+
+}  // namespace pellmora

@@ -1,0 +1,155 @@
+// The catalogue on a database server: what only a server has to do.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "catalogue/DataUnit.h"
+#include "support/EngineFixture.h"
+
+using namespace pellmora;
+using pellmora::test::Engine;
+using pellmora::test::EngineFixture;
+using pellmora::test::PgTestServer;
+
+namespace {
+
+struct ServerEngine : EngineFixture {
+    void SetUp() override {
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+    }
+    PgTestServer& pg() { return *PgTestServer::Instance(); }
+};
+
+TEST_P(ServerEngine, AnEmptyDatabaseBecomesACatalogueOnceWhenTwoClientsStartAtOnce) {
+    // Both open the empty database at the same moment; one sets it up, the other waits.
+    QString errors[2];
+    std::thread clients[2];
+    for (int i = 0; i < 2; ++i)
+        clients[i] = std::thread([&, i] {
+            try {
+                TDbConnection c;
+                c.SetConnectionString(connStr);
+                c.Open();
+                c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES (?)",
+                          {QString("client %1").arg(i)});
+            } catch (const EDbError& e) {
+                errors[i] = e.text();
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(errors[0].toStdString(), "");
+    EXPECT_EQ(errors[1].toStdString(), "");
+
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_EQ(dm().ReadCatalogueVersion(), kCatalogueVersion);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 2);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM VERSION_TABLE").toInt(), 1);
+    EXPECT_EQ(conn().ScalarValue("SELECT GENRE_STR FROM GENRE_TABLE WHERE N_GENRE = 24"),
+              QVariant("Science Fiction"));
+    // The same tables and columns as a catalogue file.
+    TDbConnection file;
+    file.SetConnectionString(newCatalogueOf(Engine::File, "Columns.pmc"));
+    file.Open();
+    for (const char* table : {"MAIN_TABLE", "GENRE_TABLE", "CD_TYPE_TABLE", "TAGS_TABLE",
+                              "ALIAS_TABLE", "VERSION_TABLE"}) {
+        TDbTable onFile(file, table, true), onServer(conn(), table, true);
+        onFile.Open();
+        onServer.Open();
+        EXPECT_EQ(onServer.FieldNames(), onFile.FieldNames()) << table;
+    }
+}
+
+TEST_P(ServerEngine, ADatabaseWithOtherTablesIsRefusedAndLeftAlone) {
+    const QString db = pg().CreateDatabase();
+    ASSERT_TRUE(pg().Admin(db, "CREATE TABLE invoices (id int)"));
+    TDbConnection c;
+    c.SetConnectionString(pg().ConnectionString(db));
+    try {
+        c.Open();
+        FAIL() << "opened a database that is not a catalogue";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().contains("holds other tables (INVOICES)")) << e.text().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+    // Nothing of a catalogue was left in it.
+    QString why;
+    EXPECT_FALSE(pg().Admin(db, "SELECT 1 FROM main_table", &why));
+}
+
+TEST_P(ServerEngine, AServerThatIsNotThereFailsWithAClearMessage) {
+    const int port = PgTestServer::FreePort();
+    ASSERT_NE(port, 0);
+    TDbConnection c;
+    c.SetConnectionString(
+        QString("provider=postgresql;Host=127.0.0.1;Port=%1;Database=films;User ID=anna")
+            .arg(port));
+    try {
+        c.Open();
+        FAIL() << "connected to nothing";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QString("Cannot connect to the catalogue server 127.0.0.1:%1/films:").arg(port)))
+            << e.text().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_P(ServerEngine, TwoConnectionsSeeEachOthersCommitsAndValuesAreBound) {
+    ASSERT_TRUE(openCatalogue());
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.Open();
+    // Text that would break a statement it was pasted into arrives as it is.
+    const QString odd = "O'Brien \"x\"; DROP TABLE MAIN_TABLE; -- ? $1 True";
+    ASSERT_TRUE(dm().ReopenCatalogueTables());
+    dm().MainTable.Append();
+    dm().MainTable.FieldByName("NAME").SetAsString(odd);
+    dm().MainTable.FieldByName("IMG01_MIME").SetAsBlob(QByteArray("\0\x01\xff", 3));
+    dm().MainTable.Post();
+    const qint64 n = dm().MainTable.FieldByName("N").AsLargeInt();
+    EXPECT_EQ(other.ScalarValue("SELECT NAME FROM MAIN_TABLE WHERE N = ?", {n}).toString(), odd);
+    EXPECT_EQ(other.ScalarValue("SELECT IMG01_MIME FROM MAIN_TABLE WHERE N = ?", {n}).toByteArray(),
+              QByteArray("\0\x01\xff", 3));
+    EXPECT_EQ(
+        other.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME LIKE 'o''brien%'").toInt(),
+        1);
+
+    // A transaction of the other is not seen until it commits.
+    other.BeginTransaction();
+    other.Execute("UPDATE MAIN_TABLE SET RATING = 5 WHERE N = ?", {n});
+    EXPECT_EQ(conn().ScalarValue("SELECT RATING FROM MAIN_TABLE WHERE N = ?", {n}).toInt(), 0);
+    other.Commit();
+    EXPECT_EQ(conn().ScalarValue("SELECT RATING FROM MAIN_TABLE WHERE N = ?", {n}).toInt(), 5);
+
+    // A walk streams in batches while the connection keeps answering other statements.
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) SELECT 'film ' || g, 1, "
+        "'/films/' || g || '.mkv' FROM generate_series(1, 4500) AS g");
+    qint64 seen = 0;
+    TDbCursor walk(conn(), "SELECT N, HDD_FULLNAME FROM MAIN_TABLE WHERE ISON_HDD = ? ORDER BY N",
+                   {true});
+    while (walk.Next()) {
+        ++seen;
+        if (seen == 2500) {
+            EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 4501);
+        }
+    }
+    EXPECT_EQ(seen, 4500);
+}
+
+TEST_P(ServerEngine, ATypedPasswordIsUsedButNeverKept) {
+    TDbConnection c;
+    c.SetConnectionString(connStr + ";Password=secret;sslmode=disable");
+    c.Open();  // trust authentication ignores it
+    EXPECT_FALSE(c.ConnectionString().contains("secret"));
+    EXPECT_FALSE(c.ConnectionString().contains("Password"));
+    for (const auto& [key, value] : c.Properties()) EXPECT_NE(value, "secret") << key.toStdString();
+    EXPECT_TRUE(c.IsServer());
+    EXPECT_THROW(c.AlterDatabasePassword(QString("new"), std::nullopt), EDbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerEngine, ::testing::Values(Engine::Server),
+                         test::EngineName);
+
+}  // namespace
