@@ -321,6 +321,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
         break;
     }
+    if (conn.Connected() && conn.IsServer()) keepServerPasswordInMemory();
     const bool stored = conn.Connected() && updateStorage();
     // After the storage work: a conversion replaces the table the log's triggers watch.
     // A failed one leaves the file untouched, until an opening that succeeds.
@@ -330,6 +331,20 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
     // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
     if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);
     return conn.Connected();
+}
+
+// A password typed into a server's connection string serves this run only: the
+// configuration keeps host, port, database and user.
+void TCatalogueLifecycle::keepServerPasswordInMemory() {
+    TDbConnection& conn = dm_.MainADOConnection;
+    for (const char* item : {"Password", "PWD"}) {
+        const QString typed = conn.Property(item);
+        if (typed.isEmpty()) continue;
+        session_.currentPassword = typed;
+        conn.SetProperty(TDbConnection::kPassword, typed);
+        conn.SetProperty(item, QString());
+    }
+    config_.ConnStr = conn.ConnectionString();
 }
 
 // The catalogue opened intact: what killed copies and password changes left

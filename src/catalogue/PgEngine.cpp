@@ -186,7 +186,8 @@ TPgBackend::TPgBackend(const QList<QPair<QString, QString>>& items, int lockTime
             database = value;
         } else if (sameKey(key, "User ID") || sameKey(key, "User") || sameKey(key, "Username")) {
             put("user", value);
-        } else if (sameKey(key, "Password") || sameKey(key, TDbConnection::kPassword)) {
+        } else if (sameKey(key, "Password") || sameKey(key, "PWD") ||
+                   sameKey(key, TDbConnection::kPassword)) {
             if (!value.isEmpty()) put("password", value);
         } else if (sameKey(key, "SSL Mode") || sameKey(key, "sslmode")) {
             put("sslmode", value);

@@ -1,8 +1,10 @@
 // The catalogue on a database server: what only a server has to do.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <thread>
 
+#include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "support/EngineFixture.h"
 
@@ -147,6 +149,27 @@ TEST_P(ServerEngine, ATypedPasswordIsUsedButNeverKept) {
     for (const auto& [key, value] : c.Properties()) EXPECT_NE(value, "secret") << key.toStdString();
     EXPECT_TRUE(c.IsServer());
     EXPECT_THROW(c.AlterDatabasePassword(QString("new"), std::nullopt), EDbError);
+}
+
+TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
+    connStr += ";Password=s3cret";  // trust authentication lets it in all the same
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_FALSE(app->config.ConnStr.contains("s3cret"));
+    EXPECT_TRUE(app->config.ConnStr.contains("Database=catalogue_"));
+    ASSERT_TRUE(app->config.Save());
+    QDirIterator files(program.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString f = files.next();
+        if (f.endsWith(".pmc.template")) continue;
+        EXPECT_FALSE(test::readFile(f).contains("s3cret")) << f.toStdString();
+    }
+    // The catalogue password commands say why they do nothing here.
+    EXPECT_EQ(SetPasswordFromDialog(app->lifecycle, prompter, "new"),
+              TCatalogueLifecycle::SetPasswordOnServer);
+    ClearCataloguePassword(app->lifecycle, prompter);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].text.contains("server's own user accounts protect it"));
+    EXPECT_TRUE(conn().Connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerEngine, ::testing::Values(Engine::Server),
