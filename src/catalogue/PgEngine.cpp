@@ -105,6 +105,25 @@ bool IsPgProvider(const QList<QPair<QString, QString>>& items) {
 
 // ---------------------------------------------------------------- dialect
 
+namespace {
+
+// Whether the literal True or False at [from, to) stands for a flag column's value:
+// compared with something, or an item of a list. The flags are numbers, as in
+// catalogue files; a condition of its own ("WHERE TRUE") stays a truth value.
+bool flagValue(const QString& sql, int from, int to) {
+    int b = from - 1;
+    while (b >= 0 && sql[b].isSpace()) --b;
+    int a = to;
+    while (a < sql.size() && sql[a].isSpace()) ++a;
+    const QChar before = b >= 0 ? sql[b] : QChar();
+    const QChar after = a < sql.size() ? sql[a] : QChar();
+    const auto comparison = [](QChar c) { return c == '=' || c == '<' || c == '>' || c == '!'; };
+    if (comparison(before) || comparison(after)) return true;
+    return (before == '(' || before == ',') && (after == ')' || after == ',');
+}
+
+}  // namespace
+
 QString TranslateToPg(const QString& sql, int* parameterCount) {
     QString out;
     out.reserve(sql.size() + 16);
@@ -137,10 +156,12 @@ QString TranslateToPg(const QString& sql, int* parameterCount) {
             int j = i;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
-            if (word.compare(u"True", Qt::CaseInsensitive) == 0)
-                out += '1';
-            else if (word.compare(u"False", Qt::CaseInsensitive) == 0)
-                out += '0';
+            const bool isTrue = word.compare(u"True", Qt::CaseInsensitive) == 0;
+            if ((isTrue || word.compare(u"False", Qt::CaseInsensitive) == 0) &&
+                flagValue(sql, i, j))
+                out += isTrue ? '1' : '0';
+            else if (word.compare(u"rowid", Qt::CaseInsensitive) == 0)
+                out += TPgBackend::kRowKey;
             else if (word.compare(u"LIKE", Qt::CaseInsensitive) == 0)
                 out += "ILIKE";
             else if (word.compare(u"USER", Qt::CaseInsensitive) == 0)

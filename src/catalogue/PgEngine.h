@@ -93,8 +93,9 @@ private:
 };
 
 // The file engine's statement in the server's dialect: "?" as $1..$n, True/False
-// as 1/0, LIKE as ILIKE (the file engine's LIKE ignores case), quoted names in
-// lower case (the schema's names are folded).
+// as 1/0 where they are a flag's value, LIKE as ILIKE (the file engine's LIKE
+// ignores case), quoted names in lower case (the schema's names are folded), the
+// column USER quoted, rowid as the hidden row key of a table without a key.
 QString TranslateToPg(const QString& sql, int* parameterCount = nullptr);
 
 // The catalogue schema (the file engine's) as the server's statements.

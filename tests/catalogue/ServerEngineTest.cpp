@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/PgEngine.h"
 #include "support/EngineFixture.h"
 
 using namespace pellmora;
@@ -170,6 +171,28 @@ TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
     ASSERT_EQ(prompter.messages.size(), 2);
     EXPECT_TRUE(prompter.messages[1].text.contains("server's own user accounts protect it"));
     EXPECT_TRUE(conn().Connected());
+}
+
+TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
+    const struct {
+        const char* file;
+        const char* server;
+    } cases[] = {
+        {"SELECT * FROM T WHERE ( TRUE AND (PHANTOM = FALSE) )",
+         "SELECT * FROM T WHERE ( TRUE AND (PHANTOM = 0) )"},
+        {"WHERE (((ISON_HDD)=True)) AND X<>false AND True=Y",
+         "WHERE (((ISON_HDD)=1)) AND X<>0 AND 1=Y"},
+        {"INSERT INTO T (A, B) VALUES (True, ?)", "INSERT INTO T (A, B) VALUES (1, $1)"},
+        {"SELECT 'True', \"Name\", [USER] FROM T WHERE A = ? AND B LIKE ?",
+         "SELECT 'True', \"name\", \"user\" FROM T WHERE A = $1 AND B ILIKE $2"},
+        {"SELECT USER, 'it''s ?' FROM TAGS_TABLE ORDER BY rowid",
+         "SELECT \"user\", 'it''s ?' FROM TAGS_TABLE ORDER BY PM_ROW"},
+    };
+    for (const auto& c : cases) {
+        int params = -1;
+        EXPECT_EQ(TranslateToPg(c.file, &params).toStdString(), c.server);
+        EXPECT_EQ(params, QString(c.server).count('$'));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerEngine, ::testing::Values(Engine::Server),
