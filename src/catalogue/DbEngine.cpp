@@ -30,6 +30,14 @@ bool TDbConnection::Connected() const { return d_->db != nullptr || d_->pg != nu
 
 bool TDbConnection::IsServer() const { return IsPgProvider(items_); }
 
+ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString) {
+    QList<QPair<QString, QString>> items;
+    for (const ConnectionItem& item : SplitConnectionString(connectionString))
+        if (item.hasValue) items.append({item.key, item.value});
+    TPgBackend pg(items, TDbConnection().BusyTimeoutMs);
+    return pg.Probe();
+}
+
 bool IsServerConnectionString(const QString& text) {
     QList<QPair<QString, QString>> items;
     for (const ConnectionItem& item : SplitConnectionString(text))

@@ -153,6 +153,15 @@ private:
 // A connection string that names a catalogue server (its Provider is PostgreSQL).
 bool IsServerConnectionString(const QString& text);
 
+// What the database a server connection string names holds; nothing is changed.
+struct ServerCatalogueProbe {
+    enum Kind { Empty, Catalogue, OtherTables } kind = Empty;
+    int version = 0;     // of a catalogue
+    QStringList tables;  // the other tables found
+};
+// Throws EDbError when the server cannot be reached or refuses the connection.
+ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString);
+
 // Rewrites the literals True and False outside quotes to 1 and 0.
 QString RewriteBoolLiterals(const QString& sql);
 

@@ -364,15 +364,36 @@ void TPgBackend::Columns(const QString& table, QStringList& names, QStringList* 
 QString FileSchemaText();
 QString FileSchemaRows();
 
+namespace {
+
+QStringList tablesOf(TPgBackend& pg) {
+    QStringList names;
+    for (const auto& row : pg.Run("SELECT table_name FROM information_schema.tables "
+                                  "WHERE table_schema = current_schema() ORDER BY table_name")
+                               .rows)
+        names << row[0].toString().toUpper();
+    return names;
+}
+
+}  // namespace
+
+ServerCatalogueProbe TPgBackend::Probe() {
+    ServerCatalogueProbe out;
+    out.tables = tablesOf(*this);
+    if (out.tables.contains("MAIN_TABLE")) {
+        out.kind = ServerCatalogueProbe::Catalogue;
+        if (out.tables.contains("VERSION_TABLE"))
+            out.version =
+                Run("SELECT max(BASE_VERSION) FROM VERSION_TABLE").rows.value(0).value(0).toInt();
+        out.tables.clear();
+    } else if (!out.tables.isEmpty()) {
+        out.kind = ServerCatalogueProbe::OtherTables;
+    }
+    return out;
+}
+
 void TPgBackend::EnsureCatalogue() {
-    const auto tables = [this] {
-        QStringList names;
-        for (const auto& row : Run("SELECT table_name FROM information_schema.tables "
-                                   "WHERE table_schema = current_schema()")
-                                   .rows)
-            names << row[0].toString().toUpper();
-        return names;
-    };
+    const auto tables = [this] { return tablesOf(*this); };
     if (tables().contains("MAIN_TABLE")) return;
     // Two clients at an empty database: one sets it up, the other waits and finds it done.
     RunScript("BEGIN");

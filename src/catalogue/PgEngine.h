@@ -15,6 +15,8 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/DbEngine.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -37,6 +39,8 @@ public:
 
     // Sets an empty database up as a catalogue, or checks that it is one.
     void EnsureCatalogue();
+    // What the database holds, without changing it.
+    ServerCatalogueProbe Probe();
 
     // prepared: kept by the connection for statements run many times.
     PgRows Run(const QString& sql, const QVariantList& params = {}, bool prepared = false);

@@ -4,7 +4,9 @@
 #include <QDirIterator>
 #include <thread>
 
+#include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DBSelectLogic.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/PgEngine.h"
 #include "support/EngineFixture.h"
@@ -164,6 +166,13 @@ TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
         if (f.endsWith(".pmc.template")) continue;
         EXPECT_FALSE(test::readFile(f).contains("s3cret")) << f.toStdString();
     }
+    // The file commands say what they do on a server: nothing.
+    BackupDatabase(app->config, dm(), prompter);
+    EXPECT_TRUE(RestoreDatabase(app->config, dm(), app->lifecycle, prompter));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[0].text.contains("Back it up with the server's own tools"));
+    EXPECT_TRUE(prompter.messages[1].text.contains("Restore it with the server's own tools"));
+    prompter.messages.clear();
     // The catalogue password commands say why they do nothing here.
     EXPECT_EQ(SetPasswordFromDialog(app->lifecycle, prompter, "new"),
               TCatalogueLifecycle::SetPasswordOnServer);
@@ -171,6 +180,46 @@ TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
     ASSERT_EQ(prompter.messages.size(), 2);
     EXPECT_TRUE(prompter.messages[1].text.contains("server's own user accounts protect it"));
     EXPECT_TRUE(conn().Connected());
+}
+
+TEST_P(ServerEngine, TheSelectionDialogTestsAServerAndTakesItsConnectionString) {
+    const QString other = pg().CreateDatabase();
+    ASSERT_TRUE(pg().Admin(other, "CREATE TABLE invoices (id int)"));
+    QString used = pg().ConnectionString(pg().CreateDatabase());
+    patch({});  // opening it once sets the catalogue up
+    const struct {
+        QString connStr;
+        const char* says;
+    } cases[] = {
+        {connStr, "Connected. The database holds a catalogue of version x6."},
+        {used.replace("catalogue_", "nothing_"), "Can't connect:"},
+        {pg().ConnectionString(pg().CreateDatabase()),
+         "Connected. The database is empty: a new catalogue is set up in it when it is used."},
+        {pg().ConnectionString(other),
+         "Connected, but the database holds other tables (INVOICES) and can't be used"},
+        {"Data Source=/films/Films.pmc", "Type a connection string of a PostgreSQL server"},
+    };
+    for (const auto& c : cases) {
+        TDBSelectLogic logic(program.paths(), app->config, app->lifecycle, prompter, 1);
+        logic.SetAdvanced(true);
+        logic.SetWorkingConnStr(c.connStr);
+        logic.SetChoice(TDBSelectLogic::ExistingCatalogue);
+        prompter.messages.clear();
+        logic.TestServer();
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(c.says))
+            << prompter.messages[0].text.toStdString();
+        if (!logic.WorkingIsServer()) continue;
+        // A server's string is a complete choice, shown whole in either mode.
+        EXPECT_TRUE(logic.ChoiceComplete());
+        logic.SetAdvanced(false);
+        EXPECT_EQ(logic.ExistingField(), c.connStr);
+        EXPECT_EQ(logic.Apply(), TDBSelectLogic::Applied);
+        EXPECT_EQ(app->config.ConnStr, c.connStr);
+    }
+    // No set-up, no change: the other tables are still alone.
+    QString why;
+    EXPECT_FALSE(pg().Admin(other, "SELECT 1 FROM main_table", &why));
 }
 
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
