@@ -303,7 +303,48 @@ PGresult* TPgBackend::exec(const QString& sql, const QVariantList& params, bool 
     return r;
 }
 
+bool TPgBackend::transactionStatement(const QString& sql) {
+    const QStringList words = sql.simplified().remove(';').split(' ');
+    const auto is = [&](int i, const char* w) {
+        return words.size() > i && words[i].compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    if (is(0, "BEGIN") && words.size() >= 2 &&
+        (is(1, "IMMEDIATE") || is(1, "EXCLUSIVE") || is(1, "DEFERRED"))) {
+        RunScript("BEGIN");
+        if (is(1, "DEFERRED")) return true;
+        try {
+            Run("SELECT pg_advisory_xact_lock(?)", {kWriteLock});
+        } catch (const EDbError&) {
+            Rollback();  // as the file engine: a refused BEGIN leaves no transaction
+            throw;
+        }
+        return true;
+    }
+    // Outside a transaction a savepoint begins one, and its release commits it.
+    if (is(0, "SAVEPOINT") && words.size() == 2 && !InTransaction()) {
+        RunScript("BEGIN");
+        outerSavepoint_ = words[1].toLower();
+        RunScript("SAVEPOINT " + outerSavepoint_);
+        return true;
+    }
+    if (is(0, "RELEASE") && !outerSavepoint_.isEmpty() &&
+        words.last().compare(outerSavepoint_, Qt::CaseInsensitive) == 0) {
+        outerSavepoint_.clear();
+        PGresult* r = PQexec(conn_, "COMMIT");
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, QString());
+        // After a failed statement the server ends the transaction by rolling it back.
+        const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
+        PQclear(r);
+        if (rolledBack)
+            throw EDbError("The changes were rolled back: a statement of them had failed.");
+        return true;
+    }
+    if (!InTransaction()) outerSavepoint_.clear();
+    return false;
+}
+
 PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prepared) {
+    if (params.isEmpty() && sql.size() < 64 && transactionStatement(sql)) return PgRows();
     PGresult* r = exec(sql, params, prepared);
     PgRows out;
     const int cols = PQnfields(r), rows = PQntuples(r);
@@ -333,6 +374,7 @@ bool TPgBackend::InTransaction() const {
 }
 
 void TPgBackend::Rollback() {
+    outerSavepoint_.clear();
     if (InTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
 }
 

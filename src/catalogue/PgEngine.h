@@ -89,11 +89,18 @@ private:
     pg_result* exec(const QString& sql, const QVariantList& params, bool prepared);
     [[noreturn]] void fail(pg_result* r, const QString& context);
     void reconnectIfLost();
+    // Held by a writer that began with BEGIN IMMEDIATE until its transaction ends, as
+    // the file engine's write lock is: such writers go one at a time.
+    static constexpr qint64 kWriteLock = 0x506d5772;  // "PmWr"
 
     pg_conn* conn_ = nullptr;
     QHash<QString, QString> prepared_;  // text → statement name
     int cursors_ = 0;
     QString describe_;
+    // The savepoint that began the transaction (the file engine's way): its release commits.
+    QString outerSavepoint_;
+    // Statements whose meaning the file engine gives them; true when handled.
+    bool transactionStatement(const QString& sql);
 };
 
 // The file engine's statement in the server's dialect: "?" as $1..$n, True/False

@@ -108,6 +108,39 @@ TEST_P(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
     EXPECT_TRUE(q.Eof());
 }
 
+TEST_P(Engine, SavepointsAndImmediateTransactionsMeanWhatTheyMeanInFiles) {
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.BusyTimeoutMs = 100;
+    other.Open();
+    const auto seen = [&] { return other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(); };
+    // Outside a transaction a savepoint begins one; its release commits.
+    c.ExecuteCached("SAVEPOINT outer_one", {});
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('kept')");
+    c.ExecuteCached("SAVEPOINT inner_one", {});
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('dropped')");
+    c.ExecuteCached("ROLLBACK TO inner_one", {});
+    c.ExecuteCached("RELEASE inner_one", {});
+    EXPECT_EQ(seen(), 0);
+    c.ExecuteCached("RELEASE outer_one", {});
+    EXPECT_EQ(seen(), 1);
+
+    // An immediate transaction keeps other such writers out until it ends.
+    c.Execute("BEGIN IMMEDIATE");
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('second')");
+    try {
+        other.Execute("BEGIN IMMEDIATE");
+        ADD_FAILURE() << "two immediate writers at once";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.code(), kDbBusy) << e.text().toStdString();
+    }
+    c.Commit();
+    other.Execute("BEGIN IMMEDIATE");  // the refused one left nothing open
+    other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('third')");
+    other.Commit();
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME <> 'dropped'").toInt(), 3);
+}
+
 TEST_P(FileEngine, ConnectionStringItems) {
     TDbConnection d;
     d.SetConnectionString("Provider=P;;User ID=Admin; Data Source =\"/a;b=c\"");
