@@ -135,10 +135,6 @@ TEST_P(CliOnEngines, ScanImportAndListARealCatalogue) {
     EXPECT_TRUE(list.out[0].startsWith("1\t"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CliOnEngines,
-                         ::testing::Values(test::Engine::File, test::Engine::Server),
-                         test::EngineName);
-
 TEST_F(Cli, AServerCatalogueThatCannotBeReachedFailsWithoutShowingItsPassword) {
     const QString target = QString(
                                "provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=films;"
@@ -369,7 +365,7 @@ TEST_F(Cli, AnImportTheCatalogueRefusesFailsAndReportsWhatWasStored) {
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
 }
 
-TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
+TEST_P(CliOnEngines, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
     const int count = 200;
     ASSERT_TRUE(manyClips(count));
     QProcess a;
@@ -388,7 +384,8 @@ TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
     }
     EXPECT_EQ(imported, count);
     TDbConnection c;
-    c.SetConnectionString("Data Source=" + catalogue);
+    c.SetConnectionString(GetParam() == test::Engine::File ? "Data Source=" + catalogue
+                                                           : catalogue);
     c.Open();
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), count);
     EXPECT_EQ(c.ScalarValue("SELECT count(DISTINCT HDD_FULLNAME) FROM MAIN_TABLE").toInt(), count);
@@ -556,5 +553,9 @@ TEST_F(CliExport, AFullStandardOutputFails) {
             << format;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliOnEngines,
+                         ::testing::Values(test::Engine::File, test::Engine::Server),
+                         test::EngineName);
 
 }  // namespace
