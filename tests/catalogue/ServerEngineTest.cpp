@@ -222,6 +222,30 @@ TEST_P(ServerEngine, TheSelectionDialogTestsAServerAndTakesItsConnectionString) 
     EXPECT_FALSE(pg().Admin(other, "SELECT 1 FROM main_table", &why));
 }
 
+TEST_P(ServerEngine, ALostConnectionFailsOnceClearlyAndTheNextStatementReconnects) {
+    TDbConnection c;
+    c.SetConnectionString(connStr);
+    c.Open();
+    c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("before")});
+    const QString db = c.ScalarValue("SELECT current_database()").toString();
+    // The server ends the session, as a restart or a dropped network would.
+    ASSERT_TRUE(pg().Admin("postgres",
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = '" +
+                               db + "' AND pid <> pg_backend_pid()"));
+    try {
+        c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("lost")});
+        ADD_FAILURE() << "wrote through a lost connection";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().contains("The connection to the catalogue server 127.0.0.1:"))
+            << e.text().toStdString();
+    }
+    c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("after")});
+    EXPECT_EQ(
+        c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME IN ('before', 'after')").toInt(),
+        2);
+}
+
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
     const struct {
         const char* file;
