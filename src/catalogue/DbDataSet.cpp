@@ -420,15 +420,31 @@ void TDbTable::Post() {
 void TDbTable::postServer(TPgBackend* pg, QString sql, QVariantList vals, bool insert) {
     qint64 id = rowid_;
     sql.replace(" WHERE rowid = ?", " WHERE " + serverKey_ + " = ?");
-    if (insert) {
-        const PgRows r = pg->Run(sql + " RETURNING " + serverKey_, vals, true);
-        id = r.rows.value(0).value(0).toLongLong();
-    } else if (!sql.isEmpty()) {
-        vals << rowid_;
-        if (pg->Run(sql, vals, true).changed == 0)
-            throw EDbError(
-                "Row cannot be located for updating. Some values may have been changed "
-                "since it was last read.");
+    // A refused row must not end the caller's transaction, as it does not in a file.
+    const bool guarded = pg->InTransaction();
+    if (guarded) pg->Run("SAVEPOINT pm_post", {}, true);
+    try {
+        if (insert) {
+            const PgRows r = pg->Run(sql + " RETURNING " + serverKey_, vals, true);
+            id = r.rows.value(0).value(0).toLongLong();
+        } else if (!sql.isEmpty()) {
+            vals << rowid_;
+            if (pg->Run(sql, vals, true).changed == 0)
+                throw EDbError(
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read.");
+        }
+        if (guarded) pg->Run("RELEASE pm_post", {}, true);
+    } catch (const EDbError&) {
+        if (guarded) {
+            try {
+                pg->Run("ROLLBACK TO pm_post", {}, true);
+                pg->Run("RELEASE pm_post", {}, true);
+            } catch (const EDbError&) {
+                pg->Rollback();  // the connection went: nothing of the transaction is left
+            }
+        }
+        throw;
     }
     state_ = DataSetState::Browse;
     changes_.clear();

@@ -43,6 +43,7 @@ struct EngineFixture : CatalogueFixture, ::testing::WithParamInterface<Engine> {
     }
 
     // A second connection of its own to the catalogue under test.
+    using CatalogueFixture::patch;
     void patch(const QStringList& statements) {
         TDbConnection c;
         c.SetConnectionString(connStr);
