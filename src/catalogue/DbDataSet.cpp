@@ -427,6 +427,8 @@ void TDbTable::postServer(TPgBackend* pg, QString sql, QVariantList vals, bool i
         if (insert) {
             const PgRows r = pg->Run(sql + " RETURNING " + serverKey_, vals, true);
             id = r.rows.value(0).value(0).toLongLong();
+            const int keyIndex = FieldIndex(serverKey_.mid(1, serverKey_.size() - 2));
+            if (keyIndex >= 0 && changes_.contains(keyIndex)) pg->FollowKeys(table_);
         } else if (!sql.isEmpty()) {
             vals << rowid_;
             if (pg->Run(sql, vals, true).changed == 0)

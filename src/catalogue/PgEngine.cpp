@@ -378,6 +378,18 @@ void TPgBackend::Rollback() {
     if (InTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
+void TPgBackend::FollowKeys(const QString& table) {
+    QStringList names;
+    QString key;
+    Columns(table, names, nullptr, &key);
+    if (key.isEmpty()) return;
+    // Names known to the schema, never outside text.
+    const QString t = table.toLower(), k = key.toLower();
+    Run(QString("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                "GREATEST(coalesce(max(%2), 0), 1), max(%2) IS NOT NULL) FROM %1")
+            .arg(t, k));
+}
+
 void TPgBackend::Columns(const QString& table, QStringList& names, QStringList* defaults,
                          QString* key) {
     const PgRows cols =
@@ -453,6 +465,10 @@ void TPgBackend::EnsureCatalogue() {
                     .arg(describe_, found.mid(0, 5).join(", ")));
         RunScript(PgSchemaFrom(FileSchemaText()));
         RunScript(FileSchemaRows());
+        for (const auto& row : Run("SELECT table_name FROM information_schema.columns WHERE "
+                                   "table_schema = current_schema() AND is_identity = 'YES'")
+                                   .rows)
+            FollowKeys(row[0].toString());
         RunScript("COMMIT");
         qCInfo(lcCatalogue) << "Set up a new catalogue on the server" << describe_;
     } catch (const EDbError&) {

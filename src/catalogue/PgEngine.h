@@ -52,6 +52,9 @@ public:
     // A table's columns (upper case; the hidden row key left out), their default
     // expressions and its key column; names empty when there is no such table.
     void Columns(const QString& table, QStringList& names, QStringList* defaults, QString* key);
+    // Numbers the next row of a table after its highest key, as the file engine does:
+    // rows inserted with their key given leave the server's counter behind.
+    void FollowKeys(const QString& table);
     QString Describe() const;  // "host:port/database" for messages
     QString ServerVersion() const;
 

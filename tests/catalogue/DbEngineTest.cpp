@@ -141,6 +141,25 @@ TEST_P(Engine, SavepointsAndImmediateTransactionsMeanWhatTheyMeanInFiles) {
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME <> 'dropped'").toInt(), 3);
 }
 
+TEST_P(Engine, ANewRowIsNumberedAfterTheHighestKey) {
+    // The genres come with their numbers; a new one follows them.
+    const int highest = c.ScalarValue("SELECT max(N_GENRE) FROM GENRE_TABLE").toInt();
+    ASSERT_GT(highest, 30);
+    c.Execute("INSERT INTO GENRE_TABLE (GENRE_STR) VALUES ('Mockumentary')");
+    EXPECT_EQ(
+        c.ScalarValue("SELECT N_GENRE FROM GENRE_TABLE WHERE GENRE_STR = 'Mockumentary'").toInt(),
+        highest + 1);
+    TDbTable t(c, "MAIN_TABLE");
+    t.Open();
+    t.Append();
+    t.FieldByName("N").SetAsInteger(100);
+    t.Post();
+    t.Append();
+    t.FieldByName("NAME").SetAsString("next");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 101);
+}
+
 TEST_P(FileEngine, ConnectionStringItems) {
     TDbConnection d;
     d.SetConnectionString("Provider=P;;User ID=Admin; Data Source =\"/a;b=c\"");
