@@ -242,6 +242,10 @@ TPgBackend::TPgBackend(const QList<QPair<QString, QString>>& items, int lockTime
 }
 
 TPgBackend::~TPgBackend() {
+    for (Cursor* c : std::as_const(reading_)) {
+        c->pg_ = nullptr;
+        c->open_ = false;
+    }
     if (conn_) PQfinish(conn_);
 }
 
@@ -480,10 +484,11 @@ void TPgBackend::EnsureCatalogue() {
 // ---------------------------------------------------------------- cursor
 
 TPgBackend::Cursor::Cursor(TPgBackend& pg, const QString& sql, const QVariantList& params)
-    : pg_(pg), name_(QString("pm_c%1").arg(++pg.cursors_)) {
+    : pg_(&pg), name_(QString("pm_c%1").arg(++pg.cursors_)) {
     // WITH HOLD: the cursor outlives the statement's own transaction.
-    PQclear(pg_.exec("DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + sql, params, false));
+    PQclear(pg.exec("DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + sql, params, false));
     open_ = true;
+    pg.reading_.append(this);
 }
 
 TPgBackend::Cursor::~Cursor() {
@@ -494,8 +499,10 @@ TPgBackend::Cursor::~Cursor() {
 void TPgBackend::Cursor::close() {
     if (!open_) return;
     open_ = false;
-    if (PQstatus(pg_.conn_) == CONNECTION_OK)
-        PQclear(PQexec(pg_.conn_, ("CLOSE " + name_).toUtf8().constData()));
+    if (!pg_) return;
+    pg_->reading_.removeAll(this);
+    if (PQstatus(pg_->conn_) == CONNECTION_OK)
+        PQclear(PQexec(pg_->conn_, ("CLOSE " + name_).toUtf8().constData()));
 }
 
 bool TPgBackend::Cursor::fetch() {
@@ -503,7 +510,7 @@ bool TPgBackend::Cursor::fetch() {
     batch_ = nullptr;
     if (last_ || !open_) return false;
     constexpr int kBatch = 2000;
-    batch_ = pg_.exec(QString("FETCH FORWARD %1 FROM %2").arg(kBatch).arg(name_), {}, false);
+    batch_ = pg_->exec(QString("FETCH FORWARD %1 FROM %2").arg(kBatch).arg(name_), {}, false);
     rows_ = PQntuples(batch_);
     row_ = 0;
     if (columns_.isEmpty())

@@ -72,9 +72,10 @@ public:
         QVariant Value(int i) const;
 
     private:
+        friend class TPgBackend;
         bool fetch();
         void close();
-        TPgBackend& pg_;
+        TPgBackend* pg_;  // null once the connection is gone
         QString name_;
         pg_result* batch_ = nullptr;
         int row_ = -1;
@@ -99,6 +100,8 @@ private:
     pg_conn* conn_ = nullptr;
     QHash<QString, QString> prepared_;  // text → statement name
     int cursors_ = 0;
+    // Cursors still reading: a closed connection leaves them at their end.
+    QList<Cursor*> reading_;
     QString describe_;
     // The savepoint that began the transaction (the file engine's way): its release commits.
     QString outerSavepoint_;

@@ -141,6 +141,15 @@ TEST_P(ServerEngine, TwoConnectionsSeeEachOthersCommitsAndValuesAreBound) {
         }
     }
     EXPECT_EQ(seen, 4500);
+
+    // A walk that outlives its connection ends instead of reading a closed one.
+    auto early = std::make_unique<TDbCursor>(conn(), "SELECT N FROM MAIN_TABLE ORDER BY N");
+    ASSERT_TRUE(early->Next());
+    conn().Close();
+    int more = 0;
+    while (early->Next()) ++more;
+    EXPECT_LT(more, 2000);  // what the batch read before held, no more
+    early.reset();
 }
 
 TEST_P(ServerEngine, ATypedPasswordIsUsedButNeverKept) {
