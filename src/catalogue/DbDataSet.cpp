@@ -265,7 +265,6 @@ bool TDbTable::Locate(const QString& column, const QString& text) {
     requireBrowse("Locate");
     if (FieldIndex(column) < 0) throw EDbError(QString("Field '%1' not found").arg(column));
     if (TPgBackend* pg = server(conn_)) {
-        // Compared as text, as the file engine compares a text with a number column.
         // The key by its index; another column compared as text, as the file engine
         // compares a text with a number column.
         bool number = false;
