@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
+
 #include "catalogue/DbEngine.h"
 #include "platform/Logging.h"
 
@@ -348,7 +350,22 @@ bool TPgBackend::transactionStatement(const QString& sql) {
 }
 
 PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prepared) {
-    if (params.isEmpty() && sql.size() < 64 && transactionStatement(sql)) return PgRows();
+    if (params.isEmpty() && sql.size() < 64) {
+        if (transactionStatement(sql)) return PgRows();
+        // The file engine's description of a table, in its columns' order and names.
+        static const QRegularExpression tableInfo(
+            R"(^\s*PRAGMA\s+table_info\s*\(\s*["\[]?(\w+)["\]]?\s*\)\s*;?\s*$)",
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = tableInfo.match(sql);
+        if (m.hasMatch())
+            return Run(
+                "SELECT ordinal_position - 1 AS cid, upper(column_name) AS name, "
+                "upper(data_type) AS type, CASE WHEN is_nullable = 'NO' THEN 1 ELSE 0 END AS "
+                "notnull, column_default AS dflt_value, 0 AS pk FROM information_schema.columns "
+                "WHERE table_schema = current_schema() AND table_name = lower(?) AND "
+                "upper(column_name) <> ? ORDER BY ordinal_position",
+                {m.captured(1), QString(kRowKey)}, true);
+    }
     PGresult* r = exec(sql, params, prepared);
     PgRows out;
     const int cols = PQnfields(r), rows = PQntuples(r);

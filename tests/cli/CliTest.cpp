@@ -133,6 +133,13 @@ TEST_P(CliOnEngines, ScanImportAndListARealCatalogue) {
     list = run(onCatalogue({"list", "--search", "FIRST"}));
     ASSERT_EQ(list.out.size(), 1);
     EXPECT_TRUE(list.out[0].startsWith("1\t"));
+
+    const CliRun csv = run(onCatalogue({"export", "--format", "csv"}));
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    ASSERT_FALSE(csv.out.isEmpty());
+    EXPECT_TRUE(csv.out[0].startsWith("N,NAME,ORIGINAL_NAME,")) << csv.out[0].toStdString();
+    EXPECT_FALSE(csv.out[0].contains("_MIME"));
+    EXPECT_EQ(csv.out.filter(QRegularExpression("^[12],(first film|second),")).size(), 2);
 }
 
 TEST_F(Cli, AServerCatalogueThatCannotBeReachedFailsWithoutShowingItsPassword) {
