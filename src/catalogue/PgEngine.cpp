@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <utility>
 
 #include "catalogue/DbEngine.h"
 #include "platform/Logging.h"
@@ -24,11 +25,8 @@ bool sameKey(const QString& a, const char* b) { return a.compare(b, Qt::CaseInse
 
 QString trimmedMessage(const char* text) { return QString::fromUtf8(text).trimmed(); }
 
-QVariant fieldValue(const PGresult* r, int row, int col) {
-    if (PQgetisnull(r, row, col)) return QVariant();
-    const char* text = PQgetvalue(r, row, col);
-    const int length = PQgetlength(r, row, col);
-    switch (PQftype(r, col)) {
+QVariant typedValue(Oid type, const char* text, int length) {
+    switch (type) {
         case kBool:
             return QVariant(qlonglong(text[0] == 't' ? 1 : 0));
         case kInt2:
@@ -56,6 +54,11 @@ QVariant fieldValue(const PGresult* r, int row, int col) {
         default:
             return QVariant(QString::fromUtf8(text, length));
     }
+}
+
+QVariant fieldValue(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return QVariant();
+    return typedValue(PQftype(r, col), PQgetvalue(r, row, col), PQgetlength(r, row, col));
 }
 
 // Parameters as the server takes them: text, except bytes, which go as they are.
@@ -245,8 +248,8 @@ TPgBackend::TPgBackend(const QList<QPair<QString, QString>>& items, int lockTime
 
 TPgBackend::~TPgBackend() {
     for (Cursor* c : std::as_const(reading_)) {
-        c->pg_ = nullptr;
-        c->open_ = false;
+        c->pg_ = nullptr;  // what it read stays readable; no more comes
+        c->streaming_ = false;
     }
     if (conn_) PQfinish(conn_);
 }
@@ -282,6 +285,7 @@ void TPgBackend::fail(PGresult* r, const QString& context) {
 }
 
 PGresult* TPgBackend::exec(const QString& sql, const QVariantList& params, bool prepared) {
+    freeConnection();
     reconnectIfLost();
     BoundParams bound(params);
     PGresult* r = nullptr;
@@ -382,6 +386,7 @@ PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prep
 }
 
 void TPgBackend::RunScript(const QString& sql) {
+    freeConnection();
     reconnectIfLost();
     PGresult* r = PQexec(conn_, sql.toUtf8().constData());
     const ExecStatusType st = PQresultStatus(r);
@@ -389,12 +394,14 @@ void TPgBackend::RunScript(const QString& sql) {
     PQclear(r);
 }
 
-bool TPgBackend::InTransaction() const {
+bool TPgBackend::InTransaction() {
+    freeConnection();  // a walk in progress shows the connection busy, not its transaction
     return PQtransactionStatus(conn_) != PQTRANS_IDLE &&
            PQtransactionStatus(conn_) != PQTRANS_UNKNOWN;
 }
 
 void TPgBackend::Rollback() {
+    freeConnection();
     outerSavepoint_.clear();
     if (InTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
 }
@@ -500,62 +507,141 @@ void TPgBackend::EnsureCatalogue() {
 
 // ---------------------------------------------------------------- cursor
 
+// The rows come one by one on the connection (single-row mode): one round trip
+// for a short walk, one row in memory for a long one. A statement run meanwhile
+// first reads the rest of the walk into memory, so the connection is free for it.
 TPgBackend::Cursor::Cursor(TPgBackend& pg, const QString& sql, const QVariantList& params)
-    : pg_(&pg), name_(QString("pm_c%1").arg(++pg.cursors_)) {
-    // WITH HOLD: the cursor outlives the statement's own transaction.
-    PQclear(pg.exec("DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + sql, params, false));
-    open_ = true;
+    : pg_(&pg) {
+    pg.freeConnection();
+    pg.reconnectIfLost();
+    BoundParams bound(params);
+    const QByteArray text = TranslateToPg(sql).toUtf8();
+    if (!PQsendQueryParams(pg.conn_, text.constData(), bound.count(), nullptr, bound.values.data(),
+                           bound.lengths.data(), bound.formats.data(), 0))
+        pg.fail(nullptr, QString());
+    PQsetSingleRowMode(pg.conn_);
+    streaming_ = true;
+    pg.streaming_ = this;
     pg.reading_.append(this);
+    // The first answer tells a statement the server refused, as preparing it would.
+    first_ = true;
+    receive();
 }
 
 TPgBackend::Cursor::~Cursor() {
-    if (batch_) PQclear(batch_);
-    close();
+    if (pg_ && streaming_) {
+        // A few more rows are read to their end; a long walk left early is cancelled.
+        try {
+            for (int i = 0; i < 64 && streaming_; ++i) {
+                if (row_) PQclear(row_);
+                row_ = nullptr;
+                receive();
+            }
+        } catch (const EDbError&) {
+        }
+        if (streaming_) {
+            if (PGcancel* cancel = PQgetCancel(pg_->conn_)) {
+                char why[256];
+                PQcancel(cancel, why, sizeof why);
+                PQfreeCancel(cancel);
+            }
+            endStream();
+        }
+    }
+    if (pg_) pg_->reading_.removeAll(this);
+    if (row_) PQclear(row_);
 }
 
-void TPgBackend::Cursor::close() {
-    if (!open_) return;
-    open_ = false;
-    if (!pg_) return;
-    pg_->reading_.removeAll(this);
-    if (PQstatus(pg_->conn_) == CONNECTION_OK)
-        PQclear(PQexec(pg_->conn_, ("CLOSE " + name_).toUtf8().constData()));
+void TPgBackend::Cursor::endStream() {
+    while (PGresult* r = PQgetResult(pg_->conn_)) PQclear(r);
+    streaming_ = false;
+    if (pg_->streaming_ == this) pg_->streaming_ = nullptr;
 }
 
-bool TPgBackend::Cursor::fetch() {
-    if (batch_) PQclear(batch_);
-    batch_ = nullptr;
-    if (last_ || !open_) return false;
-    constexpr int kBatch = 2000;
-    batch_ = pg_->exec(QString("FETCH FORWARD %1 FROM %2").arg(kBatch).arg(name_), {}, false);
-    rows_ = PQntuples(batch_);
-    row_ = 0;
-    if (columns_.isEmpty())
-        for (int c = 0; c < PQnfields(batch_); ++c) columns_ << upperNames(batch_, c);
-    if (rows_ < kBatch) last_ = true;
-    return rows_ > 0;
-}
-
-bool TPgBackend::Cursor::Next() {
-    if (batch_ && row_ + 1 < rows_) {
-        ++row_;
+bool TPgBackend::Cursor::receive() {
+    PGresult* r = PQgetResult(pg_->conn_);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (columns_.isEmpty() && r && (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK))
+        for (int c = 0; c < PQnfields(r); ++c) {
+            columns_ << upperNames(r, c);
+            types_.push_back(PQftype(r, c));
+        }
+    if (st == PGRES_SINGLE_TUPLE) {
+        if (row_ || onHeld_ || !held_.empty()) {
+            // A row arrived before the current one was walked: kept compactly, since a
+            // result of its own costs kilobytes.
+            HeldRow held(PQnfields(r));
+            for (int c = 0; c < PQnfields(r); ++c)
+                if (!PQgetisnull(r, 0, c))
+                    held[c] = QByteArray(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            held_.push_back(std::move(held));
+            PQclear(r);
+        } else {
+            row_ = r;
+        }
         return true;
     }
-    if (fetch()) return true;
-    close();
+    QString why;
+    if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+        why = trimmedMessage(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_->conn_));
+        if (PQstatus(pg_->conn_) != CONNECTION_OK)
+            why = QString("The connection to the catalogue server %1 was lost: %2")
+                      .arg(pg_->describe_, why);
+    }
+    PQclear(r);
+    endStream();
+    if (!why.isEmpty()) throw EDbError(why);
     return false;
 }
 
-bool TPgBackend::Cursor::IsNull(int i) const { return !batch_ || PQgetisnull(batch_, row_, i); }
+void TPgBackend::Cursor::drain() {
+    try {
+        while (streaming_ && receive()) {
+        }
+    } catch (const EDbError& e) {
+        failure_ = e.text();  // told by the walk's next step, not by the other statement
+    }
+}
+
+bool TPgBackend::Cursor::Next() {
+    // The first row may already be here: the constructor received it.
+    if (first_) {
+        first_ = false;
+        if (row_) return true;
+    }
+    if (row_) PQclear(row_);
+    row_ = nullptr;
+    onHeld_ = false;
+    if (!held_.empty()) {
+        current_ = std::move(held_.front());
+        held_.pop_front();
+        onHeld_ = true;
+        return true;
+    }
+    if (streaming_ && pg_ && receive()) return true;
+    if (!failure_.isEmpty()) throw EDbError(std::exchange(failure_, QString()));
+    return false;
+}
+
+bool TPgBackend::Cursor::IsNull(int i) const {
+    if (onHeld_) return i < 0 || i >= int(current_.size()) || !current_[i].has_value();
+    return !row_ || PQgetisnull(row_, 0, i);
+}
 
 std::string_view TPgBackend::Cursor::Utf8(int i) const {
     if (IsNull(i)) return {};
-    return std::string_view(PQgetvalue(batch_, row_, i),
-                            static_cast<size_t>(PQgetlength(batch_, row_, i)));
+    if (onHeld_) return std::string_view(current_[i]->constData(), size_t(current_[i]->size()));
+    return std::string_view(PQgetvalue(row_, 0, i), static_cast<size_t>(PQgetlength(row_, 0, i)));
 }
 
 QVariant TPgBackend::Cursor::Value(int i) const {
-    return batch_ ? fieldValue(batch_, row_, i) : QVariant();
+    if (IsNull(i)) return QVariant();
+    const std::string_view v = Utf8(i);
+    return typedValue(types_.at(size_t(i)), v.data(), int(v.size()));
+}
+
+void TPgBackend::freeConnection() {
+    if (streaming_) streaming_->drain();
 }
 
 }  // namespace pellmora

@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/DbEngine.h"
 
@@ -46,7 +48,7 @@ public:
     PgRows Run(const QString& sql, const QVariantList& params = {}, bool prepared = false);
     // Runs a script of several statements without parameters.
     void RunScript(const QString& sql);
-    bool InTransaction() const;
+    bool InTransaction();
     void Rollback();
 
     // A table's columns (upper case; the hidden row key left out), their default
@@ -58,8 +60,7 @@ public:
     QString Describe() const;  // "host:port/database" for messages
     QString ServerVersion() const;
 
-    // Rows read from a server cursor in batches, so that a long walk holds a
-    // batch in memory and the connection stays free for other statements.
+    // A walk over a statement's rows, received one by one as the server sends them.
     class Cursor {
     public:
         Cursor(TPgBackend& pg, const QString& sql, const QVariantList& params);
@@ -73,15 +74,19 @@ public:
 
     private:
         friend class TPgBackend;
-        bool fetch();
-        void close();
+        bool receive();  // one more answer of the server: a row (true) or the end
+        void drain();    // the rest of the rows into memory, freeing the connection
+        void endStream();
         TPgBackend* pg_;  // null once the connection is gone
-        QString name_;
-        pg_result* batch_ = nullptr;
-        int row_ = -1;
-        int rows_ = 0;
-        bool open_ = false;
-        bool last_ = false;
+        using HeldRow = std::vector<std::optional<QByteArray>>;
+        pg_result* row_ = nullptr;  // the current row as received
+        std::deque<HeldRow> held_;  // rows received ahead of the walk
+        HeldRow current_;           // the current row when it was held
+        bool onHeld_ = false;
+        bool first_ = false;  // the first row came with the constructor
+        std::vector<unsigned int> types_;
+        bool streaming_ = false;  // rows still come on the connection
+        QString failure_;         // met while draining; thrown by the next step
         QStringList columns_;
     };
 
@@ -99,7 +104,8 @@ private:
 
     pg_conn* conn_ = nullptr;
     QHash<QString, QString> prepared_;  // text → statement name
-    int cursors_ = 0;
+    Cursor* streaming_ = nullptr;       // the walk whose rows the connection is sending
+    void freeConnection();
     // Cursors still reading: a closed connection leaves them at their end.
     QList<Cursor*> reading_;
     QString describe_;

@@ -134,13 +134,21 @@ TEST_P(ServerEngine, TwoConnectionsSeeEachOthersCommitsAndValuesAreBound) {
     qint64 seen = 0;
     TDbCursor walk(conn(), "SELECT N, HDD_FULLNAME FROM MAIN_TABLE WHERE ISON_HDD = ? ORDER BY N",
                    {true});
+    qint64 previous = 0;
+    int wrong = 0;
     while (walk.Next()) {
         ++seen;
         if (seen == 2500) {
             EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 4501);
         }
+        // Rows read ahead for that statement come back whole and in order.
+        if (walk.Int(0) <= previous || walk.Text(1) != QString("/films/%1.mkv").arg(seen) ||
+            walk.Value(0).toLongLong() != walk.Int(0))
+            ++wrong;
+        previous = walk.Int(0);
     }
     EXPECT_EQ(seen, 4500);
+    EXPECT_EQ(wrong, 0);
 
     // A walk that outlives its connection ends instead of reading a closed one.
     auto early = std::make_unique<TDbCursor>(conn(), "SELECT N FROM MAIN_TABLE ORDER BY N");
