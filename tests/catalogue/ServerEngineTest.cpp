@@ -263,6 +263,29 @@ TEST_P(ServerEngine, ALostConnectionFailsOnceClearlyAndTheNextStatementReconnect
         2);
 }
 
+TEST_P(ServerEngine, AServerThatWantsAPasswordGetsOneFromPromptOrEnvironment) {
+    const QString asAnna = connStr.replace("User ID=pellmora", "User ID=anna");
+    TDbConnection c;
+    c.SetConnectionString(asAnna);
+    try {
+        c.Open();
+        FAIL() << "opened without a password";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.code(), kDbAuthFailed) << e.text().toStdString();
+    }
+    // The prompt's answer, as the catalogue's password, opens it and is kept for the run.
+    prompter.passwords.push_back(PasswordAnswer{PasswordAnswer::Ok, PgTestServer::kPassword});
+    connStr = asAnna;
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_FALSE(app->config.ConnStr.contains(PgTestServer::kPassword));
+    // libpq's own sources serve as well.
+    qputenv("PGPASSWORD", PgTestServer::kPassword);
+    TDbConnection fromEnvironment;
+    fromEnvironment.SetConnectionString(asAnna);
+    EXPECT_NO_THROW(fromEnvironment.Open());
+    qunsetenv("PGPASSWORD");
+}
+
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
     const struct {
         const char* file;

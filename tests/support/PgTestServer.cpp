@@ -111,6 +111,21 @@ bool PgTestServer::start(QString* why) {
         *why = "initdb failed: " + QString::fromLocal8Bit(init.readAllStandardError());
         return false;
     }
+    {
+        // One user that must give a password; everyone else is trusted.
+        QFile hba(dir_->filePath("data/pg_hba.conf"));
+        if (!hba.open(QIODevice::ReadOnly)) {
+            *why = "cannot read pg_hba.conf";
+            return false;
+        }
+        const QByteArray rest = hba.readAll();
+        hba.close();
+        if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *why = "cannot write pg_hba.conf";
+            return false;
+        }
+        hba.write(QByteArray("host all ") + kPasswordUser + " 127.0.0.1/32 scram-sha-256\n" + rest);
+    }
     port_ = FreePort();
     QStringList args = prefix;
     args << "--pdeathsig"
@@ -143,6 +158,11 @@ bool PgTestServer::start(QString* why) {
         return false;
     }
     pid_ = pid;
+    const auto ready = [this] {
+        return Admin(
+            "postgres",
+            QString("CREATE ROLE %1 LOGIN SUPERUSER PASSWORD '%2'").arg(kPasswordUser, kPassword));
+    };
     const QByteArray ping = QString(
                                 "host=127.0.0.1 port=%1 dbname=postgres user=%2 "
                                 "connect_timeout=2")
@@ -151,7 +171,12 @@ bool PgTestServer::start(QString* why) {
                                 .toUtf8();
     // Start-up is seconds at most; the bound only keeps a broken server from hanging us.
     for (int i = 0; i < 600; ++i) {
-        if (PQping(ping.constData()) == PQPING_OK) return true;
+        if (PQping(ping.constData()) == PQPING_OK) {
+            if (ready()) return true;
+            *why = "cannot make the password user";
+            stop();
+            return false;
+        }
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             pid_ = 0;

@@ -30,6 +30,9 @@ public:
     bool Admin(const QString& db, const QString& sql, QString* why = nullptr);
     // A connection string of the catalogue engine for database db.
     QString ConnectionString(const QString& db) const;
+    // A user who must give kPassword (scram-sha-256); the superuser is trusted.
+    static constexpr const char* kPasswordUser = "anna";
+    static constexpr const char* kPassword = "pw-of-anna";
 
 private:
     PgTestServer() = default;
