@@ -4,10 +4,11 @@ GENERATOR := Ninja
 
 # Every Debian package the project needs to build, run and test
 # (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt;
-# xdg-utils: xdg-open, through which files are opened with the desktop's programs).
+# xdg-utils: xdg-open, through which files are opened with the desktop's programs;
+# postgresql: the server catalogue's tests start a server of their own from its programs).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
-        libsqlcipher-dev zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
+        libsqlcipher-dev libpq-dev postgresql zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 python3-pyftpdlib python3-openssl openssl clang-format ccache git \

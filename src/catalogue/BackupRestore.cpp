@@ -30,6 +30,13 @@ void reopen(TDbConnection& conn) {
 }  // namespace
 
 void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter) {
+    if (dm.MainADOConnection.IsServer()) {
+        prompter.message(
+            "The Database is kept on a PostgreSQL server. Back it up with the server's own "
+            "tools (pg_dump); a backup to a file is not made here.",
+            "Backup...", MsgIcon::Information);
+        return;
+    }
     if (prompter.message("Old backup will be erazed.\rStill want to backup database?", kAppTitle,
                          MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
         return;
@@ -56,6 +63,13 @@ void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter)
 
 bool RestoreDatabase(TIniConfig& config, TMainDataModule& dm, TCatalogueLifecycle& lifecycle,
                      Prompter& prompter) {
+    if (dm.MainADOConnection.IsServer()) {
+        prompter.message(
+            "The Database is kept on a PostgreSQL server. Restore it with the server's own "
+            "tools; nothing was changed.",
+            "Restore...", MsgIcon::Information);
+        return true;
+    }
     if (prompter.message("Current database state will be lost!\rStill want to restore database?",
                          kAppTitle, MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
         return true;

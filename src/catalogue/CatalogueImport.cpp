@@ -226,7 +226,9 @@ int TCatalogueImporter::copyTable(TDbConnection& source, const QString& table,
 
     const bool converts = std::any_of(columns.begin(), columns.end(),
                                       [&](const QString& c) { return mayConvert(c, version); });
-    if (table == "MAIN_TABLE" && !converts && !sameFile(SourcePath, dm_.MainADOConnection))
+    // The bulk copy attaches the source file to the target: a server cannot.
+    if (table == "MAIN_TABLE" && !converts && !dm_.MainADOConnection.IsServer() &&
+        !sameFile(SourcePath, dm_.MainADOConnection))
         return copyMainInBulk(source, key, columns, version, lastRow, total);
     int done = 0;
     return copyRows(source, table, key, columns, version, std::numeric_limits<qint64>::min(),

@@ -183,8 +183,8 @@ bool TCatalogueLifecycle::tryOpen(bool& passwordNeeded) {
     } catch (const EDbError& e) {
         if (e.code() == kDbAuthFailed)
             passwordNeeded = true;
-        else if (e.code() == kDbBusy || e.code() == kDbFileInUse)
-            tellCannotUse(e);
+        else if (e.code() == kDbBusy || e.code() == kDbFileInUse || conn.IsServer())
+            tellCannotUse(e);  // a server's refusal says why: unreachable, not a catalogue
         else
             qCDebug(lcCatalogue) << "Cannot open the catalogue:" << e.text();
         return false;
@@ -220,7 +220,8 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         if (mode != 0) {
             conn.Close();
             toDialog = true;
-        } else if (!usableString || !fileExists(conn.Property(TDbConnection::kDataSource))) {
+        } else if (!usableString ||
+                   (!conn.IsServer() && !fileExists(conn.Property(TDbConnection::kDataSource)))) {
             toDialog = true;
         } else {
             bool passwordNeeded = false;
@@ -320,14 +321,30 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
         }
         break;
     }
+    if (conn.Connected() && conn.IsServer()) keepServerPasswordInMemory();
     const bool stored = conn.Connected() && updateStorage();
     // After the storage work: a conversion replaces the table the log's triggers watch.
     // A failed one leaves the file untouched, until an opening that succeeds.
-    if (conn.Connected() && stored) changelog::Ensure(conn);
-    if (conn.Connected()) sweepAfterOpening();
+    // A server catalogue keeps no change log and leaves no files behind.
+    if (conn.Connected() && stored && !conn.IsServer()) changelog::Ensure(conn);
+    if (conn.Connected() && !conn.IsServer()) sweepAfterOpening();
     // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
     if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);
     return conn.Connected();
+}
+
+// A password typed into a server's connection string serves this run only: the
+// configuration keeps host, port, database and user.
+void TCatalogueLifecycle::keepServerPasswordInMemory() {
+    TDbConnection& conn = dm_.MainADOConnection;
+    for (const char* item : {"Password", "PWD"}) {
+        const QString typed = conn.Property(item);
+        if (typed.isEmpty()) continue;
+        session_.currentPassword = typed;
+        conn.SetProperty(TDbConnection::kPassword, typed);
+        conn.SetProperty(item, QString());
+    }
+    config_.ConnStr = conn.ConnectionString();
 }
 
 // The catalogue opened intact: what killed copies and password changes left

@@ -49,7 +49,8 @@ public:
     enum SetPasswordResult {
         SetPasswordDone = 0,
         SetPasswordNoExclusive = 1,
-        SetPasswordRefused = 2
+        SetPasswordRefused = 2,
+        SetPasswordOnServer = 3  // a server catalogue has no catalogue password
     };
     // Empty password: remove the protection. Result: SetPasswordResult.
     int SetCataloguePassword(const QString& newPassword);
@@ -69,6 +70,7 @@ private:
     // Tells the user why a catalogue that exists cannot be used now.
     void tellCannotUse(const EDbError& e);
     void sweepAfterOpening();
+    void keepServerPasswordInMemory();
     // Brings the open catalogue's storage up to date when it can have the file alone.
     // False when a conversion or compaction failed: the file is then left as it was.
     bool updateStorage();

@@ -18,6 +18,7 @@ int TCatalogueLifecycle::AskCataloguePasswordKind(QString* text, bool wrongPassw
 
 int TCatalogueLifecycle::SetCataloguePassword(const QString& newPassword) {
     TDbConnection& conn = dm_.MainADOConnection;
+    if (conn.IsServer()) return SetPasswordOnServer;
     // The passwords travel as values, never inside statement text.
     const std::optional<QString> next =
         newPassword.isEmpty() ? std::nullopt : std::optional<QString>(newPassword);
@@ -68,6 +69,13 @@ void warnNoExclusiveAccess(Prompter& prompter) {
         "No exclusive database access...", MsgIcon::Warning);
 }
 
+void tellServerHasNoPassword(Prompter& prompter) {
+    prompter.message(
+        "The catalogue is kept on a database server: the server's own user accounts "
+        "protect it, so it has no catalogue password.",
+        "Catalogue password...", MsgIcon::Information);
+}
+
 }  // namespace
 
 bool PasswordEntryAcceptable(const QString& first, const QString& second) {
@@ -78,6 +86,7 @@ int SetPasswordFromDialog(TCatalogueLifecycle& lifecycle, Prompter& prompter,
                           const QString& password) {
     const int result = lifecycle.SetCataloguePassword(password);
     if (result == TCatalogueLifecycle::SetPasswordNoExclusive) warnNoExclusiveAccess(prompter);
+    if (result == TCatalogueLifecycle::SetPasswordOnServer) tellServerHasNoPassword(prompter);
     if (result == TCatalogueLifecycle::SetPasswordRefused)
         prompter.message("Setting database password failed.", QString(), MsgIcon::Error);
     return result;
@@ -90,6 +99,9 @@ void ClearCataloguePassword(TCatalogueLifecycle& lifecycle, Prompter& prompter) 
             break;
         case TCatalogueLifecycle::SetPasswordNoExclusive:
             warnNoExclusiveAccess(prompter);
+            break;
+        case TCatalogueLifecycle::SetPasswordOnServer:
+            tellServerHasNoPassword(prompter);
             break;
         default:
             prompter.message("Setting database password failed.", QString(), MsgIcon::Error);

@@ -18,6 +18,8 @@ constexpr qint64 kCompactFromPages = 1024;
 }  // namespace
 
 bool HasNarrowRows(TDbConnection& conn, const QString& schema) {
+    // A server keeps long texts apart by itself.
+    if (conn.IsServer()) return false;
     return conn.ScalarValue(
                    "SELECT count(*) FROM " + schema +
                        ".sqlite_master WHERE (type = 'view' AND name = ?) OR (type = "
@@ -27,6 +29,7 @@ bool HasNarrowRows(TDbConnection& conn, const QString& schema) {
 }
 
 StorageWork StorageWorkOf(TDbConnection& conn) {
+    if (conn.IsServer()) return StorageWork::None;
     const QString type = conn.ScalarValue("SELECT type FROM sqlite_master WHERE name = ?",
                                           {QString(layout::kMainTable)})
                              .toString();

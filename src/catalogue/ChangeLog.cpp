@@ -49,6 +49,9 @@ void createTriggers(TDbConnection& conn, const QString& rows) {
 }  // namespace
 
 bool Present(TDbConnection& conn) {
+    // A server catalogue keeps no log (others' changes will come by notification); its
+    // statements must not fail either, since a failure ends the server's transaction.
+    if (conn.IsServer()) return false;
     try {
         return objectExists(conn, "table", kTable);
     } catch (const EDbError&) {
@@ -57,6 +60,7 @@ bool Present(TDbConnection& conn) {
 }
 
 bool Ensure(TDbConnection& conn) {
+    if (conn.IsServer()) return false;
     try {
         const QString table(kTable);
         if (!objectExists(conn, "table", "MAIN_TABLE") && !HasNarrowRows(conn)) return false;
@@ -108,7 +112,7 @@ bool InTransaction(TDbConnection& conn) {
 }
 
 void Prune(TDbConnection& conn) {
-    if (sqlite3_db_readonly(handle(conn), "main") == 1) return;
+    if (!handle(conn) || sqlite3_db_readonly(handle(conn), "main") == 1) return;
     try {
         conn.Execute(QString("DELETE FROM %1 WHERE SEQ <= (SELECT max(SEQ) FROM %1) - %2")
                          .arg(kTable)
@@ -168,13 +172,14 @@ TPause::~TPause() {
 void TChangeFeed::Reset(TDbConnection& conn) {
     try {
         position_ = changelog::Present(conn) ? changelog::Position(conn) : -1;
-        dataVersion_ = conn.ScalarValue("PRAGMA data_version").toLongLong();
+        if (!conn.IsServer()) dataVersion_ = conn.ScalarValue("PRAGMA data_version").toLongLong();
     } catch (const EDbError&) {
         position_ = -1;
     }
 }
 
 bool TChangeFeed::OthersCommitted(TDbConnection& conn) {
+    if (conn.IsServer()) return false;
     try {
         const qint64 v = conn.ScalarValue("PRAGMA data_version").toLongLong();
         const bool changed = v != dataVersion_;

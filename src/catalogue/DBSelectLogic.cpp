@@ -76,7 +76,46 @@ void TDBSelectLogic::BrowseNewPath(const QString& picked) {
 }
 
 QString TDBSelectLogic::ExistingField() const {
-    return advanced_ ? workingConnStr_ : GetDataSource(workingConnStr_);
+    // A server has no file to show: its connection string is the field.
+    return advanced_ || WorkingIsServer() ? workingConnStr_ : GetDataSource(workingConnStr_);
+}
+
+bool TDBSelectLogic::WorkingIsServer() const { return IsServerConnectionString(workingConnStr_); }
+
+void TDBSelectLogic::TestServer() {
+    const char* caption = "Test...";
+    if (!WorkingIsServer()) {
+        prompter_.message(
+            "Type a connection string of a PostgreSQL server, such as "
+            "\"Provider=PostgreSQL;Host=nas;Port=5432;Database=films;User ID=anna\".",
+            caption, MsgIcon::Information);
+        return;
+    }
+    try {
+        const ServerCatalogueProbe p = ProbeServerCatalogue(workingConnStr_);
+        switch (p.kind) {
+            case ServerCatalogueProbe::Empty:
+                prompter_.message(
+                    "Connected. The database is empty: a new catalogue is set up in it when it "
+                    "is used.",
+                    caption, MsgIcon::Information);
+                break;
+            case ServerCatalogueProbe::Catalogue:
+                prompter_.message(
+                    QString("Connected. The database holds a catalogue of version x%1.")
+                        .arg(p.version),
+                    caption, MsgIcon::Information);
+                break;
+            case ServerCatalogueProbe::OtherTables:
+                prompter_.message("Connected, but the database holds other tables (" +
+                                      p.tables.mid(0, 5).join(", ") +
+                                      ") and can't be used for a catalogue.",
+                                  caption, MsgIcon::Warning);
+                break;
+        }
+    } catch (const EDbError& e) {
+        prompter_.message("Can't connect:\r\n" + e.text(), caption, MsgIcon::Error);
+    }
 }
 
 void TDBSelectLogic::BrowseExisting(const QString& picked) {
@@ -119,7 +158,7 @@ bool TDBSelectLogic::ChoiceComplete() const {
         case NewCatalogue:
             return advanced_ ? !newPath_.isEmpty() : location_ >= 0;
         case ExistingCatalogue:
-            return fileExists(GetDataSource(workingConnStr_));
+            return WorkingIsServer() || fileExists(GetDataSource(workingConnStr_));
         case BackupCatalogue:
             return !restoredPath_.isEmpty();
         default:

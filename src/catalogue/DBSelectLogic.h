@@ -54,6 +54,10 @@ public:
     void SetWorkingConnStr(const QString& s) { workingConnStr_ = s; }
     QString ExistingField() const;
     void BrowseExisting(const QString& picked);
+    // The working connection string names a catalogue server.
+    bool WorkingIsServer() const;
+    // "Test": connects to the server and tells what its database holds.
+    void TestServer();
 
     // Choice 3.
     QStringList Backups() const { return backups_; }

@@ -305,12 +305,7 @@ void TMainDataModule::ListKnownFingerprints(QList<TFingerprint>& list) {
 int TMainDataModule::ReadCatalogueVersion() {
     // Engine errors (a busy or unreadable file) are thrown, never read as version 0:
     // version 0 would move the catalogue aside for an upgrade.
-    const bool hasVersionTable =
-        MainADOConnection
-            .ScalarValue(
-                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                "name = 'VERSION_TABLE'")
-            .toInt() > 0;
+    const bool hasVersionTable = MainADOConnection.HasTable("VERSION_TABLE");
     if (!hasVersionTable) {
         if (!CatalogueHasMainTable()) throw EDbError("The file has no catalogue tables.");
         return 0;
@@ -323,11 +318,7 @@ int TMainDataModule::ReadCatalogueVersion() {
 
 bool TMainDataModule::CatalogueHasMainTable() {
     // With narrow rows MAIN_TABLE is a view over its two tables.
-    return MainADOConnection
-               .ScalarValue(
-                   "SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') AND "
-                   "name = 'MAIN_TABLE'")
-               .toInt() > 0;
+    return MainADOConnection.HasTable("MAIN_TABLE", /*viewsCount=*/true);
 }
 
 QString TMainDataModule::MainRowsTable() {

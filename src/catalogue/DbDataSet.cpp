@@ -131,12 +131,25 @@ bool isTable(TDbConnection& conn, const QString& name, const char* type) {
     return found;
 }
 
+TPgBackend* server(const TDbConnection& c) { return TDbConnectionInternals::Server(c); }
+
+// The first column of a statement's first row, if it has one; kept prepared.
+std::optional<QVariant> serverFirst(TPgBackend* pg, const QString& sql,
+                                    const QVariantList& params) {
+    const PgRows r = pg->Run(sql, params, true);
+    if (r.rows.isEmpty()) return std::nullopt;
+    return r.rows[0].value(0);
+}
+
 }  // namespace
 
 void TDbTable::findLayout() {
     rowsTable_ = quoted(table_);
     textTable_.clear();
     keyColumn_.clear();
+    serverKey_.clear();
+    // A server keeps long texts apart by itself: its tables are never split.
+    if (server(conn_)) return;
     const QString rows = table_ + layout::kRowsSuffix;
     const QString text = table_ + layout::kTextSuffix;
     if (!isTable(conn_, table_, "view") || !isTable(conn_, rows, "table") ||
@@ -158,7 +171,15 @@ void TDbTable::Open() {
     defaults_.clear();
     inText_.clear();
     findLayout();
-    tableInfo(conn_, quoted(table_), columns_, &defaults_);
+    if (TPgBackend* pg = server(conn_)) {
+        QString key;
+        pg->Columns(table_, columns_, &defaults_, &key);
+        if (!columns_.isEmpty() && key.isEmpty())
+            throw EDbError(QString("The table '%1' has no key to walk its rows by.").arg(table_));
+        serverKey_ = quoted(key);
+    } else {
+        tableInfo(conn_, quoted(table_), columns_, &defaults_);
+    }
     if (columns_.isEmpty()) throw EDbError(QString("The table '%1' does not exist.").arg(table_));
     if (!textTable_.isEmpty()) {
         // A view has no defaults: a new row takes those of the table it goes into.
@@ -188,6 +209,15 @@ void TDbTable::Close() {
 }
 
 std::optional<qint64> TDbTable::rowAfter(std::optional<qint64> rowid) {
+    if (TPgBackend* pg = server(conn_)) {
+        const QString head = "SELECT " + serverKey_ + " FROM " + rowsTable_;
+        const QString tail = " ORDER BY " + serverKey_ + " LIMIT 1";
+        const auto v =
+            rowid ? serverFirst(pg, head + " WHERE " + serverKey_ + " > ?" + tail, {*rowid})
+                  : serverFirst(pg, head + tail, {});
+        if (!v) return std::nullopt;
+        return v->toLongLong();
+    }
     sqlite3_stmt* s;
     if (rowid) {
         s = TDbConnectionInternals::Cached(
@@ -234,6 +264,22 @@ void TDbTable::Next() {
 bool TDbTable::Locate(const QString& column, const QString& text) {
     requireBrowse("Locate");
     if (FieldIndex(column) < 0) throw EDbError(QString("Field '%1' not found").arg(column));
+    if (TPgBackend* pg = server(conn_)) {
+        // The key by its index; another column compared as text, as the file engine
+        // compares a text with a number column.
+        bool number = false;
+        const qint64 n = text.toLongLong(&number);
+        const bool byKey = number && quoted(column.toUpper()) == serverKey_;
+        const auto v =
+            serverFirst(pg,
+                        "SELECT " + serverKey_ + " FROM " + quoted(table_) + " WHERE " +
+                            quoted(column) + (byKey ? QString(" = ?") : QString("::text = ?")) +
+                            " ORDER BY " + serverKey_ + " LIMIT 1",
+                        {byKey ? QVariant(n) : QVariant(text)});
+        if (!v) return false;
+        moveTo(v->toLongLong());
+        return true;
+    }
     // A split table is searched through its view, whose rows are numbered by the key.
     const QString key = textTable_.isEmpty() ? QString("rowid") : quoted(keyColumn_);
     sqlite3_stmt* s = TDbConnectionInternals::Cached(
@@ -259,6 +305,14 @@ QVariant TDbTable::value(int index) {
         return def.isEmpty() ? QVariant() : conn_.ScalarValue("SELECT " + def);
     }
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
+    if (!cached_[index] && server(conn_)) {
+        cache_[index] = serverFirst(server(conn_),
+                                    "SELECT " + quotedColumns_[index] + " FROM " + rowsTable_ +
+                                        " WHERE " + serverKey_ + " = ?",
+                                    {rowid_})
+                            .value_or(QVariant());
+        cached_[index] = true;
+    }
     if (!cached_[index]) {
         const bool text = !inText_.isEmpty() && inText_[index];
         sqlite3_stmt* s = TDbConnectionInternals::Cached(
@@ -337,6 +391,10 @@ void TDbTable::Post() {
         }
         sql = statements_.insert(key, text);
     }
+    if (TPgBackend* pg = server(conn_)) {
+        postServer(pg, *sql, vals, insert);
+        return;
+    }
     if (insert) {
         TDbConnectionInternals::ExecuteCached(conn_, *sql, vals);
         const qint64 id = sqlite3_last_insert_rowid(TDbConnectionInternals::Handle(conn_));
@@ -356,6 +414,42 @@ void TDbTable::Post() {
     state_ = DataSetState::Browse;
     changes_.clear();
     moveTo(rowid_);
+}
+
+void TDbTable::postServer(TPgBackend* pg, QString sql, QVariantList vals, bool insert) {
+    qint64 id = rowid_;
+    sql.replace(" WHERE rowid = ?", " WHERE " + serverKey_ + " = ?");
+    // A refused row must not end the caller's transaction, as it does not in a file.
+    const bool guarded = pg->InTransaction();
+    if (guarded) pg->Run("SAVEPOINT pm_post", {}, true);
+    try {
+        if (insert) {
+            const PgRows r = pg->Run(sql + " RETURNING " + serverKey_, vals, true);
+            id = r.rows.value(0).value(0).toLongLong();
+            const int keyIndex = FieldIndex(serverKey_.mid(1, serverKey_.size() - 2));
+            if (keyIndex >= 0 && changes_.contains(keyIndex)) pg->FollowKeys(table_);
+        } else if (!sql.isEmpty()) {
+            vals << rowid_;
+            if (pg->Run(sql, vals, true).changed == 0)
+                throw EDbError(
+                    "Row cannot be located for updating. Some values may have been changed "
+                    "since it was last read.");
+        }
+        if (guarded) pg->Run("RELEASE pm_post", {}, true);
+    } catch (const EDbError&) {
+        if (guarded) {
+            try {
+                pg->Run("ROLLBACK TO pm_post", {}, true);
+                pg->Run("RELEASE pm_post", {}, true);
+            } catch (const EDbError&) {
+                pg->Rollback();  // the connection went: nothing of the transaction is left
+            }
+        }
+        throw;
+    }
+    state_ = DataSetState::Browse;
+    changes_.clear();
+    moveTo(id);
 }
 
 const QString& TDbTable::statement(const QList<int>& key, const std::function<QString()>& make) {
@@ -480,7 +574,9 @@ void TDbTable::Delete() {
     if (readOnly_) throw EDbError("Cannot modify a read-only dataset");
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
     // The long texts of a split table's row go with it (a trigger of its table).
-    conn_.Execute("DELETE FROM " + rowsTable_ + " WHERE rowid = ?", {rowid_});
+    conn_.Execute("DELETE FROM " + rowsTable_ + " WHERE " +
+                      (serverKey_.isEmpty() ? QString("rowid") : serverKey_) + " = ?",
+                  {rowid_});
     moveTo(rowAfter(rowid_));
 }
 
@@ -497,6 +593,14 @@ TDbQuery::~TDbQuery() = default;
 
 void TDbQuery::Open() {
     if (Active()) return;
+    if (TPgBackend* pg = server(conn_)) {
+        PgRows r = pg->Run(SQL, Params);
+        columns_ = r.columns;
+        rows_ = std::move(r.rows);
+        state_ = DataSetState::Browse;
+        First();
+        return;
+    }
     sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(conn_, SQL, Params);
     const int n = sqlite3_column_count(stmt);
     columns_.clear();
@@ -550,18 +654,35 @@ namespace {
 // The cursor's opaque statement is the engine's own.
 sqlite3_stmt* raw(TDbCursor::Statement* s) { return reinterpret_cast<sqlite3_stmt*>(s); }
 
+TPgBackend::Cursor* rows(TDbCursor::Statement* s) {
+    return reinterpret_cast<TPgBackend::Cursor*>(s);
+}
+
 }  // namespace
 
 TDbCursor::TDbCursor(TDbConnection& conn, const QString& sql, const QVariantList& params)
-    : conn_(conn),
-      stmt_(reinterpret_cast<Statement*>(TDbConnectionInternals::Prepare(conn, sql, params))) {}
+    : conn_(conn), server_(server(conn) != nullptr) {
+    if (server_)
+        stmt_ = reinterpret_cast<Statement*>(new TPgBackend::Cursor(*server(conn), sql, params));
+    else
+        stmt_ = reinterpret_cast<Statement*>(TDbConnectionInternals::Prepare(conn, sql, params));
+}
 
 TDbCursor::~TDbCursor() {
-    if (stmt_) sqlite3_finalize(raw(stmt_));
+    if (stmt_ && server_)
+        delete rows(stmt_);
+    else if (stmt_)
+        sqlite3_finalize(raw(stmt_));
 }
 
 bool TDbCursor::Next() {
     if (!stmt_) return false;
+    if (server_) {
+        if (rows(stmt_)->Next()) return true;
+        delete rows(stmt_);
+        stmt_ = nullptr;
+        return false;
+    }
     const int rc = sqlite3_step(raw(stmt_));
     if (rc == SQLITE_ROW) return true;
     sqlite3_finalize(raw(stmt_));
@@ -570,27 +691,49 @@ bool TDbCursor::Next() {
     return false;
 }
 
-int TDbCursor::ColumnCount() const { return stmt_ ? sqlite3_column_count(raw(stmt_)) : 0; }
+int TDbCursor::ColumnCount() const {
+    if (server_) return stmt_ ? rows(stmt_)->ColumnCount() : 0;
+    return stmt_ ? sqlite3_column_count(raw(stmt_)) : 0;
+}
 
 QString TDbCursor::ColumnName(int i) const {
+    if (server_) return stmt_ ? rows(stmt_)->ColumnName(i) : QString();
     return stmt_ ? QString::fromUtf8(sqlite3_column_name(raw(stmt_), i)) : QString();
 }
 
-bool TDbCursor::IsNull(int i) const { return sqlite3_column_type(raw(stmt_), i) == SQLITE_NULL; }
+bool TDbCursor::IsNull(int i) const {
+    if (server_) return rows(stmt_)->IsNull(i);
+    return sqlite3_column_type(raw(stmt_), i) == SQLITE_NULL;
+}
 
-qint64 TDbCursor::Int(int i) const { return sqlite3_column_int64(raw(stmt_), i); }
+qint64 TDbCursor::Int(int i) const {
+    if (server_) {
+        const std::string_view v = rows(stmt_)->Utf8(i);
+        // As the file engine reads a text: the number it starts with.
+        return QByteArray::fromRawData(v.data(), static_cast<qsizetype>(v.size())).toLongLong();
+    }
+    return sqlite3_column_int64(raw(stmt_), i);
+}
 
 QString TDbCursor::Text(int i) const {
+    if (server_) {
+        const std::string_view v = rows(stmt_)->Utf8(i);
+        return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    }
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw(stmt_), i)),
                              sqlite3_column_bytes(raw(stmt_), i));
 }
 
 std::string_view TDbCursor::Utf8(int i) const {
+    if (server_) return rows(stmt_)->Utf8(i);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw(stmt_), i));
     return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(raw(stmt_), i)))
                 : std::string_view();
 }
 
-QVariant TDbCursor::Value(int i) const { return ColumnValue(raw(stmt_), i); }
+QVariant TDbCursor::Value(int i) const {
+    if (server_) return rows(stmt_)->Value(i);
+    return ColumnValue(raw(stmt_), i);
+}
 
 }  // namespace pellmora

@@ -26,7 +26,24 @@ const char* const TDbConnection::kPassword = "Jet OLEDB:Database Password";
 
 TDbConnection::TDbConnection() : d_(std::make_unique<Impl>()) {}
 
-bool TDbConnection::Connected() const { return d_->db != nullptr; }
+bool TDbConnection::Connected() const { return d_->db != nullptr || d_->pg != nullptr; }
+
+bool TDbConnection::IsServer() const { return IsPgProvider(items_); }
+
+ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString) {
+    QList<QPair<QString, QString>> items;
+    for (const ConnectionItem& item : SplitConnectionString(connectionString))
+        if (item.hasValue) items.append({item.key, item.value});
+    TPgBackend pg(items, TDbConnection().BusyTimeoutMs);
+    return pg.Probe();
+}
+
+bool IsServerConnectionString(const QString& text) {
+    QList<QPair<QString, QString>> items;
+    for (const ConnectionItem& item : SplitConnectionString(text))
+        if (item.hasValue) items.append({item.key, item.value});
+    return IsPgProvider(items);
+}
 
 namespace {
 
@@ -244,8 +261,11 @@ void TDbConnection::SetConnectionString(const QString& text) {
 
 QString TDbConnection::ConnectionString() const {
     QStringList parts;
+    // A password typed into a server's connection string is for the session only.
+    const bool server = IsServer();
     for (const auto& it : items_)
-        if (!sameName(it.first, kPassword))
+        if (!sameName(it.first, kPassword) &&
+            !(server && (sameName(it.first, "Password") || sameName(it.first, "PWD"))))
             parts << it.first + "=" + QuoteConnectionValue(it.second);
     return parts.join(';');
 }
@@ -269,14 +289,21 @@ void TDbConnection::SetProperty(const QString& name, const QString& value) {
 QList<QPair<QString, QString>> TDbConnection::Properties() const {
     QList<QPair<QString, QString>> out;
     for (const auto& it : items_)
-        out.append({it.first, sameName(it.first, kPassword) && !it.second.isEmpty()
+        out.append({it.first, (sameName(it.first, kPassword) || sameName(it.first, "Password") ||
+                               sameName(it.first, "PWD")) &&
+                                      !it.second.isEmpty()
                                   ? QString("********")
                                   : it.second});
     out.append(
         qMakePair(QString("Mode"),
                   QString(Mode == ShareMode::Exclusive ? "Share Exclusive" : "Share Deny None")));
-    out.append(
-        qMakePair(QString("Engine"), QString("SQLCipher (SQLite %1)").arg(sqlite3_libversion())));
+    if (d_->pg)
+        out.append(qMakePair(
+            QString("Engine"),
+            QString("PostgreSQL %1 (%2)").arg(d_->pg->ServerVersion(), d_->pg->Describe())));
+    else
+        out.append(qMakePair(QString("Engine"),
+                             QString("SQLCipher (SQLite %1)").arg(sqlite3_libversion())));
     return out;
 }
 
@@ -290,6 +317,12 @@ void TDbConnection::releaseFile() {
 
 void TDbConnection::Open() {
     if (Connected()) return;
+    if (IsServer()) {
+        auto pg = std::make_unique<TPgBackend>(items_, BusyTimeoutMs);
+        pg->EnsureCatalogue();
+        d_->pg = std::move(pg);
+        return;
+    }
     const QString path = Property(kDataSource);
     if (path.isEmpty()) throw EDbError("No data source was given.");
     const QFileInfo info(path);
@@ -385,6 +418,7 @@ void TDbConnection::Close() {
         if (ds->Active()) ds->Close();
     for (sqlite3_stmt* s : std::as_const(d_->cache)) sqlite3_finalize(s);
     d_->cache.clear();
+    d_->pg.reset();
     if (d_->db) {
         sqlite3_close_v2(d_->db);
         d_->db = nullptr;
@@ -442,15 +476,24 @@ void TDbConnectionInternals::ExecuteCached(TDbConnection& c, const QString& sql,
 }
 
 void TDbConnection::ExecuteCached(const QString& sql, const QVariantList& params) {
+    if (d_->pg) {
+        d_->pg->Run(sql, params, true);
+        return;
+    }
     TDbConnectionInternals::ExecuteCached(*this, sql, params);
 }
 
 void TDbConnection::Rollback() {
+    if (d_->pg) d_->pg->Rollback();
     if (d_->db && !sqlite3_get_autocommit(d_->db))
         sqlite3_exec(d_->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
+    if (d_->pg) {
+        d_->pg->Run(sql, params);
+        return;
+    }
     sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(*this, sql, params);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -460,6 +503,10 @@ void TDbConnection::Execute(const QString& sql, const QVariantList& params) {
 }
 
 QVariant TDbConnection::ScalarValue(const QString& sql, const QVariantList& params) {
+    if (d_->pg) {
+        const PgRows r = d_->pg->Run(sql, params);
+        return r.rows.isEmpty() || r.rows[0].isEmpty() ? QVariant() : r.rows[0][0];
+    }
     sqlite3_stmt* stmt = TDbConnectionInternals::Prepare(*this, sql, params);
     const int rc = sqlite3_step(stmt);
     QVariant v = rc == SQLITE_ROW ? ColumnValue(stmt, 0) : QVariant();
@@ -468,8 +515,26 @@ QVariant TDbConnection::ScalarValue(const QString& sql, const QVariantList& para
     return v;
 }
 
+bool TDbConnection::HasTable(const QString& name, bool viewsCount) {
+    if (d_->pg) {
+        QStringList columns;
+        d_->pg->Columns(name, columns, nullptr, nullptr);
+        return !columns.isEmpty();
+    }
+    return ScalarValue(viewsCount ? "SELECT count(*) FROM sqlite_master WHERE type IN "
+                                    "('table', 'view') AND name = ?"
+                                  : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                    "name = ?",
+                       {name})
+               .toInt() > 0;
+}
+
 void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassword,
                                           const std::optional<QString>& oldPassword) {
+    if (d_->pg)
+        throw EDbError(
+            "The catalogue is kept on a database server: the server's own accounts protect "
+            "it, not a catalogue password.");
     if (!d_->db) throw EDbError("Operation is not allowed when the object is closed.");
     if (Mode != ShareMode::Exclusive)
         throw EDbError("You cannot change the password of a shared open database.");
@@ -524,6 +589,7 @@ void TDbConnection::AlterDatabasePassword(const std::optional<QString>& newPassw
 }
 
 void TDbConnection::SnapshotTo(const QString& target) {
+    if (d_->pg) throw EDbError("A catalogue on a database server cannot be copied as a file yet.");
     if (!d_->db) throw EDbError("Operation is not allowed when the object is closed.");
     if (!sqlite3_get_autocommit(d_->db)) throw EDbError("A transaction is open on the catalogue.");
     // A read transaction keeps every writer from changing the file until it ends.

@@ -52,10 +52,14 @@ private:
 enum class ShareMode { DenyNone, Exclusive };
 
 class TDbDataSet;
+class TPgBackend;
 
-// One connection to a catalogue file. The connection string is a list of
+// One connection to a catalogue. The connection string is a list of
 // key=value items separated by ";"; "Data Source" names the file and
 // "Jet OLEDB:Database Password" carries the key of an encrypted catalogue.
+// "Provider=PostgreSQL" (any letter case) puts the catalogue on a database server
+// instead, named by "Host", "Port", "Database" and "User ID"; any other provider
+// is the file engine.
 class TDbConnection {
 public:
     static const char* const kDataSource;
@@ -82,6 +86,8 @@ public:
     void Open();  // throws EDbError (code kDbAuthFailed for a wrong or missing password)
     void Close();
     bool Connected() const;
+    // The connection string names a catalogue server rather than a file.
+    bool IsServer() const;
 
     // One statement without a result; params bind to "?" in order.
     void Execute(const QString& sql, const QVariantList& params = {});
@@ -96,6 +102,8 @@ public:
                                const std::optional<QString>& oldPassword);
 
     QString FileName() const { return openedFile_; }
+    // Whether the open catalogue has a table (or, when views count, a view) of that name.
+    bool HasTable(const QString& name, bool viewsCount = false);
 
     // Groups many posts into one commit; nesting is not supported.
     void BeginTransaction() { Execute("BEGIN"); }
@@ -141,6 +149,18 @@ private:
     int fd_ = -1;
     bool acquired_ = false;
 };
+
+// A connection string that names a catalogue server (its Provider is PostgreSQL).
+bool IsServerConnectionString(const QString& text);
+
+// What the database a server connection string names holds; nothing is changed.
+struct ServerCatalogueProbe {
+    enum Kind { Empty, Catalogue, OtherTables } kind = Empty;
+    int version = 0;     // of a catalogue
+    QStringList tables;  // the other tables found
+};
+// Throws EDbError when the server cannot be reached or refuses the connection.
+ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString);
 
 // Rewrites the literals True and False outside quotes to 1 and 0.
 QString RewriteBoolLiterals(const QString& sql);
@@ -249,6 +269,7 @@ private:
     QString quoted(const QString& name) const;
     void findLayout();
     void postSplit(const QList<int>& changed, QVariantList values, bool insert);
+    void postServer(TPgBackend* pg, QString sql, QVariantList vals, bool insert);
     const QString& statement(const QList<int>& key, const std::function<QString()>& make);
 
     QString table_;
@@ -257,6 +278,7 @@ private:
     QString rowsTable_;
     QString textTable_;
     QString keyColumn_;  // the record number of a split table
+    QString serverKey_;  // on a catalogue server: the quoted column that numbers the rows
     QVector<bool> inText_;
     bool readOnly_;
     qint64 rowid_ = 0;
@@ -320,6 +342,7 @@ public:
 private:
     TDbConnection& conn_;
     Statement* stmt_ = nullptr;
+    bool server_ = false;  // stmt_ is the server engine's cursor
 };
 
 }  // namespace pellmora

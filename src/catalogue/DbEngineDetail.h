@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "catalogue/DbEngine.h"
+#include "catalogue/PgEngine.h"
 
 namespace pellmora {
 
@@ -19,11 +21,15 @@ QString dateText(const QDateTime& dt);
 struct TDbConnection::Impl {
     sqlite3* db = nullptr;
     QHash<QString, sqlite3_stmt*> cache;
+    // Set instead of db when the connection is to a catalogue server.
+    std::unique_ptr<TPgBackend> pg;
 };
 
 // What the engine's own files reach inside a connection.
 struct TDbConnectionInternals {
     static sqlite3* Handle(const TDbConnection& c) { return c.d_->db; }
+    // The server engine, or null for a catalogue file.
+    static TPgBackend* Server(const TDbConnection& c) { return c.d_->pg.get(); }
     // A prepared statement with its parameters bound; the caller finalizes it.
     static sqlite3_stmt* Prepare(TDbConnection& c, const QString& sql,
                                  const QVariantList& params = {});

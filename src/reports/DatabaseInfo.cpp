@@ -17,7 +17,11 @@ namespace {
 const char kMask[] = "******";
 
 bool isPasswordKey(const QString& key) {
-    return key.trimmed().compare(TDbConnection::kPassword, Qt::CaseInsensitive) == 0;
+    // A server's connection string names its password as libpq does.
+    const QString k = key.trimmed();
+    return k.compare(TDbConnection::kPassword, Qt::CaseInsensitive) == 0 ||
+           k.compare("Password", Qt::CaseInsensitive) == 0 ||
+           k.compare("PWD", Qt::CaseInsensitive) == 0;
 }
 
 void rows(QStringList& lines, const TInfoRows& values) {
@@ -86,6 +90,12 @@ TInfoRows ConnectionInfoValues(TMainDataModule& dm) {
     v << qMakePair(QString("Mode"), QString(conn.Mode == ShareMode::Exclusive ? "Share Exclusive"
                                                                               : "Share Deny None"));
     if (!conn.Connected()) return v;
+    if (conn.IsServer()) {
+        // The server's engine and version; the file PRAGMAs do not apply.
+        for (const auto& p : conn.Properties())
+            if (p.first == "Engine") v << p;
+        return v;
+    }
     const auto pragma = [&](const QString& label, const QString& sql) {
         try {
             const QVariant value = conn.ScalarValue(sql);

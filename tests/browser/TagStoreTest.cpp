@@ -2,17 +2,20 @@
 
 #include "browser/RecordQuery.h"
 #include "browser/TagStore.h"
-#include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
 
 using namespace pellmora;
-using pellmora::test::CatalogueFixture;
+using pellmora::test::Engine;
+using pellmora::test::EngineFixture;
 
 namespace {
 
-struct TagStore : CatalogueFixture {
+// On a catalogue file and on a catalogue server.
+struct TagStore : EngineFixture {
     void SetUp() override {
-        CatalogueFixture::SetUp();
-        ASSERT_TRUE(openConfigured(newCatalogue()));
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+        ASSERT_TRUE(openCatalogue());
     }
     QString add(const QString& name, const QVariant& tags = QVariant()) {
         conn().Execute("INSERT INTO MAIN_TABLE (NAME, TAGS) VALUES (?, ?)", {name, tags});
@@ -24,7 +27,7 @@ struct TagStore : CatalogueFixture {
     qint64 tagRows() { return conn().ScalarValue("SELECT count(*) FROM TAGS_TABLE").toLongLong(); }
 };
 
-TEST_F(TagStore, SaveLoadReplaceAndDelete) {
+TEST_P(TagStore, SaveLoadReplaceAndDelete) {
     EXPECT_TRUE(LoadTagList(dm()).isEmpty());
     EXPECT_TRUE(SaveTag(dm(), "Drama", "Sad\r\nfilms", 3));
     EXPECT_TRUE(SaveTag(dm(), "Action", "", 0));
@@ -55,7 +58,7 @@ TEST_F(TagStore, SaveLoadReplaceAndDelete) {
     EXPECT_EQ(tagsOf(n), "Drama\r\n");
 }
 
-TEST_F(TagStore, NamesWithQuotesAndLongNamesAreStoredAsWritten) {
+TEST_P(TagStore, NamesWithQuotesAndLongNamesAreStoredAsWritten) {
     const QString quoted = "It's \"cult\"; DROP TABLE TAGS_TABLE; --";
     const QString longName(10000, QChar('x'));
     for (const QString& name : {quoted, longName}) {
@@ -73,7 +76,7 @@ TEST_F(TagStore, NamesWithQuotesAndLongNamesAreStoredAsWritten) {
     EXPECT_EQ(LoadTagList(dm()).size(), 2);
 }
 
-TEST_F(TagStore, AttachAndRemoveCompareWithoutCase) {
+TEST_P(TagStore, AttachAndRemoveCompareWithoutCase) {
     struct Case {
         const char* what;
         QVariant before;
@@ -107,7 +110,7 @@ TEST_F(TagStore, AttachAndRemoveCompareWithoutCase) {
 }
 
 // A record keeps its tags one per line: such a name would be attached as two tags.
-TEST_F(TagStore, NamesWithLineBreaksAreNeitherSavedNorAttached) {
+TEST_P(TagStore, NamesWithLineBreaksAreNeitherSavedNorAttached) {
     const QString a = add("A", "Drama\r\n"), b = add("B");
     for (const char* name : {"a\nb", "x\ry", "p\r\nq", "Drama\n"}) {
         EXPECT_FALSE(SaveTag(dm(), name, "d", 1)) << name;
@@ -120,7 +123,7 @@ TEST_F(TagStore, NamesWithLineBreaksAreNeitherSavedNorAttached) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LU_DATE IS NOT NULL"), 0);
 }
 
-TEST_F(TagStore, NoRowOrUnknownRecordChangesNothing) {
+TEST_P(TagStore, NoRowOrUnknownRecordChangesNothing) {
     const QString n = add("Film", "Drama\r\n");
     AttachTag(dm(), QString(), "Action");
     AttachTag(dm(), "999999", "Action");
@@ -129,7 +132,7 @@ TEST_F(TagStore, NoRowOrUnknownRecordChangesNothing) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
-TEST_F(TagStore, ReadRecordTagsGivesLines) {
+TEST_P(TagStore, ReadRecordTagsGivesLines) {
     const QString a = add("A", "Drama\r\nAction\r\n");
     const QString b = add("B", "Old\nStyle\n");
     QStringList lines{"stale"};
@@ -140,7 +143,7 @@ TEST_F(TagStore, ReadRecordTagsGivesLines) {
     EXPECT_FALSE(ReadRecordTags(dm(), "424242", lines));
 }
 
-TEST_F(TagStore, ManyRecordsAtOnce) {
+TEST_P(TagStore, ManyRecordsAtOnce) {
     QStringList numbers;
     for (int i = 0; i < 50; ++i) numbers << add(QString("F%1").arg(i), i % 2 ? "Tag\r\n" : "");
     AttachTagToRecords(dm(), numbers + QStringList{"", "999999", "x"}, "tag");
@@ -153,7 +156,7 @@ TEST_F(TagStore, ManyRecordsAtOnce) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE TAGS = ''"), 50);
 }
 
-TEST_F(TagStore, FilterComparesNamesExactly) {
+TEST_P(TagStore, FilterComparesNamesExactly) {
     const QString a = add("A", "Drama\r\n");
     add("B", "drama\r\n");
     const QString c = add("C", "Old\nDrama\n");
@@ -165,5 +168,8 @@ TEST_F(TagStore, FilterComparesNamesExactly) {
     for (const TListRow& row : r.Rows) shown << row.Info.Number();
     EXPECT_EQ(shown, QStringList({a, c}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TagStore, ::testing::Values(Engine::File, Engine::Server),
+                         test::EngineName);
 
 }  // namespace

@@ -3,19 +3,20 @@
 #include <QDir>
 #include <QThread>
 
-#include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
 
 using namespace pellmora;
-using pellmora::test::CatalogueFixture;
+using pellmora::test::Engine;
+using pellmora::test::EngineFixture;
 
 namespace {
 
-struct DataModule : CatalogueFixture {
-    QString path;
+// Runs on a catalogue file and on a catalogue server alike.
+struct DataModule : EngineFixture {
     void SetUp() override {
-        CatalogueFixture::SetUp();
-        path = newCatalogue();
-        ASSERT_TRUE(openConfigured(path));
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+        ASSERT_TRUE(openCatalogue());
         // Stands in for the file import: the title from the file name.
         dm().FillRecordFromFile = [](TMainDataModule& m, const QString& file) {
             m.MainTable.FieldByName("NAME").SetAsString(QFileInfo(file).completeBaseName());
@@ -24,7 +25,7 @@ struct DataModule : CatalogueFixture {
             return QFileInfo(file).isFile();
         };
     }
-    qint64 count(const QString& where = "1") {
+    qint64 count(const QString& where = "1 = 1") {
         return conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE " + where).toLongLong();
     }
     QString add(const QString& name) {
@@ -33,7 +34,7 @@ struct DataModule : CatalogueFixture {
     }
 };
 
-TEST_F(DataModule, AddRecordPathsAndOutcomes) {
+TEST_P(DataModule, AddRecordPathsAndOutcomes) {
     EXPECT_FALSE(dm().AddRecord(program.path(), true));  // a folder
     EXPECT_EQ(count(), 0);
     EXPECT_FALSE(dm().AddRecord(program.path("missing.avi"), true));
@@ -72,7 +73,11 @@ struct Reader {
     void end() { c.Execute("COMMIT"); }
 };
 
-TEST_F(DataModule, AWriteTheCatalogueRefusesFailsAndLeavesNoTransactionBehind) {
+// The file engine's lock: a reader keeps a writer out.
+struct FileDataModule : DataModule {};
+
+TEST_P(FileDataModule, AWriteTheCatalogueRefusesFailsAndLeavesNoTransactionBehind) {
+    const QString path = GetDataSource(connStr);
     conn().Close();
     conn().BusyTimeoutMs = 100;
     conn().Open();
@@ -104,7 +109,7 @@ TEST_F(DataModule, AWriteTheCatalogueRefusesFailsAndLeavesNoTransactionBehind) {
               "kept");
 }
 
-TEST_F(DataModule, LastImportedMarksOnlyTheLatestImport) {
+TEST_P(DataModule, LastImportedMarksOnlyTheLatestImport) {
     add("old1");
     add("old2");
     conn().Execute(
@@ -124,7 +129,7 @@ TEST_F(DataModule, LastImportedMarksOnlyTheLatestImport) {
     EXPECT_EQ(count("LAST_IMPORTED <> 0 AND NAME IN ('a', 'b')"), 2);
 }
 
-TEST_F(DataModule, EveryPostStampsTheUpdateDate) {
+TEST_P(DataModule, EveryPostStampsTheUpdateDate) {
     const QString n = add("film");
     ASSERT_TRUE(dm().ReopenCatalogueTables());
     ASSERT_TRUE(dm().MainTable.Locate("N", n));
@@ -137,7 +142,7 @@ TEST_F(DataModule, EveryPostStampsTheUpdateDate) {
               5);
 }
 
-TEST_F(DataModule, EditDeleteAndChangesFromElsewhere) {
+TEST_P(DataModule, EditDeleteAndChangesFromElsewhere) {
     const QString a = add("alpha"), b = add("beta");
     EXPECT_FALSE(dm().EditRecord("999"));
     editor.onEdit = [](TMainDataModule& m, const EditRecordsRequest&) {
@@ -159,7 +164,7 @@ TEST_F(DataModule, EditDeleteAndChangesFromElsewhere) {
     EXPECT_EQ(r.entries[1], qMakePair(QString("beta"), b));
 
     // Another connection changes and deletes rows; a reopen shows it.
-    test::CatalogueFixture::patch(path, {"UPDATE MAIN_TABLE SET NAME = 'gamma' WHERE N = " + a});
+    patch({"UPDATE MAIN_TABLE SET NAME = 'gamma' WHERE N = " + a});
     ASSERT_TRUE(dm().ReopenCatalogueTables());
     EXPECT_EQ(dm().MainTable.FieldByName("NAME").AsString(), "gamma");
     EXPECT_TRUE(dm().DeleteRecord(a));
@@ -167,7 +172,7 @@ TEST_F(DataModule, EditDeleteAndChangesFromElsewhere) {
     EXPECT_EQ(count(), 1);
 }
 
-TEST_F(DataModule, ListBuilders) {
+TEST_P(DataModule, ListBuilders) {
     QStringList list{"stale"};
     dm().ListDistinctValues("COUNTRY", list);
     EXPECT_EQ(list, QStringList({""}));
@@ -202,10 +207,15 @@ TEST_F(DataModule, ListBuilders) {
     EXPECT_EQ(calls, 8);
 }
 
-TEST_F(DataModule, CatalogueVersion) {
+TEST_P(DataModule, CatalogueVersion) {
     EXPECT_EQ(dm().ReadCatalogueVersion(), 6);
     conn().Execute("DROP TABLE VERSION_TABLE");
     EXPECT_EQ(dm().ReadCatalogueVersion(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataModule, ::testing::Values(Engine::File, Engine::Server),
+                         test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FileDataModule, ::testing::Values(Engine::File),
+                         test::EngineName);
 
 }  // namespace

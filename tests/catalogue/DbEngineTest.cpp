@@ -2,27 +2,36 @@
 
 #include <QFile>
 
+#include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DbEngine.h"
-#include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
 
 using namespace pellmora;
-using pellmora::test::CatalogueFixture;
+using pellmora::test::EngineFixture;
 using pellmora::test::writeFile;
 
 namespace {
 
-struct Engine : CatalogueFixture {
-    QString path;
+// A connection to a new catalogue: a file, or a database on a server.
+struct Engine : EngineFixture {
+    QString path;  // of a catalogue file
     TDbConnection c;
     void SetUp() override {
-        CatalogueFixture::SetUp();
-        path = newCatalogue();
-        c.SetConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+        if (!server()) {
+            path = GetDataSource(connStr);
+            connStr = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path;
+        }
+        c.SetConnectionString(connStr);
         c.Open();
     }
 };
 
-TEST_F(Engine, TemplateHoldsSchemaRowsAndDefaults) {
+// What only the file engine has: its files, their locks and keys.
+struct FileEngine : Engine {};
+
+TEST_P(Engine, TemplateHoldsSchemaRowsAndDefaults) {
     EXPECT_EQ(c.ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt(), 6);
     for (int genre : {0, 1, 2, 6, 8, 15, 18, 24, 25, 34})
         EXPECT_EQ(
@@ -47,7 +56,7 @@ TEST_F(Engine, TemplateHoldsSchemaRowsAndDefaults) {
     EXPECT_TRUE(t.FieldByName("INFO").IsNull());
 }
 
-TEST_F(Engine, TableCursorAppendEditLocateDelete) {
+TEST_P(Engine, TableCursorAppendEditLocateDelete) {
     TDbTable t(c, "MAIN_TABLE");
     t.Open();
     EXPECT_TRUE(t.Eof());
@@ -87,7 +96,7 @@ TEST_F(Engine, TableCursorAppendEditLocateDelete) {
     EXPECT_EQ(t.RecordCount(), 2);
 }
 
-TEST_F(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
+TEST_P(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
     EXPECT_EQ(RewriteBoolLiterals("WHERE (X=True) AND Y=false AND Z='True' AND [True]=\"False\""),
               "WHERE (X=1) AND Y=0 AND Z='True' AND [True]=\"False\"");
     c.Execute("INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) VALUES ('x', 1, '/f/x.avi')");
@@ -99,7 +108,59 @@ TEST_F(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
     EXPECT_TRUE(q.Eof());
 }
 
-TEST_F(Engine, ConnectionStringItems) {
+TEST_P(Engine, SavepointsAndImmediateTransactionsMeanWhatTheyMeanInFiles) {
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.BusyTimeoutMs = 100;
+    other.Open();
+    const auto seen = [&] { return other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(); };
+    // Outside a transaction a savepoint begins one; its release commits.
+    c.ExecuteCached("SAVEPOINT outer_one", {});
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('kept')");
+    c.ExecuteCached("SAVEPOINT inner_one", {});
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('dropped')");
+    c.ExecuteCached("ROLLBACK TO inner_one", {});
+    c.ExecuteCached("RELEASE inner_one", {});
+    EXPECT_EQ(seen(), 0);
+    c.ExecuteCached("RELEASE outer_one", {});
+    EXPECT_EQ(seen(), 1);
+
+    // An immediate transaction keeps other such writers out until it ends.
+    c.Execute("BEGIN IMMEDIATE");
+    c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('second')");
+    try {
+        other.Execute("BEGIN IMMEDIATE");
+        ADD_FAILURE() << "two immediate writers at once";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.code(), kDbBusy) << e.text().toStdString();
+    }
+    c.Commit();
+    other.Execute("BEGIN IMMEDIATE");  // the refused one left nothing open
+    other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('third')");
+    other.Commit();
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME <> 'dropped'").toInt(), 3);
+}
+
+TEST_P(Engine, ANewRowIsNumberedAfterTheHighestKey) {
+    // The genres come with their numbers; a new one follows them.
+    const int highest = c.ScalarValue("SELECT max(N_GENRE) FROM GENRE_TABLE").toInt();
+    ASSERT_GT(highest, 30);
+    c.Execute("INSERT INTO GENRE_TABLE (GENRE_STR) VALUES ('Mockumentary')");
+    EXPECT_EQ(
+        c.ScalarValue("SELECT N_GENRE FROM GENRE_TABLE WHERE GENRE_STR = 'Mockumentary'").toInt(),
+        highest + 1);
+    TDbTable t(c, "MAIN_TABLE");
+    t.Open();
+    t.Append();
+    t.FieldByName("N").SetAsInteger(100);
+    t.Post();
+    t.Append();
+    t.FieldByName("NAME").SetAsString("next");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("N").AsInteger(), 101);
+}
+
+TEST_P(FileEngine, ConnectionStringItems) {
     TDbConnection d;
     d.SetConnectionString("Provider=P;;User ID=Admin; Data Source =\"/a;b=c\"");
     EXPECT_EQ(d.Property("data source"), "/a;b=c");  // a quoted value keeps its ";"
@@ -110,7 +171,7 @@ TEST_F(Engine, ConnectionStringItems) {
     EXPECT_FALSE(d.ConnectionString().contains("secret"));
 }
 
-TEST_F(Engine, BadFilesFailClearlyAndEncryptedOnesAskForAPassword) {
+TEST_P(FileEngine, BadFilesFailClearlyAndEncryptedOnesAskForAPassword) {
     c.Close();
     const auto openError = [](const QString& file, const QString& key = QString()) -> qint64 {
         TDbConnection d;
@@ -148,7 +209,7 @@ TEST_F(Engine, BadFilesFailClearlyAndEncryptedOnesAskForAPassword) {
     EXPECT_EQ(openError(path, "ignored"), -1);  // a plain catalogue ignores a password
 }
 
-TEST_F(Engine, ShareModesLockTheFile) {
+TEST_P(FileEngine, ShareModesLockTheFile) {
     TDbConnection other;
     other.SetConnectionString("Data Source=" + path);
     other.Open();  // both shared
@@ -164,5 +225,11 @@ TEST_F(Engine, ShareModesLockTheFile) {
     other.Open();
     EXPECT_THROW(c.Open(), EDbError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Engine,
+                         ::testing::Values(test::Engine::File, test::Engine::Server),
+                         test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FileEngine, ::testing::Values(test::Engine::File),
+                         test::EngineName);
 
 }  // namespace

@@ -8,20 +8,24 @@
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
-#include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
 #include "support/SqlFixture.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
+using pellmora::test::Engine;
+using pellmora::test::EngineFixture;
 
 namespace {
 
-struct Import : CatalogueFixture {
-    QString target;
+// Into a catalogue file, or from a file onto a catalogue server.
+struct Import : EngineFixture {
+    QString target;  // the target's file
     void SetUp() override {
-        CatalogueFixture::SetUp();
-        target = newCatalogue("Target.pmc");
-        ASSERT_TRUE(openConfigured(target));
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+        target = GetDataSource(connStr);
+        ASSERT_TRUE(openCatalogue());
     }
     bool import(const QString& source,
                 TCatalogueImporter::What what = TCatalogueImporter::RecordsAndTags,
@@ -47,7 +51,10 @@ struct Import : CatalogueFixture {
     }
 };
 
-TEST_F(Import, OlderVersionsAreConvertedColumnByColumn) {
+// What only a target file has: its own path, its locks, its upgrade.
+struct FileImport : Import {};
+
+TEST_P(Import, OlderVersionsAreConvertedColumnByColumn) {
     for (int v = 0; v <= 5; ++v) {
         SCOPED_TRACE(v);
         conn().Execute("DELETE FROM MAIN_TABLE");
@@ -61,7 +68,9 @@ TEST_F(Import, OlderVersionsAreConvertedColumnByColumn) {
         EXPECT_EQ(prompter.messages[0].caption, "Report...");
         const QString first = "FROM MAIN_TABLE WHERE NAME = 'First film'";
         const QString second = "FROM MAIN_TABLE WHERE NAME = 'Second film'";
-        EXPECT_EQ(value("SELECT typeof(FILESIZE) " + first).toString(), "text");
+        if (!server()) {
+            EXPECT_EQ(value("SELECT typeof(FILESIZE) " + first).toString(), "text");
+        }
         EXPECT_EQ(value("SELECT FILESIZE " + first).toString(), "734003200");
         EXPECT_EQ(value("SELECT GENRE_ID " + first).toInt(), 34);
         EXPECT_EQ(value("SELECT GENRE_ID " + second).toInt(), 0);
@@ -83,7 +92,7 @@ TEST_F(Import, OlderVersionsAreConvertedColumnByColumn) {
     }
 }
 
-TEST_F(Import, CurrentVersionCopiesEveryColumnWhole) {
+TEST_P(Import, CurrentVersionCopiesEveryColumnWhole) {
     const QString source = newCatalogue("Source.pmc");
     const QByteArray picture =
         QByteArray::fromHex("89504e470d0a1a0a0000") + QByteArray(70000, '\x01');
@@ -117,7 +126,7 @@ TEST_F(Import, CurrentVersionCopiesEveryColumnWhole) {
     EXPECT_EQ(value("SELECT LAST_IMPORTED FROM MAIN_TABLE WHERE NAME = 'existing'").toInt(), 0);
 }
 
-TEST_F(Import, ChoicesDecideWhatIsCopiedAndWhatIsCleared) {
+TEST_P(Import, ChoicesDecideWhatIsCopiedAndWhatIsCleared) {
     conn().Execute("INSERT INTO MAIN_TABLE (NAME, LAST_IMPORTED) VALUES ('existing', 1)");
     ASSERT_TRUE(import(old(4), TCatalogueImporter::TagsOnly, false));
     EXPECT_EQ(prompter.messages.last().text,
@@ -130,7 +139,7 @@ TEST_F(Import, ChoicesDecideWhatIsCopiedAndWhatIsCleared) {
     EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = 1").toInt(), 2);
 }
 
-TEST_F(Import, UnusableSourcesCopyNothing) {
+TEST_P(FileImport, UnusableSourcesCopyNothing) {
     const QString seven = newCatalogue("Seven.pmc");
     patch(seven, {"UPDATE VERSION_TABLE SET BASE_VERSION = 7",
                   "INSERT INTO MAIN_TABLE (NAME) VALUES ('x')"});
@@ -163,23 +172,24 @@ TEST_F(Import, UnusableSourcesCopyNothing) {
     }
 }
 
-TEST_F(Import, ImportingTheOpenCatalogueIntoItselfCopiesEachRowOnce) {
+TEST_P(FileImport, ImportingTheOpenCatalogueIntoItselfCopiesEachRowOnce) {
     conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('a'), ('b'), ('c')");
     ASSERT_TRUE(import(target, TCatalogueImporter::RecordsOnly, false));
     EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), 6);
 }
 
-TEST_F(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
+TEST_P(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
     conn().Execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE_ROWS WHEN NEW.NAME = 'Second film' "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        server() ? "ALTER TABLE MAIN_TABLE ADD CONSTRAINT refuse CHECK (NAME <> 'Second film')"
+                 : "CREATE TRIGGER refuse BEFORE INSERT ON MAIN_TABLE_ROWS WHEN NEW.NAME = "
+                   "'Second film' BEGIN SELECT RAISE(ABORT, 'refused'); END");
     ASSERT_TRUE(import(old(2)));
     EXPECT_EQ(prompter.messages.last().text,
               "Operation done.\rImported:\r  Records:1\r  Tags:1\r  Aliases:1");
     EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
-TEST_F(Import, OldCatalogueOpensUpgradedWithItsRows) {
+TEST_P(FileImport, OldCatalogueOpensUpgradedWithItsRows) {
     conn().Close();
     const QString path = program.path("Films.pmc");
     test::buildFromSql(path, test::fixture(3));
@@ -199,7 +209,7 @@ TEST_F(Import, OldCatalogueOpensUpgradedWithItsRows) {
                   "_version_x3_1.pmc\r\nYou can delete it at any time.");
 }
 
-TEST_F(Import, AReadOnlySourceIsReadInSlicesAndNeverWritten) {
+TEST_P(FileImport, AReadOnlySourceIsReadInSlicesAndNeverWritten) {
     // Root writes everything: the import runs as nobody, for whom the source is read-only.
     const bool root = ::geteuid() == 0;
     const QString setpriv = QStandardPaths::findExecutable("setpriv");
@@ -294,5 +304,9 @@ TEST_F(Backup, EncryptedCatalogueIsBackedUpAndRestoredAsItIs) {
     EXPECT_TRUE(prompter.passwordPrompts.isEmpty());
     EXPECT_EQ(films(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Import, ::testing::Values(Engine::File, Engine::Server),
+                         test::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, FileImport, ::testing::Values(Engine::File), test::EngineName);
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "ingest/Aliases.h"
 #include "ingest/adCRC.h"
 #include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
+#include "support/PgTestServer.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
@@ -85,7 +87,19 @@ struct Cli : CatalogueFixture {
     }
 };
 
-TEST_F(Cli, ScanImportAndListARealCatalogue) {
+// The same runs on a catalogue file and on a catalogue server.
+struct CliOnEngines : Cli, ::testing::WithParamInterface<test::Engine> {
+    void SetUp() override {
+        Cli::SetUp();
+        if (GetParam() == test::Engine::File) return;
+        QString why;
+        test::PgTestServer* pg = test::PgTestServer::Instance(&why);
+        if (!pg) GTEST_SKIP() << "no PostgreSQL server: " << why.toStdString();
+        catalogue = pg->ConnectionString(pg->CreateDatabase());
+    }
+};
+
+TEST_P(CliOnEngines, ScanImportAndListARealCatalogue) {
     CliRun scan = run(onCatalogue({"scan", films(), "--subdirs", "--mask", "*.*", "--sens", "2"}));
     ASSERT_EQ(scan.code, 0) << scan.err.toStdString();
     ASSERT_EQ(scan.out.size(), 3);
@@ -119,6 +133,26 @@ TEST_F(Cli, ScanImportAndListARealCatalogue) {
     list = run(onCatalogue({"list", "--search", "FIRST"}));
     ASSERT_EQ(list.out.size(), 1);
     EXPECT_TRUE(list.out[0].startsWith("1\t"));
+
+    const CliRun csv = run(onCatalogue({"export", "--format", "csv"}));
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    ASSERT_FALSE(csv.out.isEmpty());
+    EXPECT_TRUE(csv.out[0].startsWith("N,NAME,ORIGINAL_NAME,")) << csv.out[0].toStdString();
+    EXPECT_FALSE(csv.out[0].contains("_MIME"));
+    EXPECT_EQ(csv.out.filter(QRegularExpression("^[12],(first film|second),")).size(), 2);
+}
+
+TEST_F(Cli, AServerCatalogueThatCannotBeReachedFailsWithoutShowingItsPassword) {
+    const QString target = QString(
+                               "provider=PostgreSQL;Host=127.0.0.1;Port=%1;Database=films;"
+                               "User ID=anna;Password=s3cret")
+                               .arg(test::PgTestServer::FreePort());
+    const CliRun r = run({"list", "--catalogue", target});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Cannot connect to the catalogue server 127.0.0.1:"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("s3cret")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
 }
 
 TEST_F(Cli, AliasesAreScannedAndImported) {
@@ -338,7 +372,7 @@ TEST_F(Cli, AnImportTheCatalogueRefusesFailsAndReportsWhatWasStored) {
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
 }
 
-TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
+TEST_P(CliOnEngines, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
     const int count = 200;
     ASSERT_TRUE(manyClips(count));
     QProcess a;
@@ -357,7 +391,8 @@ TEST_F(Cli, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
     }
     EXPECT_EQ(imported, count);
     TDbConnection c;
-    c.SetConnectionString("Data Source=" + catalogue);
+    c.SetConnectionString(GetParam() == test::Engine::File ? "Data Source=" + catalogue
+                                                           : catalogue);
     c.Open();
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), count);
     EXPECT_EQ(c.ScalarValue("SELECT count(DISTINCT HDD_FULLNAME) FROM MAIN_TABLE").toInt(), count);
@@ -525,5 +560,9 @@ TEST_F(CliExport, AFullStandardOutputFails) {
             << format;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliOnEngines,
+                         ::testing::Values(test::Engine::File, test::Engine::Server),
+                         test::EngineName);
 
 }  // namespace

@@ -66,6 +66,9 @@ TEST(DatabaseInfoText, MaskedConnectionString) {
         {"Data Source=/a.pmc;jet oledb:database password=x;Mode=1",
          "Data Source=/a.pmc;jet oledb:database password=******;Mode=1"},
         {"", "Jet OLEDB:Database Password=******"},
+        {"Provider=PostgreSQL;Host=nas;Password=x;User ID=anna",
+         "Provider=PostgreSQL;Host=nas;Password=******;User ID=anna"},
+        {"Provider=PostgreSQL;PWD=x", "Provider=PostgreSQL;PWD=******"},
     };
     for (const Case& c : cases) EXPECT_EQ(MaskedConnectionString(c.given), c.shown) << c.given;
 }

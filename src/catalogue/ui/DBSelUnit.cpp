@@ -71,6 +71,8 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     Edit2 = named(new QLineEdit, "Edit2");
     Edit2->setReadOnly(true);
     BitBtn4 = named(new QPushButton("&Browse"), "BitBtn4");
+    TestServerBtn = named(new QPushButton("&Test"), "TestServerBtn");
+    TestServerBtn->setToolTip("Connect to the PostgreSQL server and tell what its database holds");
     TBXRadioButton3 = named(new QRadioButton("Use backuped Database"), "TBXRadioButton3");
     ComboBox2 = named(new QComboBox, "ComboBox2");
     BitBtn5 = named(new QPushButton("Restore"), "BitBtn5");
@@ -92,6 +94,7 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     existingRow->addWidget(TBXLabel6);
     existingRow->addWidget(Edit2, 1);
     existingRow->addWidget(BitBtn4);
+    existingRow->addWidget(TestServerBtn);
     auto* backupRow = new QHBoxLayout;
     backupRow->addWidget(TBXRadioButton3);
     backupRow->addWidget(ComboBox2, 1);
@@ -153,6 +156,7 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(TestServerBtn, &QPushButton::clicked, this, [this] { logic_->TestServer(); });
     connect(TBXCheckBox1, &QCheckBox::toggled, this, [this] { TBXCheckBox1Click(); });
     connect(TBXLink1, &QLabel::linkActivated, this,
             [] { QDesktopServices::openUrl(QUrl(QString(kHomeSite) + "tutorials.php")); });
@@ -203,6 +207,9 @@ void TfrmDBSelect::UpdateControls() {
     TBXLabel6->setText(advanced ? "Connection String:" : "Filename:");
     BitBtn4->setText(advanced ? "&Build" : "&Browse");
     Edit2->setReadOnly(!advanced);
+    // A connection string (a server's) is typed or pasted in the advanced field.
+    TestServerBtn->setVisible(advanced);
+    TestServerBtn->setEnabled(logic_->WorkingIsServer());
     if (Edit2->text() != logic_->ExistingField()) Edit2->setText(logic_->ExistingField());
     BitBtn1->setEnabled(logic_->ChoiceComplete());
 }

@@ -40,6 +40,7 @@ public:
     QLabel* TBXLabel6 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QPushButton* BitBtn4 = nullptr;
+    QPushButton* TestServerBtn = nullptr;  // connection string of a catalogue server
     QRadioButton* TBXRadioButton3 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     QPushButton* BitBtn5 = nullptr;

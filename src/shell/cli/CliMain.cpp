@@ -40,8 +40,11 @@ const char kUsage[] =
     "  pellmora-cli --help\n"
     "\n"
     "Every command takes --catalogue PATH; without it the catalogue configured in\n"
-    "pellmora.ini is used. A passworded catalogue takes its password from the\n"
-    "environment variable PELLMORA_PASSWORD or asks for it on the terminal.\n"
+    "pellmora.ini is used. A value beginning with Provider= is a connection string,\n"
+    "such as \"Provider=PostgreSQL;Host=nas;Port=5432;Database=films;User ID=anna\"\n"
+    "for a catalogue on a database server. A passworded catalogue (or a server that\n"
+    "wants a password) takes its password from the environment variable\n"
+    "PELLMORA_PASSWORD or asks for it on the terminal.\n"
     "scan prints new<TAB>path or known<TAB>path for every file found; import adds\n"
     "the new files as records and prints \"imported N\"; list prints\n"
     "N<TAB>NAME<TAB>path<TAB>FILESIZE<TAB>ADAPTIVE_CRC for every record. In paths\n"
@@ -184,16 +187,22 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
                                      CliPrompter& prompter) {
     TDbConnection& conn = ctx.dm.MainADOConnection;
     try {
-        if (!given.isEmpty())
+        // A value that begins with "Provider=" is a whole connection string (a server's).
+        if (given.trimmed().startsWith("Provider=", Qt::CaseInsensitive))
+            conn.SetConnectionString(given);
+        else if (!given.isEmpty())
             conn.SetConnectionString(BuildJetConnectionString(fullPath(given)));
         else
             conn.SetConnectionString(ctx.config.ConnStr);
     } catch (const EDbError&) {
         return QString("the configured catalogue setting cannot be read");
     }
-    const QString path = conn.Property(TDbConnection::kDataSource);
+    const bool server = conn.IsServer();
+    // A server is named without its password: the message may go to a log.
+    const QString path =
+        server ? conn.ConnectionString() : conn.Property(TDbConnection::kDataSource);
     if (path.isEmpty()) return QString("no catalogue is configured; use --catalogue PATH");
-    if (!fileExists(path)) return QString("catalogue not found: ") + path;
+    if (!server && !fileExists(path)) return QString("catalogue not found: ") + path;
     for (int attempt = 0;; ++attempt) {
         try {
             conn.Open();
@@ -219,7 +228,7 @@ std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
         return QString("cannot read the catalogue: ") + e.text();
     }
     // Master journals a killed catalogue import left beside the file.
-    RemoveStaleMasterJournals(conn);
+    if (!server) RemoveStaleMasterJournals(conn);
     if (version < kCatalogueVersion)
         return QString(
                    "the catalogue has the old version x%1; open it once in Pellmora to "
@@ -278,7 +287,8 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
     }
     // A run reads each row of the catalogue once: through a memory map every page it
     // read would stay resident to the end.
-    ctx.dm.MainADOConnection.Execute("PRAGMA mmap_size = 0");
+    if (!ctx.dm.MainADOConnection.IsServer())
+        ctx.dm.MainADOConnection.Execute("PRAGMA mmap_size = 0");
     TFolderScan scan(ctx.dm, prompter, ctx.volumes);
     g_scan = &scan;
     std::signal(SIGINT, onInterrupt);

@@ -1,0 +1,314 @@
+// The catalogue on a database server: what only a server has to do.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <thread>
+
+#include "catalogue/BackupRestore.h"
+#include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DBSelectLogic.h"
+#include "catalogue/DataUnit.h"
+#include "catalogue/PgEngine.h"
+#include "support/EngineFixture.h"
+
+using namespace pellmora;
+using pellmora::test::Engine;
+using pellmora::test::EngineFixture;
+using pellmora::test::PgTestServer;
+
+namespace {
+
+struct ServerEngine : EngineFixture {
+    void SetUp() override {
+        EngineFixture::SetUp();
+        PELLMORA_SKIP_WITHOUT_ENGINE();
+    }
+    PgTestServer& pg() { return *PgTestServer::Instance(); }
+};
+
+TEST_P(ServerEngine, AnEmptyDatabaseBecomesACatalogueOnceWhenTwoClientsStartAtOnce) {
+    // Both open the empty database at the same moment; one sets it up, the other waits.
+    QString errors[2];
+    std::thread clients[2];
+    for (int i = 0; i < 2; ++i)
+        clients[i] = std::thread([&, i] {
+            try {
+                TDbConnection c;
+                c.SetConnectionString(connStr);
+                c.Open();
+                c.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES (?)",
+                          {QString("client %1").arg(i)});
+            } catch (const EDbError& e) {
+                errors[i] = e.text();
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(errors[0].toStdString(), "");
+    EXPECT_EQ(errors[1].toStdString(), "");
+
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_EQ(dm().ReadCatalogueVersion(), kCatalogueVersion);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 2);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM VERSION_TABLE").toInt(), 1);
+    EXPECT_EQ(conn().ScalarValue("SELECT GENRE_STR FROM GENRE_TABLE WHERE N_GENRE = 24"),
+              QVariant("Science Fiction"));
+    // The same tables and columns as a catalogue file.
+    TDbConnection file;
+    file.SetConnectionString(newCatalogueOf(Engine::File, "Columns.pmc"));
+    file.Open();
+    for (const char* table : {"MAIN_TABLE", "GENRE_TABLE", "CD_TYPE_TABLE", "TAGS_TABLE",
+                              "ALIAS_TABLE", "VERSION_TABLE"}) {
+        TDbTable onFile(file, table, true), onServer(conn(), table, true);
+        onFile.Open();
+        onServer.Open();
+        EXPECT_EQ(onServer.FieldNames(), onFile.FieldNames()) << table;
+    }
+}
+
+TEST_P(ServerEngine, ADatabaseWithOtherTablesIsRefusedAndLeftAlone) {
+    const QString db = pg().CreateDatabase();
+    ASSERT_TRUE(pg().Admin(db, "CREATE TABLE invoices (id int)"));
+    TDbConnection c;
+    c.SetConnectionString(pg().ConnectionString(db));
+    try {
+        c.Open();
+        FAIL() << "opened a database that is not a catalogue";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().contains("holds other tables (INVOICES)")) << e.text().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+    // Nothing of a catalogue was left in it.
+    QString why;
+    EXPECT_FALSE(pg().Admin(db, "SELECT 1 FROM main_table", &why));
+}
+
+TEST_P(ServerEngine, AServerThatIsNotThereFailsWithAClearMessage) {
+    const int port = PgTestServer::FreePort();
+    ASSERT_NE(port, 0);
+    TDbConnection c;
+    c.SetConnectionString(
+        QString("provider=postgresql;Host=127.0.0.1;Port=%1;Database=films;User ID=anna")
+            .arg(port));
+    try {
+        c.Open();
+        FAIL() << "connected to nothing";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().startsWith(
+            QString("Cannot connect to the catalogue server 127.0.0.1:%1/films:").arg(port)))
+            << e.text().toStdString();
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST_P(ServerEngine, TwoConnectionsSeeEachOthersCommitsAndValuesAreBound) {
+    ASSERT_TRUE(openCatalogue());
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.Open();
+    // Text that would break a statement it was pasted into arrives as it is.
+    const QString odd = "O'Brien \"x\"; DROP TABLE MAIN_TABLE; -- ? $1 True";
+    ASSERT_TRUE(dm().ReopenCatalogueTables());
+    dm().MainTable.Append();
+    dm().MainTable.FieldByName("NAME").SetAsString(odd);
+    dm().MainTable.FieldByName("IMG01_MIME").SetAsBlob(QByteArray("\0\x01\xff", 3));
+    dm().MainTable.Post();
+    const qint64 n = dm().MainTable.FieldByName("N").AsLargeInt();
+    EXPECT_EQ(other.ScalarValue("SELECT NAME FROM MAIN_TABLE WHERE N = ?", {n}).toString(), odd);
+    EXPECT_EQ(other.ScalarValue("SELECT IMG01_MIME FROM MAIN_TABLE WHERE N = ?", {n}).toByteArray(),
+              QByteArray("\0\x01\xff", 3));
+    EXPECT_EQ(
+        other.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME LIKE 'o''brien%'").toInt(),
+        1);
+
+    // A transaction of the other is not seen until it commits.
+    other.BeginTransaction();
+    other.Execute("UPDATE MAIN_TABLE SET RATING = 5 WHERE N = ?", {n});
+    EXPECT_EQ(conn().ScalarValue("SELECT RATING FROM MAIN_TABLE WHERE N = ?", {n}).toInt(), 0);
+    other.Commit();
+    EXPECT_EQ(conn().ScalarValue("SELECT RATING FROM MAIN_TABLE WHERE N = ?", {n}).toInt(), 5);
+
+    // A walk streams in batches while the connection keeps answering other statements.
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) SELECT 'film ' || g, 1, "
+        "'/films/' || g || '.mkv' FROM generate_series(1, 4500) AS g");
+    qint64 seen = 0;
+    TDbCursor walk(conn(), "SELECT N, HDD_FULLNAME FROM MAIN_TABLE WHERE ISON_HDD = ? ORDER BY N",
+                   {true});
+    qint64 previous = 0;
+    int wrong = 0;
+    while (walk.Next()) {
+        ++seen;
+        if (seen == 2500) {
+            EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 4501);
+        }
+        // Rows read ahead for that statement come back whole and in order.
+        if (walk.Int(0) <= previous || walk.Text(1) != QString("/films/%1.mkv").arg(seen) ||
+            walk.Value(0).toLongLong() != walk.Int(0))
+            ++wrong;
+        previous = walk.Int(0);
+    }
+    EXPECT_EQ(seen, 4500);
+    EXPECT_EQ(wrong, 0);
+
+    // A walk that outlives its connection ends instead of reading a closed one.
+    auto early = std::make_unique<TDbCursor>(conn(), "SELECT N FROM MAIN_TABLE ORDER BY N");
+    ASSERT_TRUE(early->Next());
+    conn().Close();
+    int more = 0;
+    while (early->Next()) ++more;
+    EXPECT_LT(more, 2000);  // what the batch read before held, no more
+    early.reset();
+}
+
+TEST_P(ServerEngine, ATypedPasswordIsUsedButNeverKept) {
+    TDbConnection c;
+    c.SetConnectionString(connStr + ";Password=secret;sslmode=disable");
+    c.Open();  // trust authentication ignores it
+    EXPECT_FALSE(c.ConnectionString().contains("secret"));
+    EXPECT_FALSE(c.ConnectionString().contains("Password"));
+    for (const auto& [key, value] : c.Properties()) EXPECT_NE(value, "secret") << key.toStdString();
+    EXPECT_TRUE(c.IsServer());
+    EXPECT_THROW(c.AlterDatabasePassword(QString("new"), std::nullopt), EDbError);
+}
+
+TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
+    connStr += ";Password=s3cret";  // trust authentication lets it in all the same
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_FALSE(app->config.ConnStr.contains("s3cret"));
+    EXPECT_TRUE(app->config.ConnStr.contains("Database=catalogue_"));
+    ASSERT_TRUE(app->config.Save());
+    QDirIterator files(program.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString f = files.next();
+        if (f.endsWith(".pmc.template")) continue;
+        EXPECT_FALSE(test::readFile(f).contains("s3cret")) << f.toStdString();
+    }
+    // The file commands say what they do on a server: nothing.
+    BackupDatabase(app->config, dm(), prompter);
+    EXPECT_TRUE(RestoreDatabase(app->config, dm(), app->lifecycle, prompter));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[0].text.contains("Back it up with the server's own tools"));
+    EXPECT_TRUE(prompter.messages[1].text.contains("Restore it with the server's own tools"));
+    prompter.messages.clear();
+    // The catalogue password commands say why they do nothing here.
+    EXPECT_EQ(SetPasswordFromDialog(app->lifecycle, prompter, "new"),
+              TCatalogueLifecycle::SetPasswordOnServer);
+    ClearCataloguePassword(app->lifecycle, prompter);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].text.contains("server's own user accounts protect it"));
+    EXPECT_TRUE(conn().Connected());
+}
+
+TEST_P(ServerEngine, TheSelectionDialogTestsAServerAndTakesItsConnectionString) {
+    const QString other = pg().CreateDatabase();
+    ASSERT_TRUE(pg().Admin(other, "CREATE TABLE invoices (id int)"));
+    QString used = pg().ConnectionString(pg().CreateDatabase());
+    patch({});  // opening it once sets the catalogue up
+    const struct {
+        QString connStr;
+        const char* says;
+    } cases[] = {
+        {connStr, "Connected. The database holds a catalogue of version x6."},
+        {used.replace("catalogue_", "nothing_"), "Can't connect:"},
+        {pg().ConnectionString(pg().CreateDatabase()),
+         "Connected. The database is empty: a new catalogue is set up in it when it is used."},
+        {pg().ConnectionString(other),
+         "Connected, but the database holds other tables (INVOICES) and can't be used"},
+        {"Data Source=/films/Films.pmc", "Type a connection string of a PostgreSQL server"},
+    };
+    for (const auto& c : cases) {
+        TDBSelectLogic logic(program.paths(), app->config, app->lifecycle, prompter, 1);
+        logic.SetAdvanced(true);
+        logic.SetWorkingConnStr(c.connStr);
+        logic.SetChoice(TDBSelectLogic::ExistingCatalogue);
+        prompter.messages.clear();
+        logic.TestServer();
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].text.startsWith(c.says))
+            << prompter.messages[0].text.toStdString();
+        if (!logic.WorkingIsServer()) continue;
+        // A server's string is a complete choice, shown whole in either mode.
+        EXPECT_TRUE(logic.ChoiceComplete());
+        logic.SetAdvanced(false);
+        EXPECT_EQ(logic.ExistingField(), c.connStr);
+        EXPECT_EQ(logic.Apply(), TDBSelectLogic::Applied);
+        EXPECT_EQ(app->config.ConnStr, c.connStr);
+    }
+    // No set-up, no change: the other tables are still alone.
+    QString why;
+    EXPECT_FALSE(pg().Admin(other, "SELECT 1 FROM main_table", &why));
+}
+
+TEST_P(ServerEngine, ALostConnectionFailsOnceClearlyAndTheNextStatementReconnects) {
+    TDbConnection c;
+    c.SetConnectionString(connStr);
+    c.Open();
+    c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("before")});
+    const QString db = c.ScalarValue("SELECT current_database()").toString();
+    // The server ends the session, as a restart or a dropped network would.
+    ASSERT_TRUE(pg().Admin("postgres",
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = '" +
+                               db + "' AND pid <> pg_backend_pid()"));
+    try {
+        c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("lost")});
+        ADD_FAILURE() << "wrote through a lost connection";
+    } catch (const EDbError& e) {
+        EXPECT_TRUE(e.text().contains("The connection to the catalogue server 127.0.0.1:"))
+            << e.text().toStdString();
+    }
+    c.ExecuteCached("INSERT INTO MAIN_TABLE (NAME) VALUES (?)", {QString("after")});
+    EXPECT_EQ(
+        c.ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE NAME IN ('before', 'after')").toInt(),
+        2);
+}
+
+TEST_P(ServerEngine, AServerThatWantsAPasswordGetsOneFromPromptOrEnvironment) {
+    const QString asAnna = connStr.replace("User ID=pellmora", "User ID=anna");
+    TDbConnection c;
+    c.SetConnectionString(asAnna);
+    try {
+        c.Open();
+        FAIL() << "opened without a password";
+    } catch (const EDbError& e) {
+        EXPECT_EQ(e.code(), kDbAuthFailed) << e.text().toStdString();
+    }
+    // The prompt's answer, as the catalogue's password, opens it and is kept for the run.
+    prompter.passwords.push_back(PasswordAnswer{PasswordAnswer::Ok, PgTestServer::kPassword});
+    connStr = asAnna;
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_FALSE(app->config.ConnStr.contains(PgTestServer::kPassword));
+    // libpq's own sources serve as well.
+    qputenv("PGPASSWORD", PgTestServer::kPassword);
+    TDbConnection fromEnvironment;
+    fromEnvironment.SetConnectionString(asAnna);
+    EXPECT_NO_THROW(fromEnvironment.Open());
+    qunsetenv("PGPASSWORD");
+}
+
+TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
+    const struct {
+        const char* file;
+        const char* server;
+    } cases[] = {
+        {"SELECT * FROM T WHERE ( TRUE AND (PHANTOM = FALSE) )",
+         "SELECT * FROM T WHERE ( TRUE AND (PHANTOM = 0) )"},
+        {"WHERE (((ISON_HDD)=True)) AND X<>false AND True=Y",
+         "WHERE (((ISON_HDD)=1)) AND X<>0 AND 1=Y"},
+        {"INSERT INTO T (A, B) VALUES (True, ?)", "INSERT INTO T (A, B) VALUES (1, $1)"},
+        {"SELECT 'True', \"Name\", [USER] FROM T WHERE A = ? AND B LIKE ?",
+         "SELECT 'True', \"name\", \"user\" FROM T WHERE A = $1 AND B ILIKE $2"},
+        {"SELECT USER, 'it''s ?' FROM TAGS_TABLE ORDER BY rowid",
+         "SELECT \"user\", 'it''s ?' FROM TAGS_TABLE ORDER BY PM_ROW"},
+    };
+    for (const auto& c : cases) {
+        int params = -1;
+        EXPECT_EQ(TranslateToPg(c.file, &params).toStdString(), c.server);
+        EXPECT_EQ(params, QString(c.server).count('$'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerEngine, ::testing::Values(Engine::Server),
+                         test::EngineName);
+
+}  // namespace

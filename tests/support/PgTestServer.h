@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace pellmora::test {
+
+// A PostgreSQL server of the test program's own: a cluster made by initdb in a
+// temporary folder, served on a free port of 127.0.0.1 with its own socket folder
+// and trust authentication. Never the system's cluster. Started on first use, run
+// as an unprivileged user when the tests run as root (initdb refuses root), and
+// stopped and removed when the program ends; it also goes when the program dies.
+class PgTestServer {
+public:
+    // The program's server, started on the first call; null (with why) when no server
+    // can be started here.
+    static PgTestServer* Instance(QString* why = nullptr);
+
+    ~PgTestServer();
+    PgTestServer(const PgTestServer&) = delete;
+    PgTestServer& operator=(const PgTestServer&) = delete;
+
+    int Port() const { return port_; }
+    // A port of 127.0.0.1 that nobody listens on just now.
+    static int FreePort();
+    // A new, empty database; its name.
+    QString CreateDatabase();
+    // Runs one statement as the server's superuser in database db; false with why.
+    bool Admin(const QString& db, const QString& sql, QString* why = nullptr);
+    // A connection string of the catalogue engine for database db.
+    QString ConnectionString(const QString& db) const;
+    // A user who must give kPassword (scram-sha-256); the superuser is trusted.
+    static constexpr const char* kPasswordUser = "anna";
+    static constexpr const char* kPassword = "pw-of-anna";
+
+private:
+    PgTestServer() = default;
+    bool start(QString* why);
+    void stop();
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    qint64 pid_ = 0;
+    int port_ = 0;
+    int databases_ = 0;
+};
+
+}  // namespace pellmora::test
