@@ -460,7 +460,7 @@ int main(int argc, char** argv) {
               bench::Median(rawRuns));
         f.Note("clear_last_imported_all_unlogged_" + tag + "_s", bench::Median(unlogged), "s");
         f.Note("clear_last_imported_all_log_ratio", bench::Median(runs) / bench::Median(unlogged),
-               "x");
+               "ratio");
         changelog::Ensure(c);
         RunTagsBench(ctx.dm, o.records);
         c.Close();
@@ -517,7 +517,8 @@ int main(int argc, char** argv) {
         std::vector<double> unlogged;
         for (int i = 0; i < 3; ++i) unlogged.push_back(timeImport(master, nullptr, false));
         f.Note("catalogue_import_unlogged_" + tag + "_s", bench::Median(unlogged), "s");
-        f.Note("catalogue_import_log_ratio", bench::Median(runs) / bench::Median(unlogged), "x");
+        f.Note("catalogue_import_log_ratio", bench::Median(runs) / bench::Median(unlogged),
+               "ratio");
     }
 
     {
