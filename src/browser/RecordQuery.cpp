@@ -267,7 +267,8 @@ QStringList AllCategoriesOf(TMainDataModule& dm) {
     dm.CatQuery.Close();
     // Straight from the rows table: through the view the engine would read every row
     // instead of the category index.
-    dm.CatQuery.SQL = "SELECT CATEGORY FROM " + dm.MainRowsTable() + " GROUP BY CATEGORY ORDER BY CATEGORY";
+    dm.CatQuery.SQL =
+        "SELECT CATEGORY FROM " + dm.MainRowsTable() + " GROUP BY CATEGORY ORDER BY CATEGORY";
     for (dm.CatQuery.Open(); !dm.CatQuery.Eof(); dm.CatQuery.Next()) {
         const QString c = dm.CatQuery.Fields(0).AsString();
         if (!c.isEmpty() && !folded.contains(c.toCaseFolded())) {
