@@ -124,7 +124,18 @@ bool flagValue(const QString& sql, int from, int to) {
     const QChar after = a < sql.size() ? sql[a] : QChar();
     const auto comparison = [](QChar c) { return c == '=' || c == '<' || c == '>' || c == '!'; };
     if (comparison(before) || comparison(after)) return true;
-    return (before == '(' || before == ',') && (after == ')' || after == ',');
+    if (before == ',' && (after == ')' || after == ',')) return true;
+    if (before != '(' || (after != ')' && after != ',')) return false;
+    if (after == ',') return true;
+    // Alone in parentheses it is a list only after IN or VALUES: "WHERE ( TRUE )"
+    // is a condition.
+    int w = b - 1;
+    while (w >= 0 && sql[w].isSpace()) --w;
+    int start = w;
+    while (start >= 0 && (sql[start].isLetterOrNumber() || sql[start] == '_')) --start;
+    const QStringView word = QStringView(sql).mid(start + 1, w - start);
+    return word.compare(u"IN", Qt::CaseInsensitive) == 0 ||
+           word.compare(u"VALUES", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
