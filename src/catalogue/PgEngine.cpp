@@ -636,7 +636,14 @@ TPgBackend::Cursor::Cursor(TPgBackend& pg, const QString& sql, const QVariantLis
     pg.reading_.append(this);
     // The first answer tells a statement the server refused, as preparing it would.
     first_ = true;
-    receive();
+    try {
+        receive();
+    } catch (const EDbError&) {
+        // A refused walk never lives: the connection must not keep it.
+        pg.reading_.removeAll(this);
+        if (pg.streaming_ == this) pg.streaming_ = nullptr;
+        throw;
+    }
 }
 
 TPgBackend::Cursor::~Cursor() {

@@ -389,6 +389,17 @@ TEST_P(ServerEngine, ACatalogueWithoutNoticesGetsThemWhenOpened) {
     EXPECT_EQ(heard.Changed, numbersOf(other, "NAME = 'late'"));
 }
 
+TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {
+    auto c = std::make_unique<TDbConnection>();
+    c->SetConnectionString(connStr);
+    c->Open();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_THROW(TDbCursor(*c, "SELECT NOTHING FROM NOWHERE"), EDbError);
+    EXPECT_EQ(c->ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+    // Closing it touches none of the walks that never were.
+    c.reset();
+}
+
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
     const struct {
         const char* file;
