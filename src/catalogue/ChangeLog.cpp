@@ -107,6 +107,7 @@ qint64 Position(TDbConnection& conn) {
 }
 
 bool InTransaction(TDbConnection& conn) {
+    if (TPgBackend* pg = TDbConnectionInternals::Server(conn)) return pg->InTransaction();
     sqlite3* db = handle(conn);
     return db && sqlite3_get_autocommit(db) == 0;
 }
@@ -169,7 +170,54 @@ TPause::~TPause() {
 
 }  // namespace changelog
 
+namespace {
+
+// More entries than this are read as one full refresh.
+constexpr int kMostEntries = 10000;
+
+}  // namespace
+
+void TChangeFeed::takeNotices(TDbConnection& conn) {
+    TPgBackend* pg = TDbConnectionInternals::Server(conn);
+    if (!pg) return;
+    bool missed = false;
+    const QList<QByteArray> notices = pg->TakeNotices(&missed);
+    if (missed) pending_.Everything = true;
+    for (const QByteArray& notice : notices) {
+        if (pending_.Everything) break;
+        if (notice.startsWith('*')) {
+            pending_.Everything = true;
+            break;
+        }
+        const bool removed = notice.startsWith('r');
+        for (const QByteArray& number : notice.mid(1).split(',')) {
+            bool ok = false;
+            const qint64 n = number.toLongLong(&ok);
+            if (!ok) continue;
+            if (!pendingRemoved_.contains(n)) pending_.Changed << n;  // the order of arrival
+            pendingRemoved_.insert(n, removed);
+        }
+        if (pendingRemoved_.size() > kMostEntries) pending_.Everything = true;
+    }
+    if (pending_.Everything) {
+        pending_.Changed.clear();
+        pendingRemoved_.clear();
+    }
+}
+
 void TChangeFeed::Reset(TDbConnection& conn) {
+    if (TPgBackend* pg = TDbConnectionInternals::Server(conn)) {
+        try {
+            pg->Listen();
+            takeNotices(conn);
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Others' changes cannot be followed:" << e.text();
+        }
+        pending_ = TCatalogueChanges();
+        pendingRemoved_.clear();
+        position_ = -1;
+        return;
+    }
     try {
         position_ = changelog::Present(conn) ? changelog::Position(conn) : -1;
         if (!conn.IsServer()) dataVersion_ = conn.ScalarValue("PRAGMA data_version").toLongLong();
@@ -179,7 +227,10 @@ void TChangeFeed::Reset(TDbConnection& conn) {
 }
 
 bool TChangeFeed::OthersCommitted(TDbConnection& conn) {
-    if (conn.IsServer()) return false;
+    if (conn.IsServer()) {
+        takeNotices(conn);
+        return !pending_.Empty();
+    }
     try {
         const qint64 v = conn.ScalarValue("PRAGMA data_version").toLongLong();
         const bool changed = v != dataVersion_;
@@ -192,8 +243,21 @@ bool TChangeFeed::OthersCommitted(TDbConnection& conn) {
 
 TCatalogueChanges TChangeFeed::Read(TDbConnection& conn) {
     TCatalogueChanges out;
-    // More entries than this are read as one full refresh.
-    constexpr int kMostEntries = 10000;
+    if (TPgBackend* pg = TDbConnectionInternals::Server(conn)) {
+        try {
+            pg->Listen();  // a feed never reset starts listening, after a full refresh
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Others' changes cannot be followed:" << e.text();
+        }
+        takeNotices(conn);
+        out.Everything = pending_.Everything;
+        if (!out.Everything)
+            for (const qint64 n : std::as_const(pending_.Changed))
+                (pendingRemoved_.value(n) ? out.Removed : out.Changed) << n;
+        pending_ = TCatalogueChanges();
+        pendingRemoved_.clear();
+        return out;
+    }
     try {
         if (position_ < 0 || !changelog::Present(conn)) {
             out.Everything = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -62,7 +63,8 @@ struct TCatalogueChanges {
 };
 
 // Follows the log of one connection's catalogue: what others committed (seen
-// through PRAGMA data_version) and what this connection wrote.
+// through PRAGMA data_version) and what this connection wrote. On a server the
+// rows table's triggers notify every listening client, this one included.
 class TChangeFeed {
 public:
     // Starts from now: everything before is taken as shown.
@@ -73,8 +75,12 @@ public:
     TCatalogueChanges Read(TDbConnection& conn);
 
 private:
+    // Adds the server's notices received so far to pending_.
+    void takeNotices(TDbConnection& conn);
     qint64 position_ = -1;  // -1: no log when last reset
     qint64 dataVersion_ = -1;
+    TCatalogueChanges pending_;           // a server's notices not read yet
+    QHash<qint64, bool> pendingRemoved_;  // each pending record's last notice
 };
 
 }  // namespace pellmora

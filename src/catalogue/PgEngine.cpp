@@ -11,6 +11,7 @@
 namespace pellmora {
 
 const char* const TPgBackend::kRowKey = "PM_ROW";
+const char* const TPgBackend::kChannel = "pellmora_changes";
 
 namespace {
 
@@ -124,7 +125,18 @@ bool flagValue(const QString& sql, int from, int to) {
     const QChar after = a < sql.size() ? sql[a] : QChar();
     const auto comparison = [](QChar c) { return c == '=' || c == '<' || c == '>' || c == '!'; };
     if (comparison(before) || comparison(after)) return true;
-    return (before == '(' || before == ',') && (after == ')' || after == ',');
+    if (before == ',' && (after == ')' || after == ',')) return true;
+    if (before != '(' || (after != ')' && after != ',')) return false;
+    if (after == ',') return true;
+    // Alone in parentheses it is a list only after IN or VALUES: "WHERE ( TRUE )"
+    // is a condition.
+    int w = b - 1;
+    while (w >= 0 && sql[w].isSpace()) --w;
+    int start = w;
+    while (start >= 0 && (sql[start].isLetterOrNumber() || sql[start] == '_')) --start;
+    const QStringView word = QStringView(sql).mid(start + 1, w - start);
+    return word.compare(u"IN", Qt::CaseInsensitive) == 0 ||
+           word.compare(u"VALUES", Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -269,6 +281,41 @@ void TPgBackend::reconnectIfLost() {
     if (PQstatus(conn_) != CONNECTION_OK)
         throw EDbError(QString("The catalogue server %1 cannot be reached: %2")
                            .arg(describe_, trimmedMessage(PQerrorMessage(conn_))));
+    // Whatever was notified while the connection was gone is lost.
+    if (listening_) {
+        missed_ = true;
+        PQclear(PQexec(conn_, (QString("LISTEN ") + kChannel).toUtf8().constData()));
+    }
+}
+
+void TPgBackend::Listen() {
+    if (listening_) return;
+    RunScript(QString("LISTEN ") + kChannel);
+    listening_ = true;
+    missed_ = true;  // what came before was not heard
+}
+
+QList<QByteArray> TPgBackend::TakeNotices(bool* missed) {
+    QList<QByteArray> out;
+    *missed = false;
+    if (!listening_) {
+        *missed = true;
+        return out;
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) return out;  // the next command reconnects
+    // Reads what the socket holds, if anything, without waiting; a walk in progress
+    // reads it itself.
+    if (!streaming_ && PQconsumeInput(conn_) == 0) {
+        missed_ = true;
+        return out;
+    }
+    while (PGnotify* n = PQnotifies(conn_)) {
+        if (qstrcmp(n->relname, kChannel) == 0) out << QByteArray(n->extra);
+        PQfreemem(n);
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) return out;
+    *missed = std::exchange(missed_, false);
+    return out;
 }
 
 void TPgBackend::fail(PGresult* r, const QString& context) {
@@ -474,15 +521,78 @@ ServerCatalogueProbe TPgBackend::Probe() {
     return out;
 }
 
+bool TPgBackend::hasNoticeTriggers() {
+    return Run("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('main_table') AND "
+               "tgname IN ('pellmora_notice_insert', 'pellmora_notice_update', "
+               "'pellmora_notice_delete', 'pellmora_notice_truncate')")
+               .rows.value(0)
+               .value(0)
+               .toInt() == 4;
+}
+
+// One notice per few hundred records of a statement (a payload stays far below the
+// server's 8000 bytes), or one "*" for a statement touching more than a few thousand.
+void TPgBackend::createNoticeTriggers() {
+    const QString batches =
+        "FOR part IN SELECT string_agg(n::text, ',') FROM (SELECT n, (row_number() OVER () - "
+        "1) / 300 AS g FROM (%1) AS touched) AS numbered GROUP BY g LOOP "
+        "PERFORM pg_notify('%2', '%3' || part); END LOOP; ";
+    const QString channel(kChannel);
+    RunScript(QString("CREATE OR REPLACE FUNCTION pellmora_notice() RETURNS trigger "
+                      "LANGUAGE plpgsql AS $body$ DECLARE total bigint; part text; BEGIN "
+                      "IF TG_OP = 'TRUNCATE' THEN PERFORM pg_notify('%1', '*'); RETURN NULL; "
+                      "END IF; "
+                      "IF TG_OP = 'DELETE' THEN SELECT count(*) INTO total FROM pm_old; "
+                      "ELSE SELECT count(*) INTO total FROM pm_new; END IF; "
+                      "IF total > %2 THEN PERFORM pg_notify('%1', '*'); RETURN NULL; END IF; "
+                      "IF TG_OP = 'INSERT' THEN %3"
+                      "ELSIF TG_OP = 'UPDATE' THEN %4"
+                      "ELSE %5"
+                      "END IF; RETURN NULL; END $body$")
+                  .arg(channel)
+                  .arg(kMostNoticeRows)
+                  .arg(batches.arg("SELECT n FROM pm_new", channel, "c"),
+                       batches.arg("SELECT n FROM pm_new UNION SELECT n FROM pm_old", channel, "c"),
+                       batches.arg("SELECT n FROM pm_old", channel, "r")));
+    // Dropping what is not there is no news worth printing.
+    RunScript("SET LOCAL client_min_messages = warning");
+    RunScript(
+        "DROP TRIGGER IF EXISTS pellmora_notice_insert ON main_table;"
+        "DROP TRIGGER IF EXISTS pellmora_notice_update ON main_table;"
+        "DROP TRIGGER IF EXISTS pellmora_notice_delete ON main_table;"
+        "DROP TRIGGER IF EXISTS pellmora_notice_truncate ON main_table;"
+        "CREATE TRIGGER pellmora_notice_insert AFTER INSERT ON main_table REFERENCING NEW "
+        "TABLE AS pm_new FOR EACH STATEMENT EXECUTE FUNCTION pellmora_notice();"
+        "CREATE TRIGGER pellmora_notice_update AFTER UPDATE ON main_table REFERENCING OLD "
+        "TABLE AS pm_old NEW TABLE AS pm_new FOR EACH STATEMENT EXECUTE FUNCTION "
+        "pellmora_notice();"
+        "CREATE TRIGGER pellmora_notice_delete AFTER DELETE ON main_table REFERENCING OLD "
+        "TABLE AS pm_old FOR EACH STATEMENT EXECUTE FUNCTION pellmora_notice();"
+        "CREATE TRIGGER pellmora_notice_truncate AFTER TRUNCATE ON main_table FOR EACH "
+        "STATEMENT EXECUTE FUNCTION pellmora_notice();");
+}
+
 void TPgBackend::EnsureCatalogue() {
     const auto tables = [this] { return tablesOf(*this); };
-    if (tables().contains("MAIN_TABLE")) return;
+    if (tables().contains("MAIN_TABLE") && hasNoticeTriggers()) return;
     // Two clients at an empty database: one sets it up, the other waits and finds it done.
     RunScript("BEGIN");
     try {
         Run("SELECT pg_advisory_xact_lock(?)", {kSetupLock});
         const QStringList found = tables();
         if (found.contains("MAIN_TABLE")) {
+            // A catalogue set up by an older build gets its notices; one whose owner
+            // alone may add them still opens, its changes only seen by a refresh.
+            if (!hasNoticeTriggers()) {
+                try {
+                    RunScript("SAVEPOINT pellmora_notices");
+                    createNoticeTriggers();
+                    RunScript("RELEASE SAVEPOINT pellmora_notices");
+                } catch (const EDbError& e) {
+                    RunScript("ROLLBACK TO SAVEPOINT pellmora_notices");
+                    qCWarning(lcCatalogue) << "Others will not be told of changes:" << e.text();
+                }
+            }
             RunScript("COMMIT");
             return;
         }
@@ -497,6 +607,7 @@ void TPgBackend::EnsureCatalogue() {
                                    "table_schema = current_schema() AND is_identity = 'YES'")
                                    .rows)
             FollowKeys(row[0].toString());
+        createNoticeTriggers();
         RunScript("COMMIT");
         qCInfo(lcCatalogue) << "Set up a new catalogue on the server" << describe_;
     } catch (const EDbError&) {
@@ -525,7 +636,14 @@ TPgBackend::Cursor::Cursor(TPgBackend& pg, const QString& sql, const QVariantLis
     pg.reading_.append(this);
     // The first answer tells a statement the server refused, as preparing it would.
     first_ = true;
-    receive();
+    try {
+        receive();
+    } catch (const EDbError&) {
+        // A refused walk never lives: the connection must not keep it.
+        pg.reading_.removeAll(this);
+        if (pg.streaming_ == this) pg.streaming_ = nullptr;
+        throw;
+    }
 }
 
 TPgBackend::Cursor::~Cursor() {

@@ -57,6 +57,13 @@ public:
     // Numbers the next row of a table after its highest key, as the file engine does:
     // rows inserted with their key given leave the server's counter behind.
     void FollowKeys(const QString& table);
+    // Notices of changed records: the catalogue's channel, listened to from now on
+    // (again after a reconnection).
+    void Listen();
+    // The notices received so far, without a round trip when none are waiting: each
+    // a payload of the rows table's triggers. missed: some may have been lost (the
+    // connection was, or it was not listening); a full refresh is due.
+    QList<QByteArray> TakeNotices(bool* missed);
     QString Describe() const;  // "host:port/database" for messages
     QString ServerVersion() const;
 
@@ -92,12 +99,22 @@ public:
 
     // The name of the hidden key of tables that have no key of their own.
     static const char* const kRowKey;
+    // The channel the rows table's triggers notify on; payloads are "*" (everything),
+    // or "c" (changed) or "r" (removed) followed by record numbers and commas.
+    static const char* const kChannel;
+    // A statement touching more rows than this notifies "*".
+    static constexpr int kMostNoticeRows = 4000;
 
 private:
     friend class Cursor;
     pg_result* exec(const QString& sql, const QVariantList& params, bool prepared);
     [[noreturn]] void fail(pg_result* r, const QString& context);
     void reconnectIfLost();
+    // The rows table's triggers that notify others; in the set-up's transaction.
+    void createNoticeTriggers();
+    bool hasNoticeTriggers();
+    bool listening_ = false;
+    bool missed_ = false;  // notices may have been lost since the last TakeNotices
     // Held by a writer that began with BEGIN IMMEDIATE until its transaction ends, as
     // the file engine's write lock is: such writers go one at a time.
     static constexpr qint64 kWriteLock = 0x506d5772;  // "PmWr"

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <functional>
@@ -20,9 +21,11 @@
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/DataBasePanel.h"
 #include "catalogue/ChangeLog.h"
+#include "catalogue/PgEngine.h"
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/PgTestServer.h"
 #include "support/WaitFor.h"
 
 using namespace pellmora;
@@ -69,14 +72,32 @@ struct Follow : CatalogueFixture {
     QString path;
     std::unique_ptr<TDbConnection> other;  // another program on the same catalogue
     bool readOnly = false;                 // the window cannot write the catalogue
+    bool onServer = false;                 // a catalogue of the test server, not a file
+    QString connStr;
 
     void SetUp() override {
         CatalogueFixture::SetUp();
-        path = newCatalogue();
         QStringList rows;
         for (int i = 0; i < 40; ++i) rows << insertOf(i);
-        patch(path, rows);
-        app->config.ConnStr = BuildJetConnectionString(path);
+        if (onServer) {
+            QString why;
+            test::PgTestServer* pg = test::PgTestServer::Instance(&why);
+            if (!pg) {
+                if (qEnvironmentVariableIsSet("PELLMORA_REQUIRE_PG"))
+                    ADD_FAILURE() << "no PostgreSQL server: " << why.toStdString();
+                GTEST_SKIP() << "no PostgreSQL server here: " << why.toStdString();
+            }
+            connStr = pg->ConnectionString(pg->CreateDatabase());
+            TDbConnection c;
+            c.SetConnectionString(connStr);
+            c.Open();
+            for (const QString& row : rows) c.Execute(row);
+        } else {
+            path = newCatalogue();
+            patch(path, rows);
+            connStr = "Data Source=" + path;
+        }
+        app->config.ConnStr = onServer ? connStr : BuildJetConnectionString(path);
         ASSERT_TRUE(app->config.Save());
         // The window's connection of a read-only catalogue stays read-only; others write.
         if (readOnly) QFile::setPermissions(path, QFile::ReadOwner);
@@ -84,13 +105,13 @@ struct Follow : CatalogueFixture {
             TMainServices{app->config, app->dm, app->lifecycle, app->session, app->prompter,
                           sourceDialogs, app->volumes, app->paths.programDir(), player});
         ASSERT_FALSE(w->NoCatalogue());
-        ASSERT_EQ(changelog::Present(conn()), !readOnly);
+        ASSERT_EQ(changelog::Present(conn()), !readOnly && !onServer);
         // As the window's first showing reads them.
         w->Browser().AllCategories = AllCategoriesOf(dm());
         w->Browser().SelectAllCategories();
         if (readOnly) QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         other = std::make_unique<TDbConnection>();
-        other->SetConnectionString("Data Source=" + path);
+        other->SetConnectionString(connStr);
         other->Open();
     }
     void TearDown() override {
@@ -567,6 +588,84 @@ TEST_F(ReadOnlyFollow, OthersCommitsShowThroughAFullRefresh) {
     EXPECT_EQ(model().RowOfNumber(5), -1);
     EXPECT_GE(model().RowOfNumber(41), 0);
     EXPECT_EQ(shown(), fresh());
+}
+
+// On a server catalogue the rows' triggers notify every client of the records a
+// statement changed.
+struct ServerFollow : Follow {
+    void SetUp() override {
+        onServer = true;
+        Follow::SetUp();
+    }
+    // Lets the window's idle check run n times.
+    void idleChecks(int n) {
+        QTimer* check = nullptr;
+        for (QTimer* t : panel().findChildren<QTimer*>())
+            if (t->interval() == 1000) check = t;
+        ASSERT_NE(check, nullptr);
+        int ticks = 0;
+        const auto c = QObject::connect(check, &QTimer::timeout, [&] { ++ticks; });
+        EXPECT_TRUE(test::WaitFor([&] { return ticks >= n; }));
+        QObject::disconnect(c);
+    }
+};
+
+TEST_F(ServerFollow, OthersChangesAppearRowByRowWithinTheIdleCheck) {
+    panel().RefreshList();
+    ASSERT_GT(model().rowCount(), 0);
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QString changes[] = {insertOf(41),
+                               "UPDATE MAIN_TABLE SET RATING = 4, NAME = 'aardvark' WHERE N = 3",
+                               "DELETE FROM MAIN_TABLE WHERE N = 5",
+                               "UPDATE MAIN_TABLE SET NAME = 'Zorro' WHERE N IN (7, 8)"};
+    for (const QString& change : changes) {
+        SCOPED_TRACE(change.toStdString());
+        const QStringList before = shown();
+        other->Execute(change);
+        // The idle check brings it in by itself.
+        ASSERT_TRUE(test::WaitFor([&] { return shown() != before; }));
+        EXPECT_EQ(shown(), fresh());
+    }
+    EXPECT_EQ(model().RowOfNumber(5), -1);
+    // Its own command is followed as soon as it returns.
+    conn().Execute("UPDATE MAIN_TABLE SET NAME = 'aaa first' WHERE N = 9");
+    panel().FollowCatalogue();
+    EXPECT_EQ(shown(), fresh());
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(ServerFollow, ABurstBeyondTheNoticesIsOneFullRefresh) {
+    panel().RefreshList();
+    int resets = 0, inserts = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    const int before = model().rowCount();
+    other->Execute(QString("INSERT INTO MAIN_TABLE (NAME, CATEGORY) SELECT 'burst ' || i, '' "
+                           "FROM generate_series(1, %1) AS i")
+                       .arg(TPgBackend::kMostNoticeRows + 1));
+    ASSERT_TRUE(test::WaitFor([&] { return resets > 0; }));
+    EXPECT_EQ(inserts, 0);
+    EXPECT_EQ(model().rowCount(), before + TPgBackend::kMostNoticeRows + 1);
+    EXPECT_EQ(shown(), fresh());
+}
+
+TEST_F(ServerFollow, ALostConnectionIsAFullRefreshOnceTheNextCommandReconnects) {
+    panel().RefreshList();
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QVariant pid = conn().ScalarValue("SELECT pg_backend_pid()");
+    EXPECT_EQ(other->ScalarValue("SELECT pg_terminate_backend(?)", {pid}).toInt(), 1);
+    other->Execute(insertOf(41));
+    // The idle check meets the lost connection and goes on.
+    idleChecks(2);
+    panel().FollowCatalogue();
+    EXPECT_EQ(resets, 0);
+    // The next command reconnects; what was missed meanwhile comes as a full refresh.
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 41);
+    ASSERT_TRUE(test::WaitFor([&] { return resets > 0; }));
+    EXPECT_EQ(shown(), fresh());
+    EXPECT_GE(model().RowOfNumber(41), 0);
 }
 
 TEST(ReadOnlyFollowCases, InAChildWithoutRoot) {

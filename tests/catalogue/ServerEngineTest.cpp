@@ -6,10 +6,12 @@
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DBSelectLogic.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/PgEngine.h"
 #include "support/EngineFixture.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 using pellmora::test::Engine;
@@ -286,6 +288,118 @@ TEST_P(ServerEngine, AServerThatWantsAPasswordGetsOneFromPromptOrEnvironment) {
     qunsetenv("PGPASSWORD");
 }
 
+// What a listening connection hears of the changes a statement made, all its notices.
+TCatalogueChanges heardAfter(TChangeFeed& feed, TDbConnection& listener,
+                             const std::function<void()>& change, qsizetype expected) {
+    TCatalogueChanges all;
+    change();
+    test::WaitFor([&] {
+        const TCatalogueChanges c = feed.Read(listener);
+        all.Everything |= c.Everything;
+        all.Changed += c.Changed;
+        all.Removed += c.Removed;
+        return all.Everything || all.Changed.size() + all.Removed.size() >= expected;
+    });
+    std::sort(all.Changed.begin(), all.Changed.end());
+    std::sort(all.Removed.begin(), all.Removed.end());
+    return all;
+}
+
+QList<qint64> numbersOf(TDbConnection& c, const QString& where) {
+    QList<qint64> out;
+    TDbCursor rows(c, "SELECT N FROM MAIN_TABLE WHERE " + where + " ORDER BY N");
+    while (rows.Next()) out << rows.Int(0);
+    return out;
+}
+
+TEST_P(ServerEngine, OthersChangesArriveAsNoticesOfTheirRecords) {
+    TDbConnection mine, other;
+    mine.SetConnectionString(connStr);
+    mine.Open();
+    other.SetConnectionString(connStr);
+    other.Open();
+    TChangeFeed feed;
+    feed.Reset(mine);
+    const auto insert = [&](int count) {
+        return [&, count] {
+            other.Execute(QString("INSERT INTO MAIN_TABLE (NAME) SELECT 'n' || i FROM "
+                                  "generate_series(1, %1) AS i")
+                              .arg(count));
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        qsizetype count;
+        const char* changed;  // the records named changed afterwards
+        const char* removed;  // the numbers named removed
+        bool everything;
+    } cases[] = {
+        {"insert", insert(3), 3, "NAME LIKE 'n%'", "", false},
+        {"update", [&] { other.Execute("UPDATE MAIN_TABLE SET YEAR = 1999 WHERE NAME <> 'n1'"); },
+         2, "YEAR = 1999", "", false},
+        {"delete", [&] { other.Execute("DELETE FROM MAIN_TABLE WHERE NAME = 'n2'"); }, 1, "", "n2",
+         false},
+        // Many notices of one statement, each within the server's payload limit.
+        {"many", insert(TPgBackend::kMostNoticeRows), TPgBackend::kMostNoticeRows,
+         "N > (SELECT max(N) FROM MAIN_TABLE) - 4000", "", false},
+        {"more than the notices carry", insert(TPgBackend::kMostNoticeRows + 1), 1, "", "", true},
+        {"cleared", [&] { other.Execute("TRUNCATE MAIN_TABLE"); }, 1, "", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<qint64> removed;
+        if (*c.removed) removed = numbersOf(other, QString("NAME = '%1'").arg(c.removed));
+        const TCatalogueChanges heard = heardAfter(feed, mine, c.change, c.count);
+        EXPECT_EQ(heard.Everything, c.everything);
+        if (c.everything) continue;
+        EXPECT_EQ(heard.Changed, *c.changed ? numbersOf(other, c.changed) : QList<qint64>());
+        EXPECT_EQ(heard.Removed, removed);
+    }
+    // Its own commits are heard as soon as they return.
+    mine.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('own')");
+    EXPECT_TRUE(feed.OthersCommitted(mine));
+    EXPECT_EQ(feed.Read(mine).Changed, numbersOf(mine, "NAME = 'own'"));
+    // Nothing more is heard when nothing changes.
+    EXPECT_TRUE(feed.Read(mine).Empty());
+}
+
+TEST_P(ServerEngine, ACatalogueWithoutNoticesGetsThemWhenOpened) {
+    TDbConnection first;
+    first.SetConnectionString(connStr);
+    first.Open();
+    const QString triggers =
+        "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'main_table'::regclass AND "
+        "tgname LIKE 'pellmora_notice%'";
+    EXPECT_EQ(first.ScalarValue(triggers).toInt(), 4);
+    // As a catalogue set up before notices were sent.
+    first.Execute("DROP TRIGGER pellmora_notice_insert ON main_table");
+    first.Execute("DROP TRIGGER pellmora_notice_delete ON main_table");
+    first.Close();
+    TDbConnection mine, other;
+    mine.SetConnectionString(connStr);
+    mine.Open();
+    EXPECT_EQ(mine.ScalarValue(triggers).toInt(), 4);
+    other.SetConnectionString(connStr);
+    other.Open();
+    TChangeFeed feed;
+    feed.Reset(mine);
+    const TCatalogueChanges heard = heardAfter(
+        feed, mine, [&] { other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('late')"); }, 1);
+    EXPECT_EQ(heard.Changed, numbersOf(other, "NAME = 'late'"));
+}
+
+TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {
+    auto c = std::make_unique<TDbConnection>();
+    c->SetConnectionString(connStr);
+    c->Open();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_THROW(TDbCursor(*c, "SELECT NOTHING FROM NOWHERE"), EDbError);
+    EXPECT_EQ(c->ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+    // Closing it touches none of the walks that never were.
+    c.reset();
+}
+
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
     const struct {
         const char* file;
@@ -296,6 +410,9 @@ TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
         {"WHERE (((ISON_HDD)=True)) AND X<>false AND True=Y",
          "WHERE (((ISON_HDD)=1)) AND X<>0 AND 1=Y"},
         {"INSERT INTO T (A, B) VALUES (True, ?)", "INSERT INTO T (A, B) VALUES (1, $1)"},
+        {"WHERE ( TRUE\r\n\r\n ) AND A IN (True) AND B IN (?, False)",
+         "WHERE ( TRUE\r\n\r\n ) AND A IN (1) AND B IN ($1, 0)"},
+        {"VALUES (False)", "VALUES (0)"},
         {"SELECT 'True', \"Name\", [USER] FROM T WHERE A = ? AND B LIKE ?",
          "SELECT 'True', \"name\", \"user\" FROM T WHERE A = $1 AND B ILIKE $2"},
         {"SELECT USER, 'it''s ?' FROM TAGS_TABLE ORDER BY rowid",
