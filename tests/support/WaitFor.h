@@ -13,7 +13,7 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     while (!done()) {
         if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
+        QThread::msleep(5);
     }
     return true;
 }
