@@ -131,13 +131,6 @@ QString allCategoriesText(const QString& catalogue) {
     return CatListText(all);
 }
 
-// Takes the change log's triggers off an open catalogue: the same work timed without
-// the log, to see what logging costs.
-void dropChangeLog(TDbConnection& c) {
-    for (const char* kind : {"_INSERT", "_UPDATE", "_DELETE"})
-        c.Execute("DROP TRIGGER IF EXISTS " + QString(changelog::kTable) + kind);
-}
-
 // The window figures of one fresh child process, by key. Every child starts from
 // a fresh configuration: the one before saves its filters and layout on exit.
 // catList: the saved category set, empty for a first start (uncategorised).
@@ -444,7 +437,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) runs.push_back(timeClear());
         // Without the log's triggers: the same command, and the engine's own update
         // (written here as the command writes it) as the reference.
-        dropChangeLog(c);
+        changelog::DropTriggers(c);  // the same work without the log
         for (int i = 0; i < 3; ++i) {
             unlogged.push_back(timeClear());
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
@@ -473,7 +466,7 @@ int main(int argc, char** argv) {
         TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(empty);
         ctx.lifecycle.OpenCatalogue(0);
-        if (!logged) dropChangeLog(ctx.dm.MainADOConnection);
+        if (!logged) changelog::DropTriggers(ctx.dm.MainADOConnection);
         TCatalogueImporter importer(ctx.dm, prompter);
         importer.SourcePath = source;
         QElapsedTimer t;

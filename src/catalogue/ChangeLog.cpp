@@ -30,11 +30,6 @@ QString rowsTable(TDbConnection& conn) {
 
 QString triggerName(const char* kind) { return QString(kTable) + kind; }
 
-void dropTriggers(TDbConnection& conn) {
-    for (const char* kind : {"_INSERT", "_UPDATE", "_DELETE"})
-        conn.Execute("DROP TRIGGER IF EXISTS " + triggerName(kind));
-}
-
 void createTriggers(TDbConnection& conn, const QString& rows) {
     const QString when = " WHEN NOT EXISTS (SELECT 1 FROM " + kPause + ") BEGIN ";
     const QString log = "INSERT INTO " + QString(kTable) + " (N, KIND) ";
@@ -47,6 +42,11 @@ void createTriggers(TDbConnection& conn, const QString& rows) {
 }
 
 }  // namespace
+
+void DropTriggers(TDbConnection& conn) {
+    for (const char* kind : {"_INSERT", "_UPDATE", "_DELETE"})
+        conn.Execute("DROP TRIGGER IF EXISTS " + triggerName(kind));
+}
 
 bool Present(TDbConnection& conn) {
     // A server catalogue keeps no log (others' changes will come by notification); its
@@ -85,7 +85,7 @@ bool Ensure(TDbConnection& conn) {
                          "KIND INTEGER NOT NULL)");
             conn.Execute("CREATE TABLE IF NOT EXISTS " + kPause + " (PAUSED INTEGER)");
             // Triggers left on a rows table that was replaced went with it.
-            dropTriggers(conn);
+            DropTriggers(conn);
             createTriggers(conn, rows);
             conn.Commit();
         } catch (const EDbError&) {
@@ -134,7 +134,7 @@ TPause::TPause(TDbConnection& conn) : conn_(conn) {
         // the same transaction, before anyone else can see they were gone.
         try {
             conn_.Execute("SAVEPOINT pellmora_pause");
-            dropTriggers(conn_);
+            DropTriggers(conn_);
             conn_.Execute("RELEASE pellmora_pause");
             dropped_ = true;
         } catch (const EDbError& e) {

@@ -30,6 +30,9 @@ bool Present(TDbConnection& conn);
 qint64 Position(TDbConnection& conn);
 // This connection has a transaction open (long work is running).
 bool InTransaction(TDbConnection& conn);
+// Takes the log's triggers off the rows table (Ensure puts them back); the log
+// stays. Throws EDbError.
+void DropTriggers(TDbConnection& conn);
 // Drops all but the newest kKeep entries.
 void Prune(TDbConnection& conn);
 

@@ -25,6 +25,7 @@
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/NullPlayer.h"
 #include "support/PgTestServer.h"
 #include "support/WaitFor.h"
 
@@ -32,14 +33,6 @@ using namespace pellmora;
 using pellmora::test::CatalogueFixture;
 
 namespace {
-
-TMpvOptions nullOutputs() {
-    TMpvOptions o = TPreviewPlayer::DefaultOptions();
-    for (auto& [name, value] : o)
-        if (name == "vo") value = "null";
-    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
-    return o;
-}
 
 // A record as another program would write it.
 QString insertOf(int i) {
@@ -67,7 +60,7 @@ QString insertOf(int i) {
 }
 
 struct Follow : CatalogueFixture {
-    TPreviewPlayer player{nullOutputs()};
+    TPreviewPlayer player{test::NullPlayerOptions()};
     std::unique_ptr<TfrmMain> w;
     QString path;
     std::unique_ptr<TDbConnection> other;  // another program on the same catalogue

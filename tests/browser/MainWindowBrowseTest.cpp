@@ -30,22 +30,15 @@
 #include "browser/ui/FDateUnit.h"
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/NullPlayer.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
 
 namespace {
 
-TMpvOptions nullOutputs() {
-    TMpvOptions o = TPreviewPlayer::DefaultOptions();
-    for (auto& [name, value] : o)
-        if (name == "vo") value = "null";
-    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
-    return o;
-}
-
 struct Browse : CatalogueFixture {
-    TPreviewPlayer player{nullOutputs()};
+    TPreviewPlayer player{test::NullPlayerOptions()};
     std::unique_ptr<TfrmMain> w;
     void SetUp() override {
         CatalogueFixture::SetUp();

@@ -21,6 +21,7 @@
 #include "browser/PreviewSelection.h"
 #include "support/CatalogueFixture.h"
 #include "support/Fixtures.h"
+#include "support/NullPlayer.h"
 #include "support/WaitFor.h"
 
 using namespace pellmora;
@@ -28,14 +29,6 @@ using namespace pellmora;
 namespace {
 
 const QString kClip = PELLMORA_TEST_DIR "/ingest/media/clip_av.avi";
-
-TMpvOptions nullOutputs() {
-    TMpvOptions o = TPreviewPlayer::DefaultOptions();
-    for (auto& [name, value] : o)
-        if (name == "vo") value = "null";
-    o.append(qMakePair(QByteArray("ao"), QByteArray("null")));
-    return o;
-}
 
 constexpr qint64 sec = kUnitsPerSecond;
 
@@ -71,7 +64,8 @@ TEST(PreviewCaption, BarSeekTargetsIn64Bits) {
 }
 
 struct Player : ::testing::Test {
-    std::unique_ptr<TPreviewPlayer> player = std::make_unique<TPreviewPlayer>(nullOutputs());
+    std::unique_ptr<TPreviewPlayer> player =
+        std::make_unique<TPreviewPlayer>(test::NullPlayerOptions());
     QTemporaryDir dir;
     QStringList hints;
     void SetUp() override {
@@ -381,7 +375,8 @@ TEST_F(Player, ARelativeNameThatReadsAsAUrlPlaysTheLocalFile) {
 namespace {
 
 struct PreviewOfRecords : pellmora::test::CatalogueFixture {
-    std::unique_ptr<TPreviewPlayer> player = std::make_unique<TPreviewPlayer>(nullOutputs());
+    std::unique_ptr<TPreviewPlayer> player =
+        std::make_unique<TPreviewPlayer>(test::NullPlayerOptions());
     void SetUp() override {
         CatalogueFixture::SetUp();
         ASSERT_TRUE(openConfigured(newCatalogue()));
