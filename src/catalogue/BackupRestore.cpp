@@ -8,6 +8,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/ServerBackup.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -29,19 +30,26 @@ void reopen(TDbConnection& conn) {
 
 }  // namespace
 
-void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter) {
-    if (dm.MainADOConnection.IsServer()) {
-        prompter.message(
-            "The Database is kept on a PostgreSQL server. Back it up with the server's own "
-            "tools (pg_dump); a backup to a file is not made here.",
-            "Backup...", MsgIcon::Information);
-        return;
-    }
+void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter,
+                    const std::function<bool(qint64, qint64)>& progress) {
     if (prompter.message("Old backup will be erazed.\rStill want to backup database?", kAppTitle,
                          MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
         return;
     TDbConnection& conn = dm.MainADOConnection;
     QDir().mkpath(config.DBBackupFolder);
+    if (conn.IsServer()) {
+        // A file the file engine opens: it restores anywhere, or moves back with
+        // catalogue import.
+        const QString target = QDir(config.DBBackupFolder).filePath(ServerBackupFileName(conn));
+        QString why;
+        if (BackupServerCatalogue(conn, target, progress, &why)) {
+            prompter.message("Database backup complete.", "Backup...", MsgIcon::Information);
+        } else {
+            qCWarning(lcCatalogue) << "Backup of the server catalogue failed:" << why;
+            prompter.message("Can't backup database.\r" + why, QString(), MsgIcon::Error);
+        }
+        return;
+    }
     const QString file = GetDataSource(conn.ConnectionString());
     if (file.isEmpty() || !fileExists(file)) {
         prompter.message("Can't determine database file, backup is not comleted.", QString(),
@@ -65,8 +73,9 @@ bool RestoreDatabase(TIniConfig& config, TMainDataModule& dm, TCatalogueLifecycl
                      Prompter& prompter) {
     if (dm.MainADOConnection.IsServer()) {
         prompter.message(
-            "The Database is kept on a PostgreSQL server. Restore it with the server's own "
-            "tools; nothing was changed.",
+            "The Database is kept on a PostgreSQL server, which is not replaced by a backup "
+            "file; nothing was changed. Open the backup with \"Database selection...\", or "
+            "move its records onto the server with the catalogue import.",
             "Restore...", MsgIcon::Information);
         return true;
     }

@@ -94,6 +94,9 @@ bool PasswordEntryAcceptable(const QString& first, const QString& second);
 
 // Runs "&OK" of the set-password dialog and shows its messages; the result
 // says how the dialog ends: 0 closes with success, 1 stays open, 2 closes cancelled.
+// Why a server catalogue has no catalogue password of its own.
+QString ServerPasswordNote();
+
 int SetPasswordFromDialog(TCatalogueLifecycle& lifecycle, Prompter& prompter,
                           const QString& password);
 

@@ -70,13 +70,15 @@ void warnNoExclusiveAccess(Prompter& prompter) {
 }
 
 void tellServerHasNoPassword(Prompter& prompter) {
-    prompter.message(
-        "The catalogue is kept on a database server: the server's own user accounts "
-        "protect it, so it has no catalogue password.",
-        "Catalogue password...", MsgIcon::Information);
+    prompter.message(ServerPasswordNote(), "Catalogue password...", MsgIcon::Information);
 }
 
 }  // namespace
+
+QString ServerPasswordNote() {
+    return "The catalogue is kept on a database server: the server's own user accounts "
+           "protect it, so it has no catalogue password.";
+}
 
 bool PasswordEntryAcceptable(const QString& first, const QString& second) {
     return !first.isEmpty() && first == second && !first.contains('[') && !first.contains(']');

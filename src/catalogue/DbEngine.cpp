@@ -38,6 +38,26 @@ ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString) {
     return pg.Probe();
 }
 
+QString FileSchemaText();
+
+void WriteEmptyCatalogue(const QString& path) {
+    sqlite3* db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    QString why;
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString("out of memory");
+    } else {
+        char* err = nullptr;
+        const QByteArray schema = FileSchemaText().toUtf8();
+        if (sqlite3_exec(db, schema.constData(), nullptr, nullptr, &err) != SQLITE_OK)
+            why = QString::fromUtf8(err ? err : "cannot write the schema");
+        sqlite3_free(err);
+    }
+    sqlite3_close(db);
+    if (!why.isEmpty()) throw EDbError(QString("Cannot write '%1': %2").arg(path, why));
+}
+
 bool IsServerConnectionString(const QString& text) {
     QList<QPair<QString, QString>> items;
     for (const ConnectionItem& item : SplitConnectionString(text))

@@ -153,6 +153,10 @@ private:
 // A connection string that names a catalogue server (its Provider is PostgreSQL).
 bool IsServerConnectionString(const QString& text);
 
+// Writes the catalogue's tables, without rows and with MAIN_TABLE as one wide
+// table, into the empty file at path, which then opens as a catalogue. Throws EDbError.
+void WriteEmptyCatalogue(const QString& path);
+
 // What the database a server connection string names holds; nothing is changed.
 struct ServerCatalogueProbe {
     enum Kind { Empty, Catalogue, OtherTables } kind = Empty;

@@ -99,6 +99,10 @@ TempSibling::TempSibling(const QString& target) : target_(fullPath(target)) {
 
 TempSibling::~TempSibling() { discard(); }
 
+void TempSibling::unlock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
 void TempSibling::discard() {
     if (fd_ < 0) return;
     ::unlink(QFile::encodeName(path_).constData());

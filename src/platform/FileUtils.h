@@ -45,6 +45,9 @@ public:
     // failIfExists, beside a missing target only) and syncs the folder.
     [[nodiscard]] bool commit(unsigned mode, bool failIfExists, QString* error = nullptr);
     void discard();
+    // Gives up this object's lock so that another handle of the process can lock
+    // the file; that handle's lock then keeps sweeps away from it.
+    void unlock();
 
 private:
     QString target_;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "browser/ui/DataBasePanel.h"
 #include "catalogue/ChangeLog.h"
 #include "catalogue/PgEngine.h"
+#include "catalogue/ServerBackup.h"
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
 #include "support/CatalogueFixture.h"
@@ -640,6 +642,24 @@ TEST_F(ServerFollow, ABurstBeyondTheNoticesIsOneFullRefresh) {
     ASSERT_TRUE(test::WaitFor([&] { return resets > 0; }));
     EXPECT_EQ(inserts, 0);
     EXPECT_EQ(model().rowCount(), before + TPgBackend::kMostNoticeRows + 1);
+    EXPECT_EQ(shown(), fresh());
+}
+
+TEST_F(ServerFollow, PasswordItemsSayWhyTheyAreOffAndBackupWritesACatalogueFile) {
+    Q_EMIT w->findChild<QMenu*>("SecurityMenu")->aboutToShow();
+    for (const char* item : {"SetPassItem", "ClearPassItem"}) {
+        const QAction* a = w->findChild<QAction*>(item);
+        EXPECT_FALSE(a->isEnabled()) << item;
+        EXPECT_TRUE(a->toolTip().contains("server's own user accounts protect it")) << item;
+    }
+    prompter.answers = {Answer::Yes};
+    w->findChild<QAction*>("BackupDBItem")->trigger();
+    ASSERT_EQ(prompter.messages.last().text, "Database backup complete.");
+    const QString backup = QDir(app->config.DBBackupFolder).filePath(ServerBackupFileName(conn()));
+    TDbConnection file;
+    file.SetConnectionString(BuildJetConnectionString(backup));
+    file.Open();
+    EXPECT_EQ(file.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 40);
     EXPECT_EQ(shown(), fresh());
 }
 

@@ -6,10 +6,12 @@
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueStorage.h"
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DBSelectLogic.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/PgEngine.h"
+#include "catalogue/ServerBackup.h"
 #include "support/EngineFixture.h"
 #include "support/WaitFor.h"
 
@@ -179,18 +181,25 @@ TEST_P(ServerEngine, APasswordTypedIntoTheConfigurationServesTheRunOnly) {
     EXPECT_FALSE(app->config.ConnStr.contains("s3cret"));
     EXPECT_TRUE(app->config.ConnStr.contains("Database=catalogue_"));
     ASSERT_TRUE(app->config.Save());
+    // A backup is a file of the catalogue's records: the password stays out of it too.
+    prompter.answers = {Answer::Yes};
+    BackupDatabase(app->config, dm(), prompter);
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages[1].text, "Database backup complete.");
     QDirIterator files(program.path(), QDir::Files, QDirIterator::Subdirectories);
+    int backups = 0;
     while (files.hasNext()) {
         const QString f = files.next();
         if (f.endsWith(".pmc.template")) continue;
+        backups += f.startsWith(app->config.DBBackupFolder) ? 1 : 0;
         EXPECT_FALSE(test::readFile(f).contains("s3cret")) << f.toStdString();
     }
-    // The file commands say what they do on a server: nothing.
-    BackupDatabase(app->config, dm(), prompter);
+    EXPECT_EQ(backups, 1);
+    // A file backup cannot replace a server catalogue: restore says so and changes nothing.
+    prompter.messages.clear();
     EXPECT_TRUE(RestoreDatabase(app->config, dm(), app->lifecycle, prompter));
-    ASSERT_EQ(prompter.messages.size(), 2);
-    EXPECT_TRUE(prompter.messages[0].text.contains("Back it up with the server's own tools"));
-    EXPECT_TRUE(prompter.messages[1].text.contains("Restore it with the server's own tools"));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].text.contains("nothing was changed"));
     prompter.messages.clear();
     // The catalogue password commands say why they do nothing here.
     EXPECT_EQ(SetPasswordFromDialog(app->lifecycle, prompter, "new"),
@@ -422,6 +431,88 @@ TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
         int params = -1;
         EXPECT_EQ(TranslateToPg(c.file, &params).toStdString(), c.server);
         EXPECT_EQ(params, QString(c.server).count('$'));
+    }
+}
+
+TEST_P(ServerEngine, ABackupIsOneMomentOfTheCatalogueAsAFileTheFileEngineOpens) {
+    ASSERT_TRUE(openCatalogue());
+    const QByteArray picture("\0\x01\xff", 3);
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, RATING, ISON_HDD, HDD_FULLNAME, IMG01_MIME) VALUES "
+        "(?, 4, 1, ?, ?)",
+        {QString("Amélie; 'quoted' \"too\""), QString("/films/a.mkv"), picture});
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, HDD_FULLNAME) SELECT 'film ' || g, '/films/' || g || "
+        "'.mkv' FROM generate_series(1, 3000) AS g");
+    conn().Execute("DELETE FROM MAIN_TABLE WHERE N = 7");  // numbers keep their gaps
+    conn().Execute("INSERT INTO TAGS_TABLE (TAG_NAME) VALUES ('watched')");
+    const qint64 records = conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong();
+    const qint64 sum = conn().ScalarValue("SELECT sum(N) FROM MAIN_TABLE").toLongLong();
+    // What another client has not committed is not part of the backup.
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.Open();
+    other.BeginTransaction();
+    other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('not yet')");
+
+    const QString backup = QDir(app->config.DBBackupFolder).filePath(ServerBackupFileName(conn()));
+    ASSERT_TRUE(QDir().mkpath(app->config.DBBackupFolder));
+    test::writeFile(backup, "the previous backup");
+    // Stopped half-way: the previous backup stays as it was, and nothing is left beside it.
+    QString why;
+    EXPECT_FALSE(BackupServerCatalogue(
+        conn(), backup, [](qint64 done, qint64) { return done < 2000; }, &why));
+    EXPECT_EQ(test::readFile(backup), "the previous backup");
+    EXPECT_EQ(QDir(app->config.DBBackupFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    prompter.answers = {Answer::Yes};
+    BackupDatabase(app->config, dm(), prompter);
+    ASSERT_EQ(prompter.messages.last().text, "Database backup complete.");
+    other.Rollback();
+
+    TDbConnection file;
+    file.SetConnectionString(BuildJetConnectionString(backup));
+    file.Open();
+    EXPECT_TRUE(HasNarrowRows(file));
+    EXPECT_EQ(file.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong(), records);
+    EXPECT_EQ(file.ScalarValue("SELECT sum(N) FROM MAIN_TABLE").toLongLong(), sum);
+    EXPECT_EQ(file.ScalarValue("SELECT NAME FROM MAIN_TABLE WHERE RATING = 4").toString(),
+              "Amélie; 'quoted' \"too\"");
+    EXPECT_EQ(file.ScalarValue("SELECT IMG01_MIME FROM MAIN_TABLE WHERE RATING = 4").toByteArray(),
+              picture);
+    EXPECT_EQ(
+        file.ScalarValue("SELECT count(*) FROM TAGS_TABLE WHERE TAG_NAME = 'watched'").toInt(), 1);
+    EXPECT_EQ(file.ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt(),
+              conn().ScalarValue("SELECT BASE_VERSION FROM VERSION_TABLE").toInt());
+    file.Close();
+
+    // The program opens it as its catalogue, and a new record follows the copied numbers.
+    conn().Close();
+    app->config.ConnStr = BuildJetConnectionString(backup);
+    ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));
+    EXPECT_FALSE(conn().IsServer());
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong(), records);
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('after')");
+    EXPECT_GT(
+        conn().ScalarValue("SELECT N FROM MAIN_TABLE WHERE NAME = 'after'").toLongLong(),
+        conn().ScalarValue("SELECT max(N) FROM MAIN_TABLE WHERE NAME <> 'after'").toLongLong());
+}
+
+TEST(ServerBackupName, NamesStayInsideTheBackupFolder) {
+    const struct {
+        const char* connStr;
+        const char* name;
+    } cases[] = {
+        {"Provider=PostgreSQL;Host=nas;Database=films", "films.pmc"},
+        {"Provider=PostgreSQL;Database=../../etc/passwd", "_.._.._etc_passwd.pmc"},
+        {"Provider=PostgreSQL;Database=.hidden", "_.hidden.pmc"},
+        {"Provider=PostgreSQL;User ID=anna", "anna.pmc"},
+        {"Provider=PostgreSQL;Host=nas", "server.pmc"},
+    };
+    for (const auto& c : cases) {
+        TDbConnection conn;
+        conn.SetConnectionString(c.connStr);
+        EXPECT_EQ(ServerBackupFileName(conn), c.name) << c.connStr;
     }
 }
 

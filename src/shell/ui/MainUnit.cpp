@@ -11,12 +11,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <climits>
 
 #include "app/AppInfo.h"
 #include "app/ConfigSave.h"
@@ -314,7 +316,16 @@ QMdiSubWindow* TfrmMain::ShowNewWindow(const QString& kind, QWidget* content) {
 
 bool TfrmMain::HasCataloguePassword() const { return !ctx_.session.currentPassword.isEmpty(); }
 
-void TfrmMain::UpdateSecurityMenu() { commands_->UpdateEnabled(); }
+bool TfrmMain::CatalogueOnServer() const { return ctx_.dm.MainADOConnection.IsServer(); }
+
+void TfrmMain::UpdateSecurityMenu() {
+    commands_->UpdateEnabled();
+    // The disabled items say why when pointed at.
+    const QString note = CatalogueOnServer() ? ServerPasswordNote() : QString();
+    for (const char* name : {"SetPassItem", "ClearPassItem"})
+        if (auto* a = findChild<QAction*>(name)) a->setToolTip(note.isEmpty() ? a->text() : note);
+    if (auto* m = findChild<QMenu*>("SecurityMenu")) m->setToolTipsVisible(CatalogueOnServer());
+}
 
 void TfrmMain::ApplySettings() {
     dataPanel_->ApplySettings();
@@ -431,7 +442,20 @@ void TfrmMain::ImportDBItemClick() {
 }
 
 void TfrmMain::BackupDBItemClick() {
-    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter);
+    // Only a server catalogue reports progress: its records are read one by one.
+    QProgressDialog progress("Writing the backup...", "Stop", 0, 100, this);
+    progress.setObjectName("BackupProgress");
+    progress.setWindowTitle("Backup...");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter, [&](qint64 done, qint64 total) {
+        progress.setMaximum(int(qMin<qint64>(qMax<qint64>(total, 1), INT_MAX)));
+        progress.setValue(int(qMin(done, total)));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
     dataPanel_->RefreshList();
 }
 

@@ -94,6 +94,7 @@ public:
     void FullRefresh();
     void ShowLastImported();
     bool HasCataloguePassword() const;
+    bool CatalogueOnServer() const;
     bool HasSelectedRows() const;
 
     // The commands on the list's records, and the folder-scan windows.
