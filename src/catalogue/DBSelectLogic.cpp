@@ -63,7 +63,7 @@ void TDBSelectLogic::Show() {
     const QString current = QFileInfo(GetDataSource(config_.ConnStr)).fileName();
     for (int i = 0; i < backups_.size(); ++i)
         if (!current.isEmpty() && backups_[i] == current) selectedBackup_ = i;
-    choice_ = mode_ != 0 ? ExistingCatalogue : NoChoice;
+    choice_ = mode_ == 0 ? NoChoice : WorkingIsServer() ? ServerCatalogue : ExistingCatalogue;
 }
 
 void TDBSelectLogic::BrowseNewPath(const QString& picked) {
@@ -81,6 +81,48 @@ QString TDBSelectLogic::ExistingField() const {
 }
 
 bool TDBSelectLogic::WorkingIsServer() const { return IsServerConnectionString(workingConnStr_); }
+
+namespace {
+
+const char* const kServerKeys[] = {"Host", "Port", "Database", "User ID"};
+
+// A file catalogue's connection string at path, from the string in use: a
+// server's items mean nothing to a file.
+QString fileConnStr(const QString& base, const QString& path) {
+    return IsServerConnectionString(base) ? BuildJetConnectionString(path)
+                                          : SetDataSource(base, path);
+}
+
+}  // namespace
+
+TDBSelectLogic::ServerFields TDBSelectLogic::WorkingServerFields() const {
+    ServerFields f;
+    if (!WorkingIsServer()) return f;
+    QString* into[] = {&f.host, &f.port, &f.database, &f.user};
+    for (const ConnectionItem& item : SplitConnectionString(workingConnStr_))
+        for (int i = 0; i < 4; ++i)
+            if (item.key.compare(kServerKeys[i], Qt::CaseInsensitive) == 0) *into[i] = item.value;
+    return f;
+}
+
+void TDBSelectLogic::SetServerFields(const ServerFields& fields) {
+    const QString values[] = {fields.host.trimmed(), fields.port.trimmed(),
+                              fields.database.trimmed(), fields.user.trimmed()};
+    QStringList items{"Provider=PostgreSQL"};
+    for (int i = 0; i < 4; ++i)
+        if (!values[i].isEmpty())
+            items << QString(kServerKeys[i]) + "=" + QuoteConnectionValue(values[i]);
+    // Items beyond the four (sslmode, a service, a typed password) stay as they were.
+    if (WorkingIsServer())
+        for (const ConnectionItem& item : SplitConnectionString(workingConnStr_)) {
+            bool known = item.key.compare("Provider", Qt::CaseInsensitive) == 0;
+            for (const char* k : kServerKeys)
+                known = known || item.key.compare(k, Qt::CaseInsensitive) == 0;
+            if (!known && !item.raw.trimmed().isEmpty()) items << item.raw.trimmed();
+        }
+    workingConnStr_ = items.join(';');
+    choice_ = ServerCatalogue;
+}
 
 void TDBSelectLogic::TestServer() {
     const char* caption = "Test...";
@@ -120,7 +162,7 @@ void TDBSelectLogic::TestServer() {
 
 void TDBSelectLogic::BrowseExisting(const QString& picked) {
     if (picked.isEmpty()) return;
-    workingConnStr_ = SetDataSource(workingConnStr_, picked);
+    workingConnStr_ = fileConnStr(workingConnStr_, picked);
     choice_ = ExistingCatalogue;
 }
 
@@ -159,6 +201,8 @@ bool TDBSelectLogic::ChoiceComplete() const {
             return advanced_ ? !newPath_.isEmpty() : location_ >= 0;
         case ExistingCatalogue:
             return WorkingIsServer() || fileExists(GetDataSource(workingConnStr_));
+        case ServerCatalogue:
+            return WorkingIsServer();
         case BackupCatalogue:
             return !restoredPath_.isEmpty();
         default:
@@ -169,9 +213,9 @@ bool TDBSelectLogic::ChoiceComplete() const {
 TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
     if (!ChoiceComplete()) return Incomplete;
     // A line break would end the configuration line and start another key.
-    const QString chosen = choice_ == NewCatalogue        ? newPath_
-                           : choice_ == ExistingCatalogue ? workingConnStr_
-                                                          : restoredPath_;
+    const QString chosen = choice_ == NewCatalogue      ? newPath_
+                           : choice_ == BackupCatalogue ? restoredPath_
+                                                        : workingConnStr_;
     if (chosen.contains('\n') || chosen.contains('\r')) {
         prompter_.message("A Database path or connection string can't contain a line break.",
                           "Error...", MsgIcon::Error);
@@ -188,21 +232,22 @@ TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
                         "Do you want to use it instead of creating a new Database?",
                     kAppTitle, MsgIcon::Question, MsgButtons::YesNo);
                 if (a != Answer::Yes) return Failed;
-                config_.ConnStr = SetDataSource(config_.ConnStr, target);
+                config_.ConnStr = fileConnStr(config_.ConnStr, target);
                 return Applied;
             }
             if (!lifecycle_.CreateCatalogueFromTemplate(target, false)) {
                 prompter_.message("Could not create Database!", "Error...", MsgIcon::Error);
                 return Failed;
             }
-            config_.ConnStr = SetDataSource(config_.ConnStr, target);
+            config_.ConnStr = fileConnStr(config_.ConnStr, target);
             return Applied;
         }
         case ExistingCatalogue:
+        case ServerCatalogue:
             config_.ConnStr = workingConnStr_;
             return Applied;
         case BackupCatalogue:
-            config_.ConnStr = SetDataSource(config_.ConnStr, restoredPath_);
+            config_.ConnStr = fileConnStr(config_.ConnStr, restoredPath_);
             return Applied;
         default:
             return Incomplete;

@@ -15,7 +15,13 @@ class TCatalogueLifecycle;
 // What the catalogue selection dialog does, apart from its widgets.
 class TDBSelectLogic {
 public:
-    enum Choice { NoChoice = 0, NewCatalogue = 1, ExistingCatalogue = 2, BackupCatalogue = 3 };
+    enum Choice {
+        NoChoice = 0,
+        NewCatalogue = 1,
+        ExistingCatalogue = 2,
+        BackupCatalogue = 3,
+        ServerCatalogue = 4  // a catalogue on a PostgreSQL server, named by its fields
+    };
     enum ApplyResult { Applied, Failed, Incomplete };
 
     TDBSelectLogic(const AppPaths& paths, TIniConfig& config, TCatalogueLifecycle& lifecycle,
@@ -58,6 +64,14 @@ public:
     bool WorkingIsServer() const;
     // "Test": connects to the server and tells what its database holds.
     void TestServer();
+
+    // Choice 4: the server's fields, read from and written into the working
+    // connection string (its other items, such as sslmode, are kept).
+    struct ServerFields {
+        QString host, port, database, user;
+    };
+    ServerFields WorkingServerFields() const;
+    void SetServerFields(const ServerFields& fields);
 
     // Choice 3.
     QStringList Backups() const { return backups_; }

@@ -136,7 +136,10 @@ TEST_F(DBSelect, StartUpModeCreatesACatalogue) {
     EXPECT_FALSE(dlg.BitBtn1->isEnabled());
     EXPECT_FALSE(dlg.TBXLabel4->isHidden());
     EXPECT_TRUE(dlg.TBXRadioButton3->isHidden());  // no backups
-    EXPECT_LE(dlg.height(), 360);
+    EXPECT_LE(dlg.height(), 360 + dlg.ServerSectionHeight());
+    // The server's rows fit in, below everything else.
+    QCoreApplication::processEvents();
+    EXPECT_LE(dlg.TestServerBtn->geometry().bottom(), dlg.TBXLabel4->geometry().top());
     EXPECT_EQ(dlg.ComboBox1->count(), 3);
     EXPECT_EQ(dlg.ComboBox1->itemText(2), "Create Database in My Documents\\Pellmora");
     dlg.TBXRadioButton1->setChecked(true);
@@ -175,6 +178,59 @@ TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
     EXPECT_TRUE(dlg.BitBtn1->isEnabled());
     dlg.BitBtn2->click();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(DBSelect, ServerFieldsMakeTheConnectionStringAndBack) {
+    // The fields and the string agree both ways; other items of a server's string stay.
+    const struct {
+        const char* working;
+        TDBSelectLogic::ServerFields typed;
+        const char* result;
+    } cases[] = {
+        {"Data Source=/films/Films.pmc",
+         {"nas", "5432", "films", "anna"},
+         "Provider=PostgreSQL;Host=nas;Port=5432;Database=films;User ID=anna"},
+        {"Provider=PostgreSQL;Host=old;sslmode=require;Password=pw",
+         {" nas ", "", "my;films", "anna"},
+         "Provider=PostgreSQL;Host=nas;Database=\"my;films\";User ID=anna;sslmode=require;"
+         "Password=pw"},
+        {"", {"", "", "", ""}, "Provider=PostgreSQL"},
+    };
+    for (const auto& c : cases) {
+        TDBSelectLogic logic(app->paths, app->config, app->lifecycle, prompter, 1);
+        logic.SetWorkingConnStr(c.working);
+        logic.SetServerFields(c.typed);
+        EXPECT_EQ(logic.WorkingConnStr(), c.result);
+        EXPECT_EQ(logic.CurrentChoice(), TDBSelectLogic::ServerCatalogue);
+        EXPECT_TRUE(logic.ChoiceComplete());
+        const TDBSelectLogic::ServerFields back = logic.WorkingServerFields();
+        EXPECT_EQ(back.host, c.typed.host.trimmed());
+        EXPECT_EQ(back.database, c.typed.database);
+    }
+
+    // In the dialog: typing the fields picks the server, Apply configures it.
+    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, 0);
+    dlg.show();
+    EXPECT_FALSE(dlg.TestServerBtn->isEnabled());
+    QTest::keyClicks(dlg.HostEdit, "nas");
+    QTest::keyClicks(dlg.DatabaseEdit, "films");
+    EXPECT_TRUE(dlg.ServerRadio->isChecked());
+    EXPECT_TRUE(dlg.TestServerBtn->isEnabled());
+    ASSERT_TRUE(dlg.BitBtn1->isEnabled());
+    dlg.BitBtn1->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(app->config.ConnStr, "Provider=PostgreSQL;Host=nas;Database=films");
+
+    // Opened again, the server is the current choice with its fields filled; a new
+    // file catalogue then gets a file's string, not the server's items.
+    TfrmDBSelect again(app->paths, app->config, app->lifecycle, prompter, 1);
+    again.show();
+    EXPECT_TRUE(again.ServerRadio->isChecked());
+    EXPECT_EQ(again.HostEdit->text(), "nas");
+    EXPECT_EQ(again.DatabaseEdit->text(), "films");
+    again.TBXRadioButton1->setChecked(true);
+    again.BitBtn1->click();
+    EXPECT_EQ(app->config.ConnStr, BuildJetConnectionString(program.path("Database.pmc")));
 }
 
 TEST_F(DBSelect, BrowseButtonsAskThroughThePrompter) {

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +72,18 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     Edit2 = named(new QLineEdit, "Edit2");
     Edit2->setReadOnly(true);
     BitBtn4 = named(new QPushButton("&Browse"), "BitBtn4");
+    ServerRadio = named(new QRadioButton("Use Database on a PostgreSQL server"), "ServerRadio");
+    ServerRadio->setToolTip(
+        "A catalogue several computers share. The password comes from ~/.pgpass, PGPASSWORD "
+        "or is asked for; it is never stored.");
+    HostEdit = named(new QLineEdit, "HostEdit");
+    HostEdit->setPlaceholderText("localhost");
+    PortEdit = named(new QLineEdit, "PortEdit");
+    PortEdit->setPlaceholderText("5432");
+    PortEdit->setValidator(new QIntValidator(1, 65535, PortEdit));
+    PortEdit->setMaximumWidth(60);
+    DatabaseEdit = named(new QLineEdit, "DatabaseEdit");
+    UserEdit = named(new QLineEdit, "UserEdit");
     TestServerBtn = named(new QPushButton("&Test"), "TestServerBtn");
     TestServerBtn->setToolTip("Connect to the PostgreSQL server and tell what its database holds");
     TBXRadioButton3 = named(new QRadioButton("Use backuped Database"), "TBXRadioButton3");
@@ -94,7 +107,17 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     existingRow->addWidget(TBXLabel6);
     existingRow->addWidget(Edit2, 1);
     existingRow->addWidget(BitBtn4);
-    existingRow->addWidget(TestServerBtn);
+    auto* serverGrid = serverGrid_ = new QGridLayout;
+    serverGrid->addWidget(new QLabel("Host:"), 0, 0);
+    serverGrid->addWidget(HostEdit, 0, 1);
+    serverGrid->addWidget(new QLabel("Port:"), 0, 2);
+    serverGrid->addWidget(PortEdit, 0, 3);
+    serverGrid->addWidget(new QLabel("Database:"), 1, 0);
+    serverGrid->addWidget(DatabaseEdit, 1, 1);
+    serverGrid->addWidget(new QLabel("User:"), 1, 2);
+    serverGrid->addWidget(UserEdit, 1, 3);
+    serverGrid->addWidget(TestServerBtn, 1, 4);
+    serverGrid->setColumnStretch(1, 1);
     auto* backupRow = new QHBoxLayout;
     backupRow->addWidget(TBXRadioButton3);
     backupRow->addWidget(ComboBox2, 1);
@@ -117,6 +140,9 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     layout->addWidget(TBXLabel3);
     layout->addLayout(existingRow);
     layout->addSpacing(8);
+    layout->addWidget(ServerRadio);
+    layout->addLayout(serverGrid);
+    layout->addSpacing(8);
     layout->addLayout(backupRow);
     layout->addStretch();
     layout->addWidget(TBXLabel4);
@@ -135,6 +161,15 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
         if (on && !updating_) logic_->SetChoice(TDBSelectLogic::BackupCatalogue);
         UpdateControls();
     });
+    connect(ServerRadio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !updating_) ServerFieldsEdited();
+        UpdateControls();
+    });
+    for (QLineEdit* e : {HostEdit, PortEdit, DatabaseEdit, UserEdit})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            ServerFieldsEdited();
+            UpdateControls();
+        });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (updating_) return;
         logic_->SetLocation(i);
@@ -184,8 +219,11 @@ void TfrmDBSelect::FormShow() {
     ComboBox2->setVisible(backups);
     BitBtn5->setVisible(backups);
     if (logic_->Mode() != 0) {
-        TBXRadioButton2->setChecked(true);
-        TBXRadioButton2->setFocus();
+        QRadioButton* current = logic_->CurrentChoice() == TDBSelectLogic::ServerCatalogue
+                                    ? ServerRadio
+                                    : TBXRadioButton2;
+        current->setChecked(true);
+        current->setFocus();
         TBXLabel4->hide();
     }
     updating_ = false;
@@ -193,7 +231,8 @@ void TfrmDBSelect::FormShow() {
     adjustSize();
     // The wrapped explanations need their height at this width; adjustSize alone gives less.
     int h = qMax(height(), layout()->totalHeightForWidth(width()));
-    if (!backups) h = qMin(h, 360);
+    // Without backups the dialog shrinks to its old height plus the server's rows.
+    if (!backups) h = qMin(h, 360 + ServerSectionHeight());
     setFixedSize(width(), h);
 }
 
@@ -207,11 +246,28 @@ void TfrmDBSelect::UpdateControls() {
     TBXLabel6->setText(advanced ? "Connection String:" : "Filename:");
     BitBtn4->setText(advanced ? "&Build" : "&Browse");
     Edit2->setReadOnly(!advanced);
-    // A connection string (a server's) is typed or pasted in the advanced field.
-    TestServerBtn->setVisible(advanced);
+    // The fields show the working string's server, however it was typed.
+    const TDBSelectLogic::ServerFields f = logic_->WorkingServerFields();
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {HostEdit, f.host}, {PortEdit, f.port}, {DatabaseEdit, f.database}, {UserEdit, f.user}};
+    for (const auto& [edit, value] : fields)
+        if (!edit->hasFocus() && edit->text() != value) edit->setText(value);
     TestServerBtn->setEnabled(logic_->WorkingIsServer());
     if (Edit2->text() != logic_->ExistingField()) Edit2->setText(logic_->ExistingField());
     BitBtn1->setEnabled(logic_->ChoiceComplete());
+}
+
+int TfrmDBSelect::ServerSectionHeight() const {
+    return ServerRadio->sizeHint().height() + serverGrid_->sizeHint().height() +
+           2 * layout()->spacing() + 8;
+}
+
+void TfrmDBSelect::ServerFieldsEdited() {
+    logic_->SetServerFields(
+        {HostEdit->text(), PortEdit->text(), DatabaseEdit->text(), UserEdit->text()});
+    updating_ = true;
+    ServerRadio->setChecked(true);
+    updating_ = false;
 }
 
 void TfrmDBSelect::TBXCheckBox1Click() {

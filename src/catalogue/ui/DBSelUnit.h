@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,7 +41,13 @@ public:
     QLabel* TBXLabel6 = nullptr;
     QLineEdit* Edit2 = nullptr;
     QPushButton* BitBtn4 = nullptr;
-    QPushButton* TestServerBtn = nullptr;  // connection string of a catalogue server
+    // A catalogue on a PostgreSQL server.
+    QRadioButton* ServerRadio = nullptr;
+    QLineEdit* HostEdit = nullptr;
+    QLineEdit* PortEdit = nullptr;
+    QLineEdit* DatabaseEdit = nullptr;
+    QLineEdit* UserEdit = nullptr;
+    QPushButton* TestServerBtn = nullptr;
     QRadioButton* TBXRadioButton3 = nullptr;
     QComboBox* ComboBox2 = nullptr;
     QPushButton* BitBtn5 = nullptr;
@@ -61,12 +68,19 @@ private:
     void BitBtn4Click();
     void BitBtn5Click();
     void TBXCheckBox1Click();
+    void ServerFieldsEdited();
 
+public:
+    // What the server's rows add to the dialog's height.
+    int ServerSectionHeight() const;
+
+private:
     const AppPaths& paths_;
     Prompter& prompter_;
     std::unique_ptr<TDBSelectLogic> logic_;
     bool shown_ = false;
     bool updating_ = false;
+    QGridLayout* serverGrid_ = nullptr;
 };
 
 }  // namespace pellmora
