@@ -452,6 +452,8 @@ void TfrmMain::BackupDBItemClick() {
     BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter, [&](qint64 done, qint64 total) {
         progress.setMaximum(int(qMin<qint64>(qMax<qint64>(total, 1), INT_MAX)));
         progress.setValue(int(qMin(done, total)));
+        // Out of the way before the message that follows the last step.
+        if (done >= total) progress.reset();
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     });
