@@ -120,6 +120,7 @@ void TCatalogueImporter::status(const QString& text) {
 bool TCatalogueImporter::Start() {
     if (running_) return false;  // one import at a time
     running_ = true;
+    stopRequested_ = stopped_ = false;
     records_ = tags_ = aliases_ = 0;
     bool ok = false;
     try {
@@ -173,19 +174,30 @@ bool TCatalogueImporter::run() {
         // Show the target where the last row went in.
         dm_.ReopenCatalogueTables();
     }
-    if (Choice == TagsOnly || Choice == RecordsAndTags) {
+    if ((Choice == TagsOnly || Choice == RecordsAndTags) && !stopRequested_) {
         status("Importing tags...");
         dm_.TagsTable.Close();
         dm_.TagsTable.Open();
         tags_ = copyTable(source, "TAGS_TABLE", tagColumns(version), version);
     }
-    if (ImportAliases) {
+    if (ImportAliases && !stopRequested_) {
         status("Importing aliases...");
         dm_.ReopenCatalogueTables();
         aliases_ = copyTable(source, "ALIAS_TABLE", kAliasColumns, version);
     }
     if (OnProgressEnabled) OnProgressEnabled(false);
     source.Close();
+    if (stopRequested_) {
+        stopped_ = true;
+        prompter_.message(
+            QString("Import stopped.\rImported:\r  Records:%1\r  Tags:%2\r  Aliases:%3")
+                .arg(records_)
+                .arg(tags_)
+                .arg(aliases_),
+            "Report...", MsgIcon::Information);
+        status("Stopped.");
+        return false;
+    }
     prompter_.message(QString("Operation done.\rImported:\r  Records:%1\r  Tags:%2\r  Aliases:%3")
                           .arg(records_)
                           .arg(tags_)
@@ -295,6 +307,7 @@ int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, co
             target.Rollback();
             throw;
         }
+        if (stopRequested_) break;
     }
     return copied;
 }
@@ -329,6 +342,7 @@ int TCatalogueImporter::copyMainInBulk(TDbConnection& source, const QString& key
         }
         last = slice.last;
         busy();
+        if (stopRequested_) break;
     }
     return copied;
 }

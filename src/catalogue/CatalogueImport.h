@@ -33,6 +33,10 @@ public:
     // Runs the import and shows its report or error. True when it ran to its end.
     bool Start();
     bool Running() const { return running_; }
+    // Ends a running import after the group of rows it is copying: what was
+    // committed stays, nothing else is copied.
+    void RequestStop() { stopRequested_ = running_; }
+    bool Stopped() const { return stopped_; }
 
     int RecordsImported() const { return records_; }
     int TagsImported() const { return tags_; }
@@ -59,6 +63,8 @@ private:
     TMainDataModule& dm_;
     Prompter& prompter_;
     bool running_ = false;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
     int records_ = 0;
     int tags_ = 0;
     int aliases_ = 0;

@@ -47,6 +47,30 @@ TEST_F(ImportDialog, NormalModeWaitsForASourceThenImports) {
               "Operation done.\rImported:\r  Records:2\r  Tags:1\r  Aliases:0");
 }
 
+TEST_F(ImportDialog, TheCancelButtonStopsARunningImport) {
+    const QString source = newCatalogue("Big.pmc");
+    patch(source, {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                   "INSERT INTO MAIN_TABLE (NAME) SELECT 'film ' || i FROM n"});
+    TfrmImportCatalog dlg(dm(), prompter);
+    dlg.SetSource(source);
+    QString caption;
+    const auto shown = dlg.Importer().OnProgress;
+    dlg.Importer().OnProgress = [&](int done, int total) {
+        shown(done, total);
+        if (done > 0 && caption.isEmpty()) {
+            caption = dlg.CancelBtn->text();
+            dlg.CancelBtn->click();
+        }
+    };
+    dlg.StartBtnClick();
+    EXPECT_EQ(caption, "&Stop");
+    EXPECT_EQ(dlg.CancelBtn->text(), "&Cancel");
+    EXPECT_TRUE(dlg.Importer().Stopped());
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.StatusLabel->text(), "Stopped.");
+    EXPECT_LT(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 5000);
+}
+
 TEST_F(ImportDialog, UpgradeModeHidesTheChoices) {
     CatalogueImportRequest request;
     request.sourcePath = program.path("Films.pmc_version_x3_1.pmc");

@@ -189,6 +189,34 @@ TEST_P(Import, RowsThatCannotBePostedAreSkippedAndNotCounted) {
     EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
+TEST_P(Import, StopEndsAfterTheGroupBeingCopiedAndKeepsWhatWasCommitted) {
+    const QString source = newCatalogue("Big.pmc");
+    patch(source, {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                   "INSERT INTO MAIN_TABLE (NAME) SELECT 'film ' || i FROM n",
+                   "INSERT INTO TAGS_TABLE (TAG_NAME) VALUES ('watched')"});
+    TCatalogueImporter importer(dm(), prompter);
+    importer.SourcePath = source;
+    importer.OnProgress = [&](int done, int) {
+        if (done >= 700) importer.RequestStop();
+    };
+    EXPECT_FALSE(importer.Start());
+    EXPECT_TRUE(importer.Stopped());
+    const int copied = value("SELECT count(*) FROM MAIN_TABLE").toInt();
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, 5000);
+    EXPECT_EQ(copied % 500, 0);  // whole groups only
+    EXPECT_EQ(copied, importer.RecordsImported());
+    EXPECT_EQ(value("SELECT count(*) FROM TAGS_TABLE WHERE TAG_NAME = 'watched'").toInt(), 0);
+    EXPECT_EQ(
+        prompter.messages.last().text,
+        QString("Import stopped.\rImported:\r  Records:%1\r  Tags:0\r  Aliases:0").arg(copied));
+    // The next import runs whole again.
+    importer.OnProgress = nullptr;
+    EXPECT_TRUE(importer.Start());
+    EXPECT_FALSE(importer.Stopped());
+    EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE").toInt(), copied + 5000);
+}
+
 TEST_P(FileImport, OldCatalogueOpensUpgradedWithItsRows) {
     conn().Close();
     const QString path = program.path("Films.pmc");

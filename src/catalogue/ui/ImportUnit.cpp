@@ -125,14 +125,19 @@ void TfrmImportCatalog::StartBtnClick() {
                                                      : TCatalogueImporter::RecordsAndTags;
     importer_.ImportAliases = AliasesCheck->isChecked();
     StartBtn->setEnabled(false);
+    // While records are copied the button stops the import after its current group.
+    CancelBtn->setText("&Stop");
     const bool done = importer_.Start();
+    CancelBtn->setText("&Cancel");
     StartBtn->setEnabled(true);
     if (done) accept();
 }
 
 void TfrmImportCatalog::reject() {
-    // "&Cancel" does not stop a running import.
-    if (!importer_.Running()) QDialog::reject();
+    if (importer_.Running())
+        importer_.RequestStop();
+    else
+        QDialog::reject();
 }
 
 void TfrmImportCatalog::closeEvent(QCloseEvent* event) {
