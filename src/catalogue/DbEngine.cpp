@@ -38,6 +38,18 @@ ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString) {
     return pg.Probe();
 }
 
+QString StorableConnectionString(const QString& text) {
+    if (!IsServerConnectionString(text)) return text;
+    QStringList kept;
+    for (const ConnectionItem& item : SplitConnectionString(text)) {
+        if (item.key.compare("Password", Qt::CaseInsensitive) == 0 ||
+            item.key.compare("PWD", Qt::CaseInsensitive) == 0 || item.raw.trimmed().isEmpty())
+            continue;
+        kept << item.raw.trimmed();
+    }
+    return kept.join(';');
+}
+
 QString FileSchemaText();
 
 void WriteEmptyCatalogue(const QString& path) {

@@ -153,6 +153,10 @@ private:
 // A connection string that names a catalogue server (its Provider is PostgreSQL).
 bool IsServerConnectionString(const QString& text);
 
+// The connection string as a configuration file may keep it: a server's without
+// its password (Password or PWD), any other as it is.
+QString StorableConnectionString(const QString& text);
+
 // Writes the catalogue's tables, without rows and with MAIN_TABLE as one wide
 // table, into the empty file at path, which then opens as a catalogue. Throws EDbError.
 void WriteEmptyCatalogue(const QString& path);

@@ -134,6 +134,14 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
          [](auto& d) { return QVariant(d.ConnStrEdit->text()); }, "Provider=X;Data Source=/a.pmc",
          [](auto& d) { d.ConnStrEdit->setText("Data Source=/b.pmc"); },
          [](auto& c) { return QVariant(c.ConnStr); }, "Data Source=/b.pmc"},
+        {"a server's password typed in serves the session only",
+         [](auto& c) { c.ConnStr = "Data Source=/a.pmc"; },
+         [](auto& d) { return QVariant(d.ConnStrEdit->text()); }, "Data Source=/a.pmc",
+         [](auto& d) {
+             d.ConnStrEdit->setText("Provider=PostgreSQL;Host=nas;Password=s3cret;Database=films");
+         },
+         [](auto& c) { return QVariant(c.ConnStr); },
+         "Provider=PostgreSQL;Host=nas;Database=films"},
         {"proxy with spaces, used; the ends go as in the file",
          [](auto& c) { c.InetAccessType = 2; },
          [](auto& d) { return QVariant(d.ProxyGroup->isEnabled()); }, true,
@@ -328,6 +336,11 @@ TEST_F(Preferences, ConnectionStringBuilderKeepsTheOtherItems) {
               "Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=/new/films.pmc");
     d->ConnStrBuildClick();  // cancelled: unchanged
     EXPECT_EQ(GetDataSource(d->ConnStrEdit->text()), "/new/films.pmc");
+    // A file picked for a server's string gets a file's string.
+    d->ConnStrEdit->setText("Provider=PostgreSQL;Host=nas;Database=films");
+    prompter.fileDialogAnswers.push_back({"/new/films.pmc"});
+    d->ConnStrBuildClick();
+    EXPECT_EQ(d->ConnStrEdit->text(), BuildJetConnectionString("/new/films.pmc"));
 }
 
 TEST_F(Preferences, DetectReadsTheDesktopProxy) {

@@ -22,6 +22,7 @@
 #include "app/LanguageFile.h"
 #include "app/Prompter.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/DbEngine.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -149,7 +150,11 @@ void TfrmPreferences::CreateBindings() {
     BindCheck("UseTray", UseTrayCheck);
     BindCheck("MinToTray", MinToTrayCheck);
     BindCheck("CloseToTray", CloseToTrayCheck);
-    BindText("ConnStr", ConnStrEdit);
+    // A server's password serves one session: the file never keeps it.
+    Bind(
+        "ConnStr",
+        [this] { return QVariant(StorableConnectionString(ConnStrEdit->text().trimmed())); },
+        [this](const QVariant& v) { ConnStrEdit->setText(v.toString()); });
     Bind(
         "Shell_WorkSpaceAugs",
         [this] {
@@ -400,7 +405,10 @@ void TfrmPreferences::ConnStrBuildClick() {
                                                    {},
                                                    "Pellmora Databases (*.pmc)"});
     if (picked.isEmpty()) return;
-    ConnStrEdit->setText(SetDataSource(ConnStrEdit->text(), picked.first()));
+    // A file picked for a server's string replaces it: its items mean nothing to a file.
+    const QString text = ConnStrEdit->text();
+    ConnStrEdit->setText(IsServerConnectionString(text) ? BuildJetConnectionString(picked.first())
+                                                        : SetDataSource(text, picked.first()));
 }
 
 }  // namespace pellmora
