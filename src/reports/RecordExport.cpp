@@ -1,6 +1,7 @@
 #include "reports/RecordExport.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
@@ -73,8 +74,12 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
         progress ? conn.ScalarValue("SELECT Count(N) FROM MAIN_TABLE").toLongLong() : 0;
     QStringList quoted;
     for (const QString& c : columns) quoted << "\"" + c + "\"";
-    // A key list picks a few records: the walk reads numbers only and each record by number.
-    TDbCursor rows(conn, "SELECT N, PHANTOM FROM MAIN_TABLE ORDER BY N");
+    // A key list picks a few records: the walk reads numbers only and each record by
+    // number. All records come in the walk itself: on a server a statement per record
+    // is a round trip each.
+    TDbCursor rows(
+        conn, keys ? QString("SELECT N, PHANTOM FROM MAIN_TABLE ORDER BY N")
+                   : "SELECT N, PHANTOM, " + quoted.join(", ") + " FROM MAIN_TABLE ORDER BY N");
     const QString recordSql = "SELECT " + quoted.join(", ") + " FROM MAIN_TABLE WHERE N = ?";
 
     QByteArray buffer;
@@ -97,12 +102,17 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
         ++done;
         if (progress && (done & 255) == 0 && !progress(done, total)) return false;
         if (keys ? !keys->contains(rows.Text(0)) : rows.Int(1) != 0) continue;
-        TDbCursor rec(conn, recordSql, {rows.Int(0)});
-        if (!rec.Next()) continue;
+        std::optional<TDbCursor> picked;
+        if (keys) {
+            picked.emplace(conn, recordSql, QVariantList{rows.Int(0)});
+            if (!picked->Next()) continue;
+        }
+        const TDbCursor& rec = keys ? *picked : rows;
+        const int at = keys ? 0 : 2;  // the first exported column in rec
         if (format == TRecordFormat::Csv) {
             for (int i = 0; i < columns.size(); ++i) {
                 if (i > 0) buffer += ',';
-                if (!rec.IsNull(i)) buffer += CsvField(rec.Text(i));
+                if (!rec.IsNull(at + i)) buffer += CsvField(rec.Text(at + i));
             }
             buffer += "\r\n";
         } else {
@@ -110,7 +120,7 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
             for (int i = 0; i < columns.size(); ++i) {
                 if (i > 0) buffer += ',';
                 buffer += JsonString(columns[i]) + ':';
-                const QVariant v = rec.Value(i);
+                const QVariant v = rec.Value(at + i);
                 if (v.isNull())
                     buffer += "null";
                 else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
@@ -118,7 +128,7 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
                 else if (v.typeId() == QMetaType::Double)
                     buffer += QByteArray::number(v.toDouble(), 'g', 17);
                 else
-                    buffer += JsonString(rec.Text(i));
+                    buffer += JsonString(rec.Text(at + i));
             }
             buffer += '}';
         }
