@@ -24,7 +24,10 @@ constexpr qint64 kSetupLock = 0x506d4361;  // "PmCa"
 
 bool sameKey(const QString& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString trimmedMessage(const char* text) { return QString::fromUtf8(text).trimmed(); }
+// libpq indents the second line of a connection failure with a tab.
+QString trimmedMessage(const char* text) {
+    return QString::fromUtf8(text).trimmed().replace("\n\t", " ");
+}
 
 QVariant typedValue(Oid type, const char* text, int length) {
     switch (type) {
