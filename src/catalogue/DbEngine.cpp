@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "catalogue/DbEngineDetail.h"
+#include "catalogue/SqlScan.h"
 #include "catalogue/StorageLayout.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
@@ -111,38 +112,17 @@ QString dateText(const QDateTime& dt) { return dt.toString("yyyy-MM-dd HH:mm:ss"
 QString RewriteBoolLiterals(const QString& sql) {
     QString out;
     out.reserve(sql.size());
-    QChar quote;
-    for (int i = 0; i < sql.size();) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            out += c;
-            if (c == quote) quote = QChar();
-            ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '[' || c == '`') {
-            quote = c == '[' ? QChar(']') : c;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c.isLetter() || c == '_') {
-            int j = i;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '.'))
-                ++j;
-            const QString word = sql.mid(i, j - i);
-            if (sameName(word, "True"))
-                out += '1';
-            else if (sameName(word, "False"))
-                out += '0';
-            else
-                out += word;
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
+    bool afterDot = false;  // a word after "." is a column of that name, not a literal
+    sql::Scan(sql, [&](sql::Piece piece, QStringView text) {
+        const bool word = piece == sql::Piece::Word && !afterDot;
+        if (word && text.compare(u"True", Qt::CaseInsensitive) == 0)
+            out += '1';
+        else if (word && text.compare(u"False", Qt::CaseInsensitive) == 0)
+            out += '0';
+        else
+            out += text;
+        afterDot = piece == sql::Piece::Other && text == u".";
+    });
     return out;
 }
 

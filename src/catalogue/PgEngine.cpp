@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/DbEngine.h"
+#include "catalogue/SqlScan.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -148,52 +149,47 @@ QString TranslateToPg(const QString& sql, int* parameterCount) {
     QString out;
     out.reserve(sql.size() + 16);
     int params = 0;
-    for (int i = 0; i < sql.size();) {
-        const QChar c = sql[i];
-        if (c == '\'') {
-            const int end = sql.indexOf('\'', i + 1);
-            const int stop = end < 0 ? static_cast<int>(sql.size()) : end + 1;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-            continue;
+    qsizetype at = 0;  // where the piece begins in sql
+    sql::Scan(sql, [&](sql::Piece piece, QStringView text) {
+        const qsizetype from = at;
+        at += text.size();
+        switch (piece) {
+            case sql::Piece::Name: {
+                // Without its quotes (an unclosed one has no closing quote), in lower case.
+                const bool closed =
+                    text.size() > 1 && text.back() == (text.front() == '[' ? ']' : text.front());
+                QString name = text.mid(1, text.size() - (closed ? 2 : 1)).toString().toLower();
+                name.replace('"', "\"\"");
+                out += '"' + name + '"';
+                return;
+            }
+            case sql::Piece::Word: {
+                const bool isTrue = text.compare(u"True", Qt::CaseInsensitive) == 0;
+                if ((isTrue || text.compare(u"False", Qt::CaseInsensitive) == 0) &&
+                    flagValue(sql, int(from), int(at)))
+                    out += isTrue ? '1' : '0';
+                else if (text.compare(u"rowid", Qt::CaseInsensitive) == 0)
+                    out += TPgBackend::kRowKey;
+                else if (text.compare(u"LIKE", Qt::CaseInsensitive) == 0)
+                    out += "ILIKE";
+                else if (text.compare(u"USER", Qt::CaseInsensitive) == 0)
+                    out += "\"user\"";  // a column of the catalogue, a keyword of the server
+                else
+                    out += text;
+                return;
+            }
+            case sql::Piece::Other:
+                if (text == u"?") {
+                    out += '$' + QString::number(++params);
+                    return;
+                }
+                out += text;
+                return;
+            case sql::Piece::Text:
+                out += text;
+                return;
         }
-        if (c == '"' || c == '[' || c == '`') {
-            const QChar close = c == '[' ? QChar(']') : c;
-            const int end = sql.indexOf(close, i + 1);
-            const int stop = end < 0 ? static_cast<int>(sql.size()) : end;
-            QString name = sql.mid(i + 1, stop - i - 1).toLower();
-            name.replace('"', "\"\"");
-            out += '"' + name + '"';
-            i = stop + 1;
-            continue;
-        }
-        if (c == '?') {
-            out += '$' + QString::number(++params);
-            ++i;
-            continue;
-        }
-        if (c.isLetter() || c == '_') {
-            int j = i;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == '_')) ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            const bool isTrue = word.compare(u"True", Qt::CaseInsensitive) == 0;
-            if ((isTrue || word.compare(u"False", Qt::CaseInsensitive) == 0) &&
-                flagValue(sql, i, j))
-                out += isTrue ? '1' : '0';
-            else if (word.compare(u"rowid", Qt::CaseInsensitive) == 0)
-                out += TPgBackend::kRowKey;
-            else if (word.compare(u"LIKE", Qt::CaseInsensitive) == 0)
-                out += "ILIKE";
-            else if (word.compare(u"USER", Qt::CaseInsensitive) == 0)
-                out += "\"user\"";  // a column of the catalogue, a keyword of the server
-            else
-                out += word;
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
+    });
     if (parameterCount) *parameterCount = params;
     return out;
 }

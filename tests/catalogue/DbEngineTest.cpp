@@ -99,6 +99,9 @@ TEST_P(Engine, TableCursorAppendEditLocateDelete) {
 TEST_P(Engine, QueryRewritesBoolLiteralsOutsideQuotes) {
     EXPECT_EQ(RewriteBoolLiterals("WHERE (X=True) AND Y=false AND Z='True' AND [True]=\"False\""),
               "WHERE (X=1) AND Y=0 AND Z='True' AND [True]=\"False\"");
+    // A column named so after a table's name stays a column; unclosed quotes run to the end.
+    EXPECT_EQ(RewriteBoolLiterals("SELECT t.True, it''s FROM t WHERE a = TRUE AND b = 'x"),
+              "SELECT t.True, it''s FROM t WHERE a = 1 AND b = 'x");
     c.Execute("INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) VALUES ('x', 1, '/f/x.avi')");
     TDbQuery q(c, "SELECT NAME FROM MAIN_TABLE WHERE ISON_HDD=True AND NAME<>'True'");
     q.Open();
