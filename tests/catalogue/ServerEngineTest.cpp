@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <functional>
 #include <thread>
 
 #include "catalogue/BackupRestore.h"
@@ -387,6 +388,77 @@ TEST_P(ServerEngine, ACatalogueWithoutNoticesGetsThemWhenOpened) {
     const TCatalogueChanges heard = heardAfter(
         feed, mine, [&] { other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('late')"); }, 1);
     EXPECT_EQ(heard.Changed, numbersOf(other, "NAME = 'late'"));
+}
+
+TEST_P(ServerEngine, EveryUpdateOfARecordMovesItsVersionOnByOne) {
+    ASSERT_TRUE(openCatalogue());
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.Open();
+    const auto version = [&](qint64 n) {
+        return other.ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE WHERE N = ?", {n})
+            .toLongLong();
+    };
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('a'), ('b')");
+    const qint64 a = conn().ScalarValue("SELECT min(N) FROM MAIN_TABLE").toLongLong();
+    const qint64 b = a + 1;
+    EXPECT_EQ(version(a), 0);
+    const struct {
+        const char* what;
+        std::function<void()> update;
+        qint64 a, b;  // the versions after it
+    } cases[] = {
+        {"plain SQL of another client", [&] { other.Execute("UPDATE MAIN_TABLE SET RATING = 2"); },
+         1, 1},
+        {"a row posted by the engine",
+         [&] {
+             ASSERT_TRUE(dm().ReopenCatalogueTables());
+             ASSERT_TRUE(dm().MainTable.Locate("N", QString::number(a)));
+             dm().MainTable.Edit();
+             dm().MainTable.FieldByName("NAME").SetAsString("a2");
+             dm().MainTable.Post();
+         },
+         2, 1},
+        {"a statement that sets the version itself",
+         [&] {
+             other.Execute("UPDATE MAIN_TABLE SET ROW_VERSION = 0, NAME = 'b2' WHERE N = ?", {b});
+         },
+         2, 2},
+        {"an update that changes no value", [&] { conn().Execute("UPDATE MAIN_TABLE SET N = N"); },
+         3, 3},
+    };
+    for (const auto& c : cases) {
+        c.update();
+        EXPECT_EQ(version(a), c.a) << c.what;
+        EXPECT_EQ(version(b), c.b) << c.what;
+    }
+    // No list of columns shows it: a catalogue file has no such column.
+    TDbConnection file;
+    file.SetConnectionString(newCatalogueOf(Engine::File, "Columns.pmc"));
+    file.Open();
+    const auto names = [](TDbConnection& c) {
+        QStringList out;
+        TDbQuery info(c, "PRAGMA table_info(MAIN_TABLE)");
+        for (info.Open(); !info.Eof(); info.Next()) out << info.FieldByName("name").AsString();
+        return out;
+    };
+    EXPECT_EQ(names(conn()), names(file));
+    EXPECT_FALSE(names(conn()).contains("ROW_VERSION"));
+}
+
+TEST_P(ServerEngine, ACatalogueWithoutRowVersionsGetsThemWhenOpened) {
+    TDbConnection first;
+    first.SetConnectionString(connStr);
+    first.Open();
+    first.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('old')");
+    // As a catalogue set up before rows had versions.
+    first.Execute("DROP TRIGGER pellmora_row_version ON main_table");
+    first.Execute("ALTER TABLE main_table DROP COLUMN row_version");
+    first.Close();
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_EQ(conn().ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 0);
+    conn().Execute("UPDATE MAIN_TABLE SET NAME = 'new'");
+    EXPECT_EQ(conn().ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 1);
 }
 
 TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {
