@@ -27,8 +27,9 @@ void TRecordEditSession::remember() {
 }
 
 QString TRecordEditSession::ConflictText() const {
-    QString name = Value("NAME").toString();
-    if (name.isEmpty()) name = shownName_;
+    // The name the record had when it was shown, not what was typed or stored since.
+    QString name = shownName_;
+    if (name.isEmpty()) name = Value("NAME").toString();
     if (conflict_ == Conflict::Deleted)
         return QString(
                    "The record \"%1\" was deleted by someone else since you opened it. "

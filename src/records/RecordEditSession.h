@@ -84,7 +84,7 @@ private:
     bool modified_ = false;
     QString error_;
     std::optional<qint64> version_;
-    QString shownName_;  // names the record in a question when it cannot be read
+    QString shownName_;  // names the record in a question about another client's change
     Conflict conflict_ = Conflict::None;
 };
 

@@ -74,7 +74,7 @@ TEST_P(RecordWindowConflict, ApplyAsksWhenAnotherClientChangedTheRecordAndObeys)
         ASSERT_EQ(prompter.choices.size(), 1);
         EXPECT_EQ(prompter.choices[0].choices, QStringList({"Reload", "Overwrite", "Cancel"}));
         EXPECT_TRUE(prompter.choices[0].text.startsWith(
-            "The record \"Alien mine\" was changed by someone else since you opened it."));
+            "The record \"Alien\" was changed by someone else since you opened it."));
         EXPECT_EQ(stored("NAME").toString(), c.stored);
         EXPECT_EQ(stored("DIRECTOR").toString(), "Them");
         EXPECT_EQ(nameField()->text(), c.shown);

@@ -76,10 +76,9 @@ TEST_P(EditConflictOnServer, EachAnswerGivesItsStoredRowAndShownValues) {
         const QString n = add("shown"), elsewhere = add("elsewhere");
         ASSERT_TRUE(session->Locate(n));
         EXPECT_EQ(session->Value("NAME").toString(), "shown");
+        // The main list moves the data module's row meanwhile.
         if (c.resumed) {
-            ASSERT_TRUE(session->Locate(elsewhere));
-            ASSERT_TRUE(session->Locate(n));
-            ASSERT_TRUE(session->Locate(elsewhere));
+            ASSERT_TRUE(dm().MainTable.Locate("N", elsewhere));
         }
         const qint64 before = version(n);
         theyChange(n);
@@ -91,7 +90,7 @@ TEST_P(EditConflictOnServer, EachAnswerGivesItsStoredRowAndShownValues) {
         EXPECT_FALSE(session->Store());
         EXPECT_EQ(session->LastConflict(), Conflict::Changed);
         EXPECT_TRUE(session->ConflictText().startsWith(
-            "The record \"mine\" was changed by someone else since you opened it."))
+            "The record \"shown\" was changed by someone else since you opened it."))
             << session->ConflictText().toStdString();
         EXPECT_EQ(stored(n, "NAME").toString(), "theirs");
         EXPECT_EQ(version(n), before + 1);
@@ -135,7 +134,7 @@ TEST_P(EditConflictOnServer, ARecordDeletedMeanwhileIsToldAndNothingIsStored) {
     EXPECT_FALSE(session->Settle());
     EXPECT_EQ(session->LastConflict(), Conflict::Deleted);
     EXPECT_TRUE(session->ConflictText().startsWith(
-        "The record \"mine\" was deleted by someone else since you opened it."))
+        "The record \"shown\" was deleted by someone else since you opened it."))
         << session->ConflictText().toStdString();
     session->Drop();
     EXPECT_EQ(state(), DataSetState::Browse);
@@ -220,7 +219,7 @@ TEST_P(EditDialogConflict, OkAsksReloadOverwriteOrCancelAndObeys) {
             EXPECT_EQ(prompter.choices[0].caption, "Record changed");
             EXPECT_EQ(prompter.choices[0].choices, kChoices);
             EXPECT_TRUE(prompter.choices[0].text.startsWith(
-                "The record \"Alien mine\" was changed by someone else since you opened it."));
+                "The record \"Alien\" was changed by someone else since you opened it."));
             EXPECT_EQ(dlg.isVisible(), !c.closed);
             if (c.shownAfter) {
                 EXPECT_EQ(dlg.TitleEdit->text(), c.shownAfter);
@@ -252,7 +251,7 @@ TEST_P(EditDialogConflict, ARecordDeletedMeanwhileIsToldAndTheDialogCloses) {
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].caption, "Record deleted");
     EXPECT_TRUE(prompter.messages[0].text.startsWith(
-        "The record \"Alien mine\" was deleted by someone else since you opened it."));
+        "The record \"Alien\" was deleted by someone else since you opened it."));
     EXPECT_TRUE(prompter.choices.isEmpty());
     EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
 }
