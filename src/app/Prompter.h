@@ -45,8 +45,8 @@ public:
     virtual Answer message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons = MsgButtons::Ok) = 0;
     // A question answered by one of several named buttons; the index of the one
-    // taken. Closing the box takes the last choice, which is the one that changes
-    // nothing.
+    // taken. The last choice is the one that changes nothing: Enter and closing the
+    // box take it.
     virtual int choose(const QString& text, const QString& caption, MsgIcon icon,
                        const QStringList& choices) = 0;
 

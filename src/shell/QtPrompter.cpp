@@ -116,7 +116,11 @@ int QtPrompter::choose(const QString& text, const QString& caption, MsgIcon icon
     for (int i = 0; i < choices.size(); ++i)
         buttons << box.addButton(choices[i], i + 1 == choices.size() ? QMessageBox::RejectRole
                                                                      : QMessageBox::AcceptRole);
-    if (!buttons.isEmpty()) box.setEscapeButton(buttons.last());
+    // Enter and Escape both take the choice that changes nothing.
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.last()));
+        box.setEscapeButton(buttons.last());
+    }
     box.exec();
     const int taken = static_cast<int>(buttons.indexOf(box.clickedButton()));
     return taken < 0 ? static_cast<int>(choices.size()) - 1 : taken;
