@@ -461,6 +461,42 @@ TEST_P(ServerEngine, ACatalogueWithoutRowVersionsGetsThemWhenOpened) {
     EXPECT_EQ(conn().ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 1);
 }
 
+TEST_P(ServerEngine, ACatalogueOnlyItsOwnerMayAlterOpensWithoutRowVersionsForOthers) {
+    TDbConnection owner;
+    owner.SetConnectionString(connStr);
+    owner.Open();
+    owner.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('old')");
+    owner.Execute("DROP TRIGGER pellmora_row_version ON main_table");
+    owner.Execute("ALTER TABLE main_table DROP COLUMN row_version");
+    owner.Close();
+    const QString db = connStr.section("Database=", 1).section(';', 0, 0);
+    QString why;
+    ASSERT_TRUE(pg().Admin(db,
+                           "DO $$ BEGIN CREATE ROLE bert LOGIN; EXCEPTION WHEN duplicate_object "
+                           "THEN NULL; END $$",
+                           &why))
+        << why.toStdString();
+    ASSERT_TRUE(pg().Admin(db, "GRANT ALL ON ALL TABLES IN SCHEMA public TO bert", &why));
+    ASSERT_TRUE(pg().Admin(db, "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO bert", &why));
+
+    // A user who may write the records but not alter the table edits as before.
+    const QString ownerConnStr = connStr;
+    connStr.replace("User ID=pellmora", "User ID=bert");
+    ASSERT_TRUE(openCatalogue());
+    ASSERT_TRUE(dm().ReopenCatalogueTables());
+    TDbTable& t = dm().MainTable;
+    EXPECT_EQ(t.RowVersion(), std::nullopt);
+    t.Edit();
+    t.FieldByName("NAME").SetAsString("by bert");
+    t.PostOver(7);
+    EXPECT_EQ(conn().ScalarValue("SELECT NAME FROM MAIN_TABLE").toString(), "by bert");
+    // The owner's next opening adds them.
+    TDbConnection again;
+    again.SetConnectionString(ownerConnStr);
+    again.Open();
+    EXPECT_EQ(again.ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 0);
+}
+
 TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {
     auto c = std::make_unique<TDbConnection>();
     c->SetConnectionString(connStr);
