@@ -44,6 +44,11 @@ public:
 
     virtual Answer message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons = MsgButtons::Ok) = 0;
+    // A question answered by one of several named buttons; the index of the one
+    // taken. The last choice is the one that changes nothing: Enter and closing the
+    // box take it.
+    virtual int choose(const QString& text, const QString& caption, MsgIcon icon,
+                       const QStringList& choices) = 0;
 
     // The catalogue password prompt; locked: starts with the entry locked for five seconds;
     // wrongPassword: the password entered at the showing before was refused.

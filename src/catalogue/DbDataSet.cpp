@@ -148,6 +148,7 @@ void TDbTable::findLayout() {
     textTable_.clear();
     keyColumn_.clear();
     serverKey_.clear();
+    versioned_ = false;
     // A server keeps long texts apart by itself: its tables are never split.
     if (server(conn_)) return;
     const QString rows = table_ + layout::kRowsSuffix;
@@ -173,7 +174,7 @@ void TDbTable::Open() {
     findLayout();
     if (TPgBackend* pg = server(conn_)) {
         QString key;
-        pg->Columns(table_, columns_, &defaults_, &key);
+        pg->Columns(table_, columns_, &defaults_, &key, &versioned_);
         if (!columns_.isEmpty() && key.isEmpty())
             throw EDbError(QString("The table '%1' has no key to walk its rows by.").arg(table_));
         serverKey_ = quoted(key);
@@ -430,10 +431,12 @@ void TDbTable::postServer(TPgBackend* pg, QString sql, QVariantList vals, bool i
             if (keyIndex >= 0 && changes_.contains(keyIndex)) pg->FollowKeys(table_);
         } else if (!sql.isEmpty()) {
             vals << rowid_;
-            if (pg->Run(sql, vals, true).changed == 0)
-                throw EDbError(
-                    "Row cannot be located for updating. Some values may have been changed "
-                    "since it was last read.");
+            // Test and write in one statement: no other client can come in between.
+            if (postOver_) {
+                sql += QString(" AND %1 = ?").arg(TPgBackend::kRowVersion);
+                vals << *postOver_;
+            }
+            if (pg->Run(sql, vals, true).changed == 0) throw notUpdated(pg);
         }
         if (guarded) pg->Run("RELEASE pm_post", {}, true);
     } catch (const EDbError&) {

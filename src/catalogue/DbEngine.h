@@ -23,6 +23,10 @@ constexpr qint64 kDbAuthFailed = 0x80040E4D;
 constexpr qint64 kDbFileInUse = 0x80004005;
 // Another connection held the catalogue's lock for longer than the busy timeout.
 constexpr qint64 kDbBusy = 0x80004006;
+// The row was changed by another client since its version was read; nothing was stored.
+constexpr qint64 kDbRowChanged = 0x80004007;
+// The row was deleted by another client; nothing was stored.
+constexpr qint64 kDbRowGone = 0x80004008;
 
 // One key=value item of a connection string; raw is the item as written.
 struct ConnectionItem {
@@ -263,6 +267,17 @@ public:
     void Delete();
     qint64 RecordCount();
 
+    // On a catalogue server, the current row's version, which every update of the
+    // row moves on; what is read of the row after it is no older. nullopt where rows
+    // have no version (a catalogue file). Throws EDbError (kDbRowGone) when the row
+    // is no longer there.
+    std::optional<qint64> RowVersion();
+    // Post, except that an edited row is stored only while its version is still
+    // version, checked by the statement that writes it. Otherwise throws EDbError
+    // (kDbRowChanged, or kDbRowGone when the row was deleted) and the row stays in
+    // edit with its changes. Without a version it is Post.
+    void PostOver(std::optional<qint64> version);
+
     // Runs before every Post, while the row can still be changed.
     std::function<void(TDbTable&)> BeforePost;
 
@@ -278,6 +293,8 @@ private:
     void findLayout();
     void postSplit(const QList<int>& changed, QVariantList values, bool insert);
     void postServer(TPgBackend* pg, QString sql, QVariantList vals, bool insert);
+    // Why an update of the current row on a server touched no row.
+    EDbError notUpdated(TPgBackend* pg);
     const QString& statement(const QList<int>& key, const std::function<QString()>& make);
 
     QString table_;
@@ -285,8 +302,10 @@ private:
     // the one with the long texts (empty when not split) and which columns live there.
     QString rowsTable_;
     QString textTable_;
-    QString keyColumn_;  // the record number of a split table
-    QString serverKey_;  // on a catalogue server: the quoted column that numbers the rows
+    QString keyColumn_;       // the record number of a split table
+    QString serverKey_;       // on a catalogue server: the quoted column that numbers the rows
+    bool versioned_ = false;  // the server counts the rows' versions
+    std::optional<qint64> postOver_;  // the version the next update must find
     QVector<bool> inText_;
     bool readOnly_;
     qint64 rowid_ = 0;

@@ -12,6 +12,7 @@
 namespace pellmora {
 
 const char* const TPgBackend::kRowKey = "PM_ROW";
+const char* const TPgBackend::kRowVersion = "ROW_VERSION";
 const char* const TPgBackend::kChannel = "pellmora_changes";
 
 namespace {
@@ -413,8 +414,8 @@ PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prep
                 "upper(data_type) AS type, CASE WHEN is_nullable = 'NO' THEN 1 ELSE 0 END AS "
                 "notnull, column_default AS dflt_value, 0 AS pk FROM information_schema.columns "
                 "WHERE table_schema = current_schema() AND table_name = lower(?) AND "
-                "upper(column_name) <> ? ORDER BY ordinal_position",
-                {m.captured(1), QString(kRowKey)}, true);
+                "upper(column_name) NOT IN (?, ?) ORDER BY ordinal_position",
+                {m.captured(1), QString(kRowKey), QString(kRowVersion)}, true);
     }
     PGresult* r = exec(sql, params, prepared);
     PgRows out;
@@ -465,15 +466,17 @@ void TPgBackend::FollowKeys(const QString& table) {
 }
 
 void TPgBackend::Columns(const QString& table, QStringList& names, QStringList* defaults,
-                         QString* key) {
+                         QString* key, bool* versioned) {
     const PgRows cols =
         Run("SELECT column_name, column_default FROM information_schema.columns "
             "WHERE table_schema = current_schema() AND table_name = lower(?) "
             "ORDER BY ordinal_position",
             {table}, true);
+    if (versioned) *versioned = false;
     for (const auto& row : cols.rows) {
         const QString name = row[0].toString().toUpper();
-        if (name == kRowKey) continue;
+        if (versioned && name == kRowVersion) *versioned = true;
+        if (name == kRowKey || name == kRowVersion) continue;
         names << name;
         if (defaults) *defaults << row[1].toString();
     }
@@ -573,25 +576,14 @@ void TPgBackend::createNoticeTriggers() {
 
 void TPgBackend::EnsureCatalogue() {
     const auto tables = [this] { return tablesOf(*this); };
-    if (tables().contains("MAIN_TABLE") && hasNoticeTriggers()) return;
+    if (tables().contains("MAIN_TABLE") && hasNoticeTriggers() && hasRowVersion()) return;
     // Two clients at an empty database: one sets it up, the other waits and finds it done.
     RunScript("BEGIN");
     try {
         Run("SELECT pg_advisory_xact_lock(?)", {kSetupLock});
         const QStringList found = tables();
         if (found.contains("MAIN_TABLE")) {
-            // A catalogue set up by an older build gets its notices; one whose owner
-            // alone may add them still opens, its changes only seen by a refresh.
-            if (!hasNoticeTriggers()) {
-                try {
-                    RunScript("SAVEPOINT pellmora_notices");
-                    createNoticeTriggers();
-                    RunScript("RELEASE SAVEPOINT pellmora_notices");
-                } catch (const EDbError& e) {
-                    RunScript("ROLLBACK TO SAVEPOINT pellmora_notices");
-                    qCWarning(lcCatalogue) << "Others will not be told of changes:" << e.text();
-                }
-            }
+            completeCatalogue();
             RunScript("COMMIT");
             return;
         }
@@ -607,6 +599,7 @@ void TPgBackend::EnsureCatalogue() {
                                    .rows)
             FollowKeys(row[0].toString());
         createNoticeTriggers();
+        createRowVersion();
         RunScript("COMMIT");
         qCInfo(lcCatalogue) << "Set up a new catalogue on the server" << describe_;
     } catch (const EDbError&) {

@@ -51,9 +51,11 @@ public:
     bool InTransaction();
     void Rollback();
 
-    // A table's columns (upper case; the hidden row key left out), their default
-    // expressions and its key column; names empty when there is no such table.
-    void Columns(const QString& table, QStringList& names, QStringList* defaults, QString* key);
+    // A table's columns (upper case; the hidden row key and row version left out),
+    // their default expressions, its key column and whether its rows have a version;
+    // names empty when there is no such table.
+    void Columns(const QString& table, QStringList& names, QStringList* defaults, QString* key,
+                 bool* versioned = nullptr);
     // Numbers the next row of a table after its highest key, as the file engine does:
     // rows inserted with their key given leave the server's counter behind.
     void FollowKeys(const QString& table);
@@ -99,6 +101,10 @@ public:
 
     // The name of the hidden key of tables that have no key of their own.
     static const char* const kRowKey;
+    // The rows table's column that every update of a row moves on by one (a trigger
+    // counts it, whoever updates), so that an edit can tell another client's change.
+    // Hidden from the lists of columns: a catalogue file has no such column.
+    static const char* const kRowVersion;
     // The channel the rows table's triggers notify on; payloads are "*" (everything),
     // or "c" (changed) or "r" (removed) followed by record numbers and commas.
     static const char* const kChannel;
@@ -113,6 +119,12 @@ private:
     // The rows table's triggers that notify others; in the set-up's transaction.
     void createNoticeTriggers();
     bool hasNoticeTriggers();
+    // The row version and its trigger; in the set-up's transaction.
+    void createRowVersion();
+    bool hasRowVersion();
+    // Adds what a catalogue set up by an older build lacks, each part as far as the
+    // server lets this user (its owner alone may alter the table).
+    void completeCatalogue();
     bool listening_ = false;
     bool missed_ = false;  // notices may have been lost since the last TakeNotices
     // Held by a writer that began with BEGIN IMMEDIATE until its transaction ends, as

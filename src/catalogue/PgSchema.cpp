@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "catalogue/PgEngine.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -91,6 +92,55 @@ QString PgSchemaFrom(const QString& fileSchema) {
         out << "CREATE TABLE " + m.captured(1) + " (\n    " + cols.join(",\n    ") + "\n)";
     }
     return out.join(";\n") + ";\n";
+}
+
+bool TPgBackend::hasRowVersion() {
+    return Run("SELECT count(*) FROM pg_attribute a JOIN pg_trigger t ON t.tgrelid = a.attrelid "
+               "WHERE a.attrelid = to_regclass('main_table') AND a.attname = lower(?) AND NOT "
+               "a.attisdropped AND t.tgname = 'pellmora_row_version'",
+               {QString(kRowVersion)})
+               .rows.value(0)
+               .value(0)
+               .toInt() == 1;
+}
+
+// Counted from the old row, not from what the statement sets: a client that writes
+// the column itself cannot hold it back.
+void TPgBackend::createRowVersion() {
+    const QString column = QString(kRowVersion).toLower();
+    RunScript("SET LOCAL client_min_messages = warning");
+    RunScript(QString("ALTER TABLE main_table ADD COLUMN IF NOT EXISTS %1 BIGINT NOT NULL "
+                      "DEFAULT 0;"
+                      "CREATE OR REPLACE FUNCTION pellmora_row_version() RETURNS trigger "
+                      "LANGUAGE plpgsql AS $body$ BEGIN NEW.%1 := OLD.%1 + 1; RETURN NEW; "
+                      "END $body$;"
+                      "DROP TRIGGER IF EXISTS pellmora_row_version ON main_table;"
+                      "CREATE TRIGGER pellmora_row_version BEFORE UPDATE ON main_table FOR EACH "
+                      "ROW EXECUTE FUNCTION pellmora_row_version();")
+                  .arg(column));
+}
+
+void TPgBackend::completeCatalogue() {
+    // One whose owner alone may add a part still opens without it.
+    const auto add = [this](const char* savepoint, void (TPgBackend::*create)(),
+                            const char* without) {
+        try {
+            RunScript(QString("SAVEPOINT ") + savepoint);
+            (this->*create)();
+            RunScript(QString("RELEASE SAVEPOINT ") + savepoint);
+        } catch (const EDbError& e) {
+            RunScript(QString("ROLLBACK TO SAVEPOINT ") + savepoint);
+            qCWarning(lcCatalogue) << without << e.text();
+        }
+    };
+    // Changes are then seen only by a refresh.
+    if (!hasNoticeTriggers())
+        add("pellmora_notices", &TPgBackend::createNoticeTriggers,
+            "Others will not be told of changes:");
+    // Edits then store over other clients' changes without asking, as in a file.
+    if (!hasRowVersion())
+        add("pellmora_versions", &TPgBackend::createRowVersion,
+            "Edits will not notice changes by others:");
 }
 
 }  // namespace pellmora

@@ -9,6 +9,75 @@ namespace pellmora {
 
 TRecordEditSession::TRecordEditSession(TMainDataModule& dm) : dm_(dm) {}
 
+void TRecordEditSession::Start() {
+    modified_ = false;
+    remember();
+}
+
+void TRecordEditSession::remember() {
+    conflict_ = Conflict::None;
+    try {
+        version_ = dm_.MainTable.Active() ? dm_.MainTable.RowVersion() : std::nullopt;
+        if (version_) shownName_ = Value("NAME").toString();
+    } catch (const EDbError& e) {
+        // Stored without a version, the row can only be refused as gone.
+        qCWarning(lcRecords) << "cannot read the record's version:" << e.text();
+        version_.reset();
+    }
+}
+
+QString TRecordEditSession::ConflictText() const {
+    // The name the record had when it was shown, not what was typed or stored since.
+    QString name = shownName_;
+    if (name.isEmpty()) name = Value("NAME").toString();
+    if (conflict_ == Conflict::Deleted)
+        return QString(
+                   "The record \"%1\" was deleted by someone else since you opened it. "
+                   "Your changes cannot be stored.")
+            .arg(name);
+    return QString(
+               "The record \"%1\" was changed by someone else since you opened it.\n\n"
+               "Reload: show their values and drop your changes.\n"
+               "Overwrite: store your values over theirs.\n"
+               "Cancel: go back to your changes.")
+        .arg(name);
+}
+
+bool TRecordEditSession::Reload() {
+    cancel();
+    modified_ = false;
+    try {
+        conflict_ = Conflict::None;
+        version_ = dm_.MainTable.RowVersion();
+        error_.clear();
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "the record cannot be read again:" << e.text();
+        if (e.code() == kDbRowGone) conflict_ = Conflict::Deleted;
+        error_ = e.text();
+        return false;
+    }
+}
+
+bool TRecordEditSession::Overwrite() {
+    try {
+        // The row's edit and changes stay; only the version to store over moves on.
+        version_ = dm_.MainTable.RowVersion();
+    } catch (const EDbError& e) {
+        qCWarning(lcRecords) << "the record cannot be read again:" << e.text();
+        if (e.code() == kDbRowGone) conflict_ = Conflict::Deleted;
+        error_ = e.text();
+        return false;
+    }
+    return Store();
+}
+
+void TRecordEditSession::Drop() {
+    cancel();
+    modified_ = false;
+    version_.reset();
+}
+
 QVariant TRecordEditSession::Value(const QString& column) const {
     try {
         TDbTable& t = dm_.MainTable;
@@ -42,13 +111,19 @@ bool TRecordEditSession::SetValue(const QString& column, const QVariant& value) 
 }
 
 bool TRecordEditSession::post() {
+    TDbTable& t = dm_.MainTable;
     try {
-        dm_.MainTable.Post();
+        conflict_ = Conflict::None;
+        t.PostOver(version_);
         error_.clear();
+        // The version moved on with our own update.
+        remember();
         return true;
     } catch (const EDbError& e) {
         // A refused post keeps the row's state and changes: the user may try again.
         qCWarning(lcRecords) << "the record cannot be stored:" << e.text();
+        if (e.code() == kDbRowChanged) conflict_ = Conflict::Changed;
+        if (e.code() == kDbRowGone) conflict_ = Conflict::Deleted;
         error_ = e.text();
         return false;
     }
@@ -83,6 +158,17 @@ bool TRecordEditSession::Store() {
 }
 
 bool TRecordEditSession::Locate(const QString& number) {
+    if (!moveTo(number)) return false;
+    remember();
+    return true;
+}
+
+bool TRecordEditSession::Resume(const QString& number) {
+    modified_ = false;
+    return moveTo(number);
+}
+
+bool TRecordEditSession::moveTo(const QString& number) {
     try {
         if (dm_.MainTable.Locate("N", number)) {
             error_.clear();
@@ -101,7 +187,8 @@ bool TRecordEditSession::AssignFile(const QString& path) {
     TDbTable& t = dm_.MainTable;
     bool ok = false;
     try {
-        if (t.State() == DataSetState::Edit || t.State() == DataSetState::Insert) t.Post();
+        if (t.State() == DataSetState::Edit || t.State() == DataSetState::Insert)
+            t.PostOver(version_);
         modified_ = false;
         t.Edit();
         ok = dm_.FillRecordFromFile && dm_.FillRecordFromFile(dm_, path);
@@ -119,6 +206,7 @@ bool TRecordEditSession::AssignFile(const QString& path) {
             qCWarning(lcRecords) << "cancelling the file assignment failed:" << e.text();
         }
     }
+    remember();
     return ok;
 }
 

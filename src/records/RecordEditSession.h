@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace pellmora {
 
@@ -14,13 +15,31 @@ class TMainDataModule;
 // and changes the row's columns, stores or drops a row before another one is
 // shown, and keeps the changes of a row the catalogue refused so that the user
 // can try again. A failed step leaves its reason in Error().
+//
+// On a catalogue server it remembers the version of the row it shows, and a row
+// is stored only over that version: when another client changed the row
+// meanwhile, nothing is stored and LastConflict() tells the caller, who asks
+// the user to Reload, Overwrite or go back to the edit.
 class TRecordEditSession {
 public:
     explicit TRecordEditSession(TMainDataModule& dm);
 
-    // A new showing of the dialog: nothing typed yet.
-    void Start() { modified_ = false; }
+    // A new showing of the dialog with the row on display: nothing typed yet.
+    void Start();
     bool Modified() const { return modified_; }
+
+    // Why the last store stored nothing, when another client is the reason.
+    enum class Conflict { None, Changed, Deleted };
+    Conflict LastConflict() const { return conflict_; }
+    // The question or message for the user about LastConflict().
+    QString ConflictText() const;
+    // After a conflict: drops what was typed and shows the row as it is stored now.
+    // False when the row cannot be read (it may be gone: see LastConflict()).
+    [[nodiscard]] bool Reload();
+    // After a conflict: stores what was typed over the other change. False as Store.
+    [[nodiscard]] bool Overwrite();
+    // After the row was deleted by another client: drops what was typed.
+    void Drop();
 
     // The column of the row on display; null when there is no row or it cannot be read.
     QVariant Value(const QString& column) const;
@@ -39,6 +58,9 @@ public:
     // Shows the record of that number. False when it is gone or cannot be read: the
     // row on display stays.
     [[nodiscard]] bool Locate(const QString& number);
+    // Goes back to the record of the last Locate to store changes typed since it was
+    // shown: nothing typed here yet, and its version stays the one it was shown with.
+    [[nodiscard]] bool Resume(const QString& number);
     // Replaces the row's file and technical information by those of the file and
     // stores it at once. False when the file could not be read into the row or
     // the row not stored; the row's edit is then dropped.
@@ -54,10 +76,16 @@ public:
 private:
     bool post();
     void cancel();
+    bool moveTo(const QString& number);
+    // Takes the version of the row on display, as it is shown now.
+    void remember();
 
     TMainDataModule& dm_;
     bool modified_ = false;
     QString error_;
+    std::optional<qint64> version_;
+    QString shownName_;  // names the record in a question about another client's change
+    Conflict conflict_ = Conflict::None;
 };
 
 }  // namespace pellmora

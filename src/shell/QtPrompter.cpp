@@ -45,13 +45,9 @@ QtPrompter::QtPrompter(const TIniConfig& config, const TVolumes& volumes, const 
                        QWidget* splash)
     : config_(config), volumes_(volumes), programDir_(programDir), splash_(splash) {}
 
-Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
-                           MsgButtons buttons) {
-    releaseSplash();
-    QMessageBox box(parent_);
-    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
-    box.setText(DisplayText(text));
-    KeepCaptionWhole(box);
+namespace {
+
+void setIcon(QMessageBox& box, MsgIcon icon) {
     switch (icon) {
         case MsgIcon::Error:
             box.setIcon(QMessageBox::Critical);
@@ -68,6 +64,18 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
         case MsgIcon::None:
             break;
     }
+}
+
+}  // namespace
+
+Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons) {
+    releaseSplash();
+    QMessageBox box(parent_);
+    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
+    box.setText(DisplayText(text));
+    KeepCaptionWhole(box);
+    setIcon(box, icon);
     switch (buttons) {
         case MsgButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -94,6 +102,28 @@ Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon 
         default:  // closed by Escape
             return buttons == MsgButtons::Ok ? Answer::Ok : Answer::Cancel;
     }
+}
+
+int QtPrompter::choose(const QString& text, const QString& caption, MsgIcon icon,
+                       const QStringList& choices) {
+    releaseSplash();
+    QMessageBox box(parent_);
+    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
+    box.setText(DisplayText(text));
+    KeepCaptionWhole(box);
+    setIcon(box, icon);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < choices.size(); ++i)
+        buttons << box.addButton(choices[i], i + 1 == choices.size() ? QMessageBox::RejectRole
+                                                                     : QMessageBox::AcceptRole);
+    // Enter and Escape both take the choice that changes nothing.
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.last()));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const int taken = static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return taken < 0 ? static_cast<int>(choices.size()) - 1 : taken;
 }
 
 PasswordAnswer QtPrompter::askCataloguePassword(bool locked, bool wrongPassword) {

@@ -26,6 +26,8 @@ public:
 
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override;
+    int choose(const QString& text, const QString& caption, MsgIcon icon,
+               const QStringList& choices) override;
     PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) override;
     void releaseSplash() override;
     void setClipboardText(const QString& text) override;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <functional>
 #include <thread>
 
 #include "catalogue/BackupRestore.h"
@@ -396,6 +397,113 @@ TEST_P(ServerEngine, ACatalogueWithoutNoticesGetsThemWhenOpened) {
     const TCatalogueChanges heard = heardAfter(
         feed, mine, [&] { other.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('late')"); }, 1);
     EXPECT_EQ(heard.Changed, numbersOf(other, "NAME = 'late'"));
+}
+
+TEST_P(ServerEngine, EveryUpdateOfARecordMovesItsVersionOnByOne) {
+    ASSERT_TRUE(openCatalogue());
+    TDbConnection other;
+    other.SetConnectionString(connStr);
+    other.Open();
+    const auto version = [&](qint64 n) {
+        return other.ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE WHERE N = ?", {n})
+            .toLongLong();
+    };
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('a'), ('b')");
+    const qint64 a = conn().ScalarValue("SELECT min(N) FROM MAIN_TABLE").toLongLong();
+    const qint64 b = a + 1;
+    EXPECT_EQ(version(a), 0);
+    const struct {
+        const char* what;
+        std::function<void()> update;
+        qint64 a, b;  // the versions after it
+    } cases[] = {
+        {"plain SQL of another client", [&] { other.Execute("UPDATE MAIN_TABLE SET RATING = 2"); },
+         1, 1},
+        {"a row posted by the engine",
+         [&] {
+             ASSERT_TRUE(dm().ReopenCatalogueTables());
+             ASSERT_TRUE(dm().MainTable.Locate("N", QString::number(a)));
+             dm().MainTable.Edit();
+             dm().MainTable.FieldByName("NAME").SetAsString("a2");
+             dm().MainTable.Post();
+         },
+         2, 1},
+        {"a statement that sets the version itself",
+         [&] {
+             other.Execute("UPDATE MAIN_TABLE SET ROW_VERSION = 0, NAME = 'b2' WHERE N = ?", {b});
+         },
+         2, 2},
+        {"an update that changes no value", [&] { conn().Execute("UPDATE MAIN_TABLE SET N = N"); },
+         3, 3},
+    };
+    for (const auto& c : cases) {
+        c.update();
+        EXPECT_EQ(version(a), c.a) << c.what;
+        EXPECT_EQ(version(b), c.b) << c.what;
+    }
+    // No list of columns shows it: a catalogue file has no such column.
+    TDbConnection file;
+    file.SetConnectionString(newCatalogueOf(Engine::File, "Columns.pmc"));
+    file.Open();
+    const auto names = [](TDbConnection& c) {
+        QStringList out;
+        TDbQuery info(c, "PRAGMA table_info(MAIN_TABLE)");
+        for (info.Open(); !info.Eof(); info.Next()) out << info.FieldByName("name").AsString();
+        return out;
+    };
+    EXPECT_EQ(names(conn()), names(file));
+    EXPECT_FALSE(names(conn()).contains("ROW_VERSION"));
+}
+
+TEST_P(ServerEngine, ACatalogueWithoutRowVersionsGetsThemWhenOpened) {
+    TDbConnection first;
+    first.SetConnectionString(connStr);
+    first.Open();
+    first.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('old')");
+    // As a catalogue set up before rows had versions.
+    first.Execute("DROP TRIGGER pellmora_row_version ON main_table");
+    first.Execute("ALTER TABLE main_table DROP COLUMN row_version");
+    first.Close();
+    ASSERT_TRUE(openCatalogue());
+    EXPECT_EQ(conn().ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 0);
+    conn().Execute("UPDATE MAIN_TABLE SET NAME = 'new'");
+    EXPECT_EQ(conn().ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 1);
+}
+
+TEST_P(ServerEngine, ACatalogueOnlyItsOwnerMayAlterOpensWithoutRowVersionsForOthers) {
+    TDbConnection owner;
+    owner.SetConnectionString(connStr);
+    owner.Open();
+    owner.Execute("INSERT INTO MAIN_TABLE (NAME) VALUES ('old')");
+    owner.Execute("DROP TRIGGER pellmora_row_version ON main_table");
+    owner.Execute("ALTER TABLE main_table DROP COLUMN row_version");
+    owner.Close();
+    const QString db = connStr.section("Database=", 1).section(';', 0, 0);
+    QString why;
+    ASSERT_TRUE(pg().Admin(db,
+                           "DO $$ BEGIN CREATE ROLE bert LOGIN; EXCEPTION WHEN duplicate_object "
+                           "THEN NULL; END $$",
+                           &why))
+        << why.toStdString();
+    ASSERT_TRUE(pg().Admin(db, "GRANT ALL ON ALL TABLES IN SCHEMA public TO bert", &why));
+    ASSERT_TRUE(pg().Admin(db, "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO bert", &why));
+
+    // A user who may write the records but not alter the table edits as before.
+    const QString ownerConnStr = connStr;
+    connStr.replace("User ID=pellmora", "User ID=bert");
+    ASSERT_TRUE(openCatalogue());
+    ASSERT_TRUE(dm().ReopenCatalogueTables());
+    TDbTable& t = dm().MainTable;
+    EXPECT_EQ(t.RowVersion(), std::nullopt);
+    t.Edit();
+    t.FieldByName("NAME").SetAsString("by bert");
+    t.PostOver(7);
+    EXPECT_EQ(conn().ScalarValue("SELECT NAME FROM MAIN_TABLE").toString(), "by bert");
+    // The owner's next opening adds them.
+    TDbConnection again;
+    again.SetConnectionString(ownerConnStr);
+    again.Open();
+    EXPECT_EQ(again.ScalarValue("SELECT ROW_VERSION FROM MAIN_TABLE").toLongLong(), 0);
 }
 
 TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {

@@ -1,6 +1,7 @@
 // Start-up order and the Qt prompter's boxes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -148,6 +149,47 @@ TEST(Prompter, ATextQueryShowsItsCaptionWhole) {
         QString name;
         EXPECT_FALSE(prompter.inputQuery("Save current workspace as...", "Name:", name, multiLine));
         EXPECT_GT(width, wanted) << multiLine;
+    }
+}
+
+// A question with named choices: each button gives its own index; Enter and Escape
+// take the last, the choice that changes nothing.
+TEST(Prompter, NamedChoicesAnswerByTheirPlaceAndEnterOrEscapeTakesTheLast) {
+    test::ProgramDir program;
+    TAppEnvironment environment(program.paths());
+    QtPrompter prompter(environment.config, environment.volumes, program.path());
+    const QStringList choices = {"Reload", "Overwrite", "Cancel"};
+    const struct {
+        const char* button;  // clicked; null for the key
+        Qt::Key key;
+        int answer;
+    } cases[] = {
+        {"Reload", Qt::Key_unknown, 0}, {"Overwrite", Qt::Key_unknown, 1},
+        {"Cancel", Qt::Key_unknown, 2}, {nullptr, Qt::Key_Return, 2},
+        {nullptr, Qt::Key_Escape, 2},
+    };
+    for (const auto& c : cases) {
+        QStringList shown;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            for (QAbstractButton* b : box->buttons()) shown << b->text();
+            if (c.button) {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == c.button) b->click();
+            } else {
+                QTest::keyClick(box, c.key);
+            }
+        });
+        EXPECT_EQ(
+            prompter.choose("The record was changed.", "Record changed", MsgIcon::Warning, choices),
+            c.answer)
+            << (c.button ? c.button : "key");
+        EXPECT_EQ(caption, "Record changed");
+        shown.sort();
+        EXPECT_EQ(shown, QStringList({"Cancel", "Overwrite", "Reload"}));
     }
 }
 

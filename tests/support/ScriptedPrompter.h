@@ -56,6 +56,23 @@ public:
         answers.pop_front();
         return a;
     }
+    // Each question with named choices; answered by index from choiceAnswers, the
+    // last choice when the queue is empty.
+    struct Choice {
+        QString text;
+        QString caption;
+        QStringList choices;
+    };
+    QList<Choice> choices;
+    std::deque<int> choiceAnswers;
+    int choose(const QString& text, const QString& caption, MsgIcon,
+               const QStringList& offered) override {
+        choices.append({text, caption, offered});
+        if (choiceAnswers.empty()) return static_cast<int>(offered.size()) - 1;
+        const int a = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return a;
+    }
     PasswordAnswer askCataloguePassword(bool locked, bool wrongPassword) override {
         passwordPrompts.append(locked);
         wrongPasswordPrompts.append(wrongPassword);

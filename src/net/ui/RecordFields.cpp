@@ -363,21 +363,39 @@ void TfrmRecord::RestoreBtnClick() { LoadRecord(bound_); }
 
 void TfrmRecord::ApplyBtnClick() {
     if (bound_.isEmpty() || !FieldsChanged()) return;
-    session_.Start();
-    bool ok = session_.Locate(bound_);
+    using Conflict = TRecordEditSession::Conflict;
+    // Stored over the record as it was shown, not as it is now.
+    bool ok = session_.Resume(bound_);
     for (auto it = fields_.begin(); ok && it != fields_.end(); ++it) {
         const QVariant v = it->get();
         if (v != loaded_.value(it.key())) ok = session_.SetValue(it.key(), v);
     }
     if (ok) ok = session_.Store();
+    while (!ok && session_.LastConflict() == Conflict::Changed) {
+        const int answer = prompter_.choose(session_.ConflictText(), "Record changed",
+                                            MsgIcon::Warning, {"Reload", "Overwrite", "Cancel"});
+        if (answer == 0) {
+            session_.Drop();
+            LoadRecord(bound_);
+            return;
+        }
+        if (answer != 1) break;  // the fields keep what was typed
+        ok = session_.Overwrite();
+    }
     if (!ok) {
+        const Conflict conflict = session_.LastConflict();
+        const QString text = conflict == Conflict::None
+                                 ? "The record cannot be stored: " + session_.Error()
+                                 : session_.ConflictText();
         try {
             dm_.MainTable.Cancel();
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "dropping the record's changes failed:" << e.text();
         }
-        prompter_.message("The record cannot be stored: " + session_.Error(), QString(),
-                          MsgIcon::Error);
+        if (conflict == Conflict::Changed) return;  // the user chose to go back to the fields
+        prompter_.message(text, QString(),
+                          conflict == Conflict::None ? MsgIcon::Error : MsgIcon::Warning);
+        if (conflict == Conflict::Deleted) LoadRecord(bound_);
         return;
     }
     const QString number = bound_;

@@ -256,11 +256,43 @@ void TfrmEditData::selectShownRecord() {
     RecordList->setCurrentItem(nullptr);
 }
 
+bool TfrmEditData::storeShown(bool settling) {
+    using Conflict = TRecordEditSession::Conflict;
+    bool stored = settling ? session_.Settle() : session_.Store();
+    while (!stored) {
+        if (session_.LastConflict() == Conflict::Deleted) {
+            prompter_.message(session_.ConflictText(), "Record deleted", MsgIcon::Warning);
+            session_.Drop();
+            return true;  // nothing is left to store
+        }
+        if (session_.LastConflict() != Conflict::Changed) {
+            tellNotStored();
+            return false;
+        }
+        const int answer = prompter_.choose(session_.ConflictText(), "Record changed",
+                                            MsgIcon::Warning, {"Reload", "Overwrite", "Cancel"});
+        if (answer == 0) {
+            // Their values on display, ours dropped; the user looks before going on.
+            if (session_.Reload()) {
+                loadRecord();
+                return false;
+            }
+            if (session_.LastConflict() == Conflict::Deleted) continue;
+            prompter_.message("The record cannot be shown.\n" + session_.Error(), "Error...",
+                              MsgIcon::Error);
+            loadRecord();
+            return false;
+        }
+        if (answer != 1) return false;  // back to the edit with what was typed
+        stored = session_.Overwrite();
+    }
+    return true;
+}
+
 void TfrmEditData::RecordListSelect() {
     QTreeWidgetItem* item = RecordList->currentItem();
     if (!item) return;
-    if (!session_.Settle()) {
-        tellNotStored();
+    if (!storeShown(true)) {
         selectShownRecord();
         return;
     }
@@ -274,8 +306,10 @@ void TfrmEditData::RecordListSelect() {
 }
 
 void TfrmEditData::accept() {
-    if (!session_.Store()) {
-        tellNotStored();
+    if (!storeShown(false)) return;
+    // A record deleted meanwhile was not stored: nothing was edited.
+    if (session_.LastConflict() == TRecordEditSession::Conflict::Deleted) {
+        QDialog::reject();
         return;
     }
     QDialog::accept();
@@ -363,6 +397,8 @@ void TfrmEditData::AssignFileClick() {
     if (prompter_.message("The database data may be overwritten, proceed?", "Confirm...",
                           MsgIcon::Warning, MsgButtons::YesNo) != Answer::Yes)
         return;
+    // What was typed is stored first, asking when someone else changed the record.
+    if (!storeShown(true)) return;
     if (!session_.AssignFile(path))
         prompter_.message("Operation failed.", QString(), MsgIcon::Error);
     loadRecord();

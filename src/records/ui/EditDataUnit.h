@@ -148,6 +148,10 @@ private:
     // Puts the record list's selection back on the record on display.
     void selectShownRecord();
     void tellNotStored();
+    // Stores the record on display (settling: only when something was typed) and
+    // asks when another client changed it meanwhile. True when the dialog may go on
+    // to another record or close.
+    bool storeShown(bool settling);
 
     TMainDataModule& dm_;
     Prompter& prompter_;

@@ -47,6 +47,12 @@ Answer CliPrompter::message(const QString& text, const QString& caption, MsgIcon
     return Answer::Cancel;
 }
 
+int CliPrompter::choose(const QString& text, const QString& caption, MsgIcon icon,
+                        const QStringList& choices) {
+    message(text, caption, icon, MsgButtons::Ok);
+    return static_cast<int>(choices.size()) - 1;  // the choice that changes nothing
+}
+
 PasswordAnswer CliPrompter::askCataloguePassword(bool, bool) {
     PasswordAnswer a;
     if (const char* env = std::getenv("PELLMORA_PASSWORD")) {
