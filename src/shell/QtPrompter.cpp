@@ -66,16 +66,21 @@ void setIcon(QMessageBox& box, MsgIcon icon) {
     }
 }
 
+// What every question and message box shows: caption, text and icon.
+void prepareBox(QMessageBox& box, const QString& text, const QString& caption, MsgIcon icon) {
+    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
+    box.setText(DisplayText(text));
+    KeepCaptionWhole(box);
+    setIcon(box, icon);
+}
+
 }  // namespace
 
 Answer QtPrompter::message(const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons) {
     releaseSplash();
     QMessageBox box(parent_);
-    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
-    box.setText(DisplayText(text));
-    KeepCaptionWhole(box);
-    setIcon(box, icon);
+    prepareBox(box, text, caption, icon);
     switch (buttons) {
         case MsgButtons::Ok:
             box.setStandardButtons(QMessageBox::Ok);
@@ -108,10 +113,7 @@ int QtPrompter::choose(const QString& text, const QString& caption, MsgIcon icon
                        const QStringList& choices) {
     releaseSplash();
     QMessageBox box(parent_);
-    box.setWindowTitle(caption.isEmpty() ? QString(kAppTitle) : caption);
-    box.setText(DisplayText(text));
-    KeepCaptionWhole(box);
-    setIcon(box, icon);
+    prepareBox(box, text, caption, icon);
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < choices.size(); ++i)
         buttons << box.addButton(choices[i], i + 1 == choices.size() ? QMessageBox::RejectRole

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
-#include <QProgressDialog>
 
 #include "app/IniUnit.h"
 #include "app/Prompter.h"
 #include "app/ui/HtmlView.h"
+#include "app/ui/WorkProgress.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "platform/Logging.h"
@@ -41,27 +41,19 @@ bool THtmlExportCommand::ExportListToHtml(const std::function<std::optional<QStr
     request.date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     request.homeSite = kHomeSite;
 
-    QProgressDialog progress("Writing the report...", "Stop", 0, 100, parent_);
-    progress.setObjectName("ExportProgress");
-    progress.setWindowTitle("Report...");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
+    TWorkProgress progress(parent_, "Writing the report...", "Report...", "ExportProgress");
     const TExportProgress report = [&](qint64 done, qint64 total) {
-        progress.setMaximum(int(qMax<qint64>(total, 1)));
-        progress.setValue(int(qMin(done, total)));
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
+        return progress.Step(done, total);
     };
     std::optional<QByteArray> bytes;
     try {
         bytes = BuildListFile(dm_, request, report);
     } catch (const EDbError& e) {
-        progress.close();
+        progress.Close();
         prompter_.message(e.text(), "Error...", MsgIcon::Error);
         return false;
     }
-    progress.close();
+    progress.Close();
     if (!bytes) return false;  // stopped: nothing is written
     QString why;
     if (!WriteReportFile(file, *bytes, &why)) {

@@ -11,20 +11,19 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <climits>
 
 #include "app/AppInfo.h"
 #include "app/ConfigSave.h"
 #include "app/IniUnit.h"
 #include "app/LanguageFile.h"
 #include "app/Prompter.h"
+#include "app/ui/WorkProgress.h"
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
 #include "browser/ui/ActionPanel.h"
@@ -443,21 +442,10 @@ void TfrmMain::ImportDBItemClick() {
 
 void TfrmMain::BackupDBItemClick() {
     // Only a server catalogue reports progress: its records are read one by one.
-    QProgressDialog progress("Writing the backup...", "Stop", 0, 100, this);
-    progress.setObjectName("BackupProgress");
-    progress.setWindowTitle("Backup...");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    progress.setAutoReset(false);
-    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter, [&](qint64 done, qint64 total) {
-        progress.setMaximum(int(qMin<qint64>(qMax<qint64>(total, 1), INT_MAX)));
-        progress.setValue(int(qMin(done, total)));
-        // Out of the way before the message that follows the last step.
-        if (done >= total) progress.reset();
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    progress.close();
+    TWorkProgress progress(this, "Writing the backup...", "Backup...", "BackupProgress");
+    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter,
+                   [&](qint64 done, qint64 total) { return progress.Step(done, total); });
+    progress.Close();
     dataPanel_->RefreshList();
 }
 
