@@ -65,6 +65,13 @@ public:
     // connection was, or it was not listening); a full refresh is due.
     QList<QByteArray> TakeNotices(bool* missed);
     QString Describe() const;  // "host:port/database" for messages
+    // A lock of this session, kept across transactions until released or until the
+    // connection ends; taken without waiting: false when another session holds it.
+    bool TryLockSession(qint64 key);
+    // Releases it; nothing when the connection that took it is gone (so is the lock).
+    void UnlockSession(qint64 key);
+    // The server process behind this connection: another one after a reconnection.
+    int SessionId() const;
     QString ServerVersion() const;
 
     // A walk over a statement's rows, received one by one as the server sends them.
