@@ -1,5 +1,6 @@
-// Commands that change many records at once, killed half way by SIGKILL: another
-// connection sees all of the change or none of it, on both engines.
+// Commands that change many records at once, killed half way by SIGKILL (or, on a
+// server, their connection ended by the server): another connection sees all of the
+// change or none of it, on both engines.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,20 +36,22 @@ struct WholeCatalogue : EngineFixture {
         c.Commit();
     }
 
-    // Whether the helper's write transaction is under way, as another client sees it.
+    // Whether the helper's write transaction is under way, as another client sees it:
+    // on a server, its writes have begun.
     bool writing(TDbConnection& watcher) const {
         if (!server()) return QFile::exists(GetDataSource(connStr) + "-journal");
         return watcher
                    .ScalarValue(
                        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
                        "AND pid <> pg_backend_pid() AND xact_start IS NOT NULL AND "
-                       "application_name = 'Pellmora'")
+                       "application_name = 'Pellmora' AND query LIKE 'UPDATE%'")
                    .toInt() > 0;
     }
 
     // Runs the command in a helper and kills it once it is half way: after the row
-    // it names, or else once its transaction shows. False when it ended first.
-    bool killHalfWay(const QString& command, const QByteArray& halfWay) {
+    // it names, or else once its transaction shows; drop: the server ends its
+    // connection instead, and the helper goes on. False when it ended first.
+    bool killHalfWay(const QString& command, const QByteArray& halfWay, bool drop = false) {
         QTemporaryDir home;
         QProcess helper;
         helper.start(PELLMORA_CATALOGUE_HELPER, {"whole", connStr, home.path(), command});
@@ -66,14 +69,27 @@ struct WholeCatalogue : EngineFixture {
             ready = ready || said.contains("ready\n");
             if (!ready) continue;
             if (halfWay.isEmpty() ? writing(watcher) : said.contains(halfWay)) {
-                ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
-                helper.waitForFinished();
+                if (!drop) ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+                if (drop)
+                    watcher.Execute(
+                        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                        "current_database() AND pid <> pg_backend_pid() AND application_name = "
+                        "'Pellmora'");
+                EXPECT_TRUE(helper.waitForFinished(60000));
                 return true;
             }
         }
         helper.waitForFinished();
         EXPECT_TRUE(said.contains("done")) << said.data() << helper.readAllStandardError().data();
         return false;
+    }
+
+    // Every record as the commands find it before their change.
+    void reset() {
+        TDbConnection c;
+        c.SetConnectionString(connStr);
+        c.Open();
+        c.Execute("UPDATE MAIN_TABLE SET PHANTOM = 0, LAST_IMPORTED = 1, TAGS = NULL");
     }
 
     int count(const QString& where) {
@@ -95,15 +111,20 @@ TEST_P(WholeCatalogue, AKilledCommandLeavesAllOfItsChangeOrNone) {
         {"clear-marks", "", "LAST_IMPORTED = 0"},
         {"tag-all", "", "TAGS LIKE '%killed%'"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        const bool killed = killHalfWay(c.command, c.halfWay);
-        if (*c.halfWay) {
-            EXPECT_TRUE(killed) << "the command ended before its half";
+    for (const bool drop : {false, true}) {
+        if (drop && !server()) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (drop ? ", connection dropped" : ", killed"));
+            reset();
+            ASSERT_EQ(count(c.changed), 0);
+            const bool killed = killHalfWay(c.command, c.halfWay, drop);
+            if (*c.halfWay) {
+                EXPECT_TRUE(killed) << "the command ended before its half";
+            }
+            const int changed = count(c.changed);
+            EXPECT_TRUE(changed == 0 || changed == kRecords) << changed << " of " << kRecords;
+            EXPECT_EQ(count("1 = 1"), kRecords);
         }
-        const int changed = count(c.changed);
-        EXPECT_TRUE(changed == 0 || changed == kRecords) << changed << " of " << kRecords;
-        EXPECT_EQ(count("1 = 1"), kRecords);
     }
 }
 
