@@ -476,16 +476,25 @@ TEST_F(CliOnServer, TwoImportsOfOverlappingFoldersAtOnceGiveWhatOneAfterTheOther
 }
 
 TEST_F(CliOnServer, AServerThatDropsAnImportKeepsItsCommitsAndTheNextImportFinishes) {
-    const int count = 300;
+    const int count = 500;
     ASSERT_TRUE(clipsIn({"a"}, count));
     QProcess p;
     startImport(p, media.filePath("over"));
+    // Once a group is committed, as another client sees it.
+    TDbConnection watcher;
+    watcher.SetConnectionString(catalogue);
     QByteArray progress;
-    while (!progress.contains(QByteArray("importing 60/")) && p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(10000);
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(5);
         progress += p.readAllStandardError();
+        if (!watcher.Connected()) {
+            if (!progress.contains("importing ")) continue;
+            watcher.Open();  // the import has set the catalogue up
+        }
+        if (watcher.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt() > 0) break;
     }
     ASSERT_EQ(p.state(), QProcess::Running) << "the import ended before its connection could go";
+    watcher.Close();
     // Ended by the server, as an administrator or a restart would.
     QString why;
     ASSERT_TRUE(pg->Admin(database,
