@@ -128,7 +128,16 @@ private:
 
     pg_conn* conn_ = nullptr;
     QHash<QString, QString> prepared_;  // text → statement name
-    Cursor* streaming_ = nullptr;       // the walk whose rows the connection is sending
+    // Tables' descriptions as Columns read them, kept for the session: an import reopens
+    // its tables for every record. Forgotten when a statement of this connection may
+    // change a table's shape or undo such a change, and at a reconnection.
+    struct TableShape {
+        QStringList names, defaults;
+        QString key;
+    };
+    QHash<QString, TableShape> shapes_;
+    void forgetShapes(const QString& sql);
+    Cursor* streaming_ = nullptr;  // the walk whose rows the connection is sending
     void freeConnection();
     // Cursors still reading: a closed connection leaves them at their end.
     QList<Cursor*> reading_;
