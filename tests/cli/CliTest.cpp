@@ -17,8 +17,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <memory>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/ImportLock.h"
 #include "ingest/Aliases.h"
 #include "ingest/adCRC.h"
 #include "support/CatalogueFixture.h"
@@ -472,6 +475,45 @@ TEST_F(CliOnServer, TwoImportsOfOverlappingFoldersAtOnceGiveWhatOneAfterTheOther
         EXPECT_EQ(folders.mid(0, count), QStringList(count, "b"));
         EXPECT_EQ(marked.size(), 2 * count);
         EXPECT_FALSE(marked.contains("b"));
+    }
+}
+
+TEST_F(CliOnServer, AnImportWaitsWhileAnotherHoldsTheCatalogueAndAnInterruptEndsTheWait) {
+    ASSERT_TRUE(clipsIn({"a"}, 5));
+    TDbConnection other;
+    other.SetConnectionString(catalogue);
+    other.Open();
+    auto otherImport = std::make_unique<TImportLock>(other);
+    ASSERT_TRUE(otherImport->Acquire());
+    const QByteArray waiting =
+        "pellmora-cli: another import into this catalogue is running; waiting for it\n";
+    for (const bool interrupt : {true, false}) {
+        SCOPED_TRACE(interrupt ? "interrupted" : "let through");
+        QProcess p;
+        startImport(p, media.filePath("over"));
+        QByteArray said;
+        while (!said.contains(waiting) && p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(10000);
+            said += p.readAllStandardError();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << said.toStdString();
+        EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+        if (interrupt)
+            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        else
+            otherImport.reset();  // the other import ends
+        ASSERT_TRUE(p.waitForFinished(60000));
+        said += p.readAllStandardError();
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(said.count(waiting), 1);
+        if (interrupt) {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_TRUE(said.endsWith("pellmora-cli: stopped\n")) << said.toStdString();
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        } else {
+            EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+            EXPECT_EQ(out, "imported 5");
+        }
     }
 }
 
