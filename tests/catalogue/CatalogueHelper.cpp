@@ -21,7 +21,8 @@
 //                                                open it as the program does and run one
 //                                                command over every record: "recheck" (the
 //                                                missing files made phantom; prints "row N"
-//                                                every 100 rows), "clear-marks", "tag-all"
+//                                                every 100 rows), "clear-marks", "tag-all",
+//                                                "set-category"
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
 #include <unistd.h>
@@ -37,10 +38,13 @@
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
 #include "maintenance/RecheckLogic.h"
+#include "records/RecordCommands.h"
 #include "shell/AppCore.h"
 #include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
+#include "support/ScriptedRecordHost.h"
+#include "support/ScriptedSourceDialogs.h"
 
 using namespace pellmora;
 
@@ -201,6 +205,15 @@ int run(const QStringList& args) {
         } else if (what == "clear-marks") {
             say("ready");
             if (!app.dm.ClearLastImported()) return 3;
+        } else if (what == "set-category") {
+            QStringList numbers;
+            TDbCursor rows(app.dm.MainADOConnection, "SELECT N FROM MAIN_TABLE ORDER BY N");
+            while (rows.Next()) numbers << rows.Text(0);
+            test::ScriptedSourceDialogs sources;
+            test::ScriptedRecordHost host;
+            TRecordCommands commands(app.dm, prompter, sources, app.volumes, host, args.value(2));
+            say("ready");
+            commands.SetCategory(numbers, "killed");
         } else if (what == "tag-all") {
             QStringList numbers;
             TDbCursor rows(app.dm.MainADOConnection, "SELECT N FROM MAIN_TABLE ORDER BY N");

@@ -89,7 +89,8 @@ struct WholeCatalogue : EngineFixture {
         TDbConnection c;
         c.SetConnectionString(connStr);
         c.Open();
-        c.Execute("UPDATE MAIN_TABLE SET PHANTOM = 0, LAST_IMPORTED = 1, TAGS = NULL");
+        c.Execute(
+            "UPDATE MAIN_TABLE SET PHANTOM = 0, LAST_IMPORTED = 1, TAGS = NULL, CATEGORY = ''");
     }
 
     int count(const QString& where) {
@@ -110,6 +111,7 @@ TEST_P(WholeCatalogue, AKilledCommandLeavesAllOfItsChangeOrNone) {
         {"recheck", "row 1000\n", "PHANTOM <> 0"},
         {"clear-marks", "", "LAST_IMPORTED = 0"},
         {"tag-all", "", "TAGS LIKE '%killed%'"},
+        {"set-category", "", "CATEGORY = 'killed'"},
     };
     for (const bool drop : {false, true}) {
         if (drop && !server()) continue;
