@@ -18,6 +18,7 @@
 #include "app/IniFile.h"
 #include "bench/BenchSupport.h"
 #include "bench/CatalogueGenerator.h"
+#include "bench/ServerBench.h"
 #include "browser/Appearance.h"
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/ChangeLog.h"
@@ -303,6 +304,19 @@ int main(int argc, char** argv) {
         out.write(QJsonDocument(f.Json()).toJson());
         return true;
     };
+    // PELLMORA_BENCH_ONLY=server: the server catalogue against the file one, alone.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "server") {
+        const QString home = dir + "/window";
+        prepareHome(home);
+        const QString all = allCategoriesText(master);
+        RunServerBench(
+            dir, master, o.records, PELLMORA_CLIP,
+            [&](const QString& catalogue, bool lean, bool open) {
+                return windowChild(home, catalogue, lean, {}, open ? all : QString());
+            },
+            f);
+        return writeJson() ? 0 : 1;
+    }
     // PELLMORA_BENCH_ONLY=scan: the command-line folder scan against find, alone.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "scan") {
         RunScanFigures(dir, master, o.records, f);

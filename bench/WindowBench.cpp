@@ -162,7 +162,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     if (!password.isEmpty())
         prompter.passwords.push_back({PasswordAnswer::Ok, QString::fromUtf8(password)});
     TAppContext ctx(AppPaths::portable(home, "bench"), prompter, editor, catalogueDialogs);
-    ctx.config.ConnStr = BuildJetConnectionString(catalogue);
+    // A server catalogue comes as its connection string.
+    const bool server = IsServerConnectionString(catalogue);
+    ctx.config.ConnStr = server ? catalogue : BuildJetConnectionString(catalogue);
     if (!ctx.config.Save()) qFatal("cannot write the benchmark's configuration");
     TPreviewPlayer player;  // the program makes its player before the window
     TfrmMain w({ctx.config, ctx.dm, ctx.lifecycle, ctx.session, ctx.prompter, sourceDialogs,
@@ -199,7 +201,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     toNextPaint(counter, [&] { refresh->trigger(); });
     outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
     // The encrypted runs time the refreshes alone.
-    if (password.isEmpty() && !followChanges(w, ctx.dm.MainADOConnection, catalogue, counter))
+    // The server's runs time the list alone.
+    if (password.isEmpty() && !server &&
+        !followChanges(w, ctx.dm.MainADOConnection, catalogue, counter))
         return 1;
     if (lean) {
         out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));

@@ -95,6 +95,9 @@ void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString
                     c.ExecuteCached(update, {TagTextOf(lines), now, number});
                 } catch (const EDbError& e) {
                     qCWarning(lcBrowser) << "Tags of record" << number << "not stored:" << e.text();
+                    // On a server a failed statement ends the transaction: what follows
+                    // would reconnect and commit row by row.
+                    if (c.IsServer()) throw;
                 }
             }
         }

@@ -112,6 +112,9 @@ bool TMainDataModule::ClearLastImported() {
         qCWarning(lcCatalogue) << "Clearing the last-import mark at once failed:" << e.text();
         // Row by row would wait out the same lock once per row.
         if (e.code() == kDbBusy) return false;
+        // On a server the one statement is all of the change or none of it; row by row
+        // could leave half of it.
+        if (MainADOConnection.IsServer()) return false;
     }
     TDbQuery marked(MainADOConnection, "SELECT N FROM MAIN_TABLE WHERE LAST_IMPORTED <> 0");
     QStringList numbers;

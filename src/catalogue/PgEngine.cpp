@@ -277,6 +277,7 @@ void TPgBackend::reconnectIfLost() {
     if (PQstatus(conn_) == CONNECTION_OK) return;
     // Reconnect on the next command; what the lost session had prepared is gone.
     prepared_.clear();
+    shapes_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
         throw EDbError(QString("The catalogue server %1 cannot be reached: %2")
@@ -334,6 +335,7 @@ void TPgBackend::fail(PGresult* r, const QString& context) {
 PGresult* TPgBackend::exec(const QString& sql, const QVariantList& params, bool prepared) {
     freeConnection();
     reconnectIfLost();
+    forgetShapes(sql);
     BoundParams bound(params);
     PGresult* r = nullptr;
     if (prepared) {
@@ -392,8 +394,10 @@ bool TPgBackend::transactionStatement(const QString& sql) {
         // After a failed statement the server ends the transaction by rolling it back.
         const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
         PQclear(r);
-        if (rolledBack)
+        if (rolledBack) {
+            shapes_.clear();
             throw EDbError("The changes were rolled back: a statement of them had failed.");
+        }
         return true;
     }
     if (!InTransaction()) outerSavepoint_.clear();
@@ -435,6 +439,7 @@ PgRows TPgBackend::Run(const QString& sql, const QVariantList& params, bool prep
 void TPgBackend::RunScript(const QString& sql) {
     freeConnection();
     reconnectIfLost();
+    forgetShapes(sql);
     PGresult* r = PQexec(conn_, sql.toUtf8().constData());
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, QString());
@@ -450,6 +455,7 @@ bool TPgBackend::InTransaction() {
 void TPgBackend::Rollback() {
     freeConnection();
     outerSavepoint_.clear();
+    shapes_.clear();
     if (InTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
 }
 
@@ -463,31 +469,6 @@ void TPgBackend::FollowKeys(const QString& table) {
     Run(QString("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
                 "GREATEST(coalesce(max(%2), 0), 1), max(%2) IS NOT NULL) FROM %1")
             .arg(t, k));
-}
-
-void TPgBackend::Columns(const QString& table, QStringList& names, QStringList* defaults,
-                         QString* key, bool* versioned) {
-    const PgRows cols =
-        Run("SELECT column_name, column_default FROM information_schema.columns "
-            "WHERE table_schema = current_schema() AND table_name = lower(?) "
-            "ORDER BY ordinal_position",
-            {table}, true);
-    if (versioned) *versioned = false;
-    for (const auto& row : cols.rows) {
-        const QString name = row[0].toString().toUpper();
-        if (versioned && name == kRowVersion) *versioned = true;
-        if (name == kRowKey || name == kRowVersion) continue;
-        names << name;
-        if (defaults) *defaults << row[1].toString();
-    }
-    if (key) {
-        const PgRows k =
-            Run("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
-                "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND "
-                "i.indrelid = to_regclass(quote_ident(lower(?)))",
-                {table}, true);
-        *key = k.rows.size() == 1 ? k.rows[0][0].toString().toUpper() : QString();
-    }
 }
 
 // ---------------------------------------------------------------- set-up

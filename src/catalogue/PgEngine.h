@@ -67,6 +67,13 @@ public:
     // connection was, or it was not listening); a full refresh is due.
     QList<QByteArray> TakeNotices(bool* missed);
     QString Describe() const;  // "host:port/database" for messages
+    // A lock of this session, kept across transactions until released or until the
+    // connection ends; taken without waiting: false when another session holds it.
+    bool TryLockSession(qint64 key);
+    // Releases it; nothing when the connection that took it is gone (so is the lock).
+    void UnlockSession(qint64 key);
+    // The server process behind this connection: another one after a reconnection.
+    int SessionId() const;
     QString ServerVersion() const;
 
     // A walk over a statement's rows, received one by one as the server sends them.
@@ -133,7 +140,17 @@ private:
 
     pg_conn* conn_ = nullptr;
     QHash<QString, QString> prepared_;  // text → statement name
-    Cursor* streaming_ = nullptr;       // the walk whose rows the connection is sending
+    // Tables' descriptions as Columns read them, kept for the session: an import reopens
+    // its tables for every record. Forgotten when a statement of this connection may
+    // change a table's shape or undo such a change, and at a reconnection.
+    struct TableShape {
+        QStringList names, defaults;
+        QString key;
+        bool versioned = false;  // has the row version column
+    };
+    QHash<QString, TableShape> shapes_;
+    void forgetShapes(const QString& sql);
+    Cursor* streaming_ = nullptr;  // the walk whose rows the connection is sending
     void freeConnection();
     // Cursors still reading: a closed connection leaves them at their end.
     QList<Cursor*> reading_;

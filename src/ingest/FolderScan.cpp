@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/Prompter.h"
+#include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/MediaLocations.h"
 #include "ingest/adCRC.h"
@@ -252,7 +253,7 @@ struct TFolderScan::Walk {
 };
 
 TFolderScan::TFolderScan(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes)
-    : dm_(dm), prompter_(prompter), volumes_(volumes) {}
+    : dm_(dm), prompter_(prompter), volumes_(volumes), importLock_(dm.MainADOConnection) {}
 
 TFolderScan::~TFolderScan() { EndImport(); }
 
@@ -403,6 +404,7 @@ bool TFolderScan::learnNewRecords() {
         return true;
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "The records added since the scan could not be read:" << e.text();
+        failure_ = e.text();
         return false;
     }
 }
@@ -453,9 +455,32 @@ int TFolderScan::RunScan(int importSens, const QList<TAliasInfo>& entries,
     return fresh;
 }
 
+bool TFolderScan::LockImports() {
+    UnlockImports();
+    int polls = 0;
+    if (importLock_.Acquire([this, &polls] {
+            progress(TScanProgress::Waiting, QString(), ++polls);
+            return !stop_;
+        })) {
+        locking_ = true;
+        return true;
+    }
+    if (!stop_)
+        prompter_.message(QString("The catalogue server cannot be used for an import now:\r%1")
+                              .arg(importLock_.Failure()),
+                          "Error...", MsgIcon::Error);
+    return false;
+}
+
+void TFolderScan::UnlockImports() {
+    locking_ = false;
+    importLock_.Release();
+}
+
 void TFolderScan::BeginImport() {
     EndImport();
     refused_ = false;
+    failure_.clear();
     if (!dm_.ClearLastImported())
         qCWarning(lcIngest) << "The last-import marks could not all be cleared";
 }
@@ -469,6 +494,13 @@ bool TFolderScan::openGroup() {
     } catch (const EDbError& e) {
         if (e.code() == kDbBusy) {
             qCWarning(lcIngest) << "The catalogue stayed locked for an import group:" << e.text();
+            failure_ = e.text();
+            return false;
+        }
+        // A server that is gone is no open transaction: the run fails.
+        if (c.IsServer() && !changelog::InTransaction(c)) {
+            qCWarning(lcIngest) << "An import group could not begin:" << e.text();
+            failure_ = e.text();
             return false;
         }
         // Another transaction is open: each record commits by itself.
@@ -479,6 +511,14 @@ bool TFolderScan::openGroup() {
     groupOpen_ = true;
     groupCount_ = 0;
     groupAge_.start();
+    // A reconnected session no longer holds the import lock: another import may run.
+    if (locking_ && !importLock_.Held()) {
+        failure_ = "The connection to the catalogue server was lost during the import.";
+        qCWarning(lcIngest) << failure_;
+        groupOpen_ = false;
+        c.Rollback();
+        return false;
+    }
     if (learnNewRecords()) return true;
     groupOpen_ = false;
     c.Rollback();
@@ -490,6 +530,7 @@ TFolderScan::AddResult TFolderScan::addGrouped(TFoundFile& file) {
     if (grouping_ && !groupOpen_ && !openGroup()) return AddResult::Failed;
     if (!groupOpen_) {
         // Not grouped: each record commits by itself, as soon as it is added.
+        if (locking_ && !importLock_.Held()) return AddResult::Failed;
         if (!learnNewRecords()) return AddResult::Failed;
         if (knownSinceSnapshot(file.path)) return AddResult::Known;
         if (!dm_.AddRecord(file.path, true)) return AddResult::Failed;
@@ -522,6 +563,7 @@ TFolderScan::AddResult TFolderScan::addGrouped(TFoundFile& file) {
         c.Execute("RELEASE import_record");
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "An imported record could not be stored:" << e.text();
+        failure_ = e.text();
         ok = false;
     }
     ++groupCount_;
@@ -537,6 +579,11 @@ bool TFolderScan::CommitPending() {
     TDbConnection& c = dm_.MainADOConnection;
     for (int attempt = 0;; ++attempt) {
         try {
+            // A lost connection reconnects at the next statement, where COMMIT finds no
+            // transaction and succeeds: the group went with the session.
+            if (locking_ && !importLock_.Held())
+                throw EDbError(
+                    "The connection to the catalogue server was lost during the import.");
             c.Commit();
             break;
         } catch (const EDbError& e) {
@@ -546,6 +593,7 @@ bool TFolderScan::CommitPending() {
                 continue;
             }
             qCWarning(lcIngest) << "An import group could not be committed:" << e.text();
+            failure_ = e.text();
             c.Rollback();
             for (TFoundFile* f : std::as_const(pendingFiles_)) {
                 f->ticked = true;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/ImportLock.h"
 #include "ingest/Aliases.h"
 
 namespace pellmora {
@@ -62,7 +63,8 @@ struct TWalkReport {
 
 // Where a scan or an import stands; passed to the progress callback.
 struct TScanProgress {
-    enum Phase { Walking, Comparing, Importing } phase = Walking;
+    // Waiting: another import holds the server catalogue; done counts the polls.
+    enum Phase { Walking, Comparing, Importing, Waiting } phase = Walking;
     QString path;  // the folder walked or the file imported
     int done = 0;  // entries walked, files compared or imported so far
 };
@@ -144,6 +146,13 @@ public:
     };
     int RunScan(int importSens, const QList<TAliasInfo>& entries, const TEntryHooks& hooks);
 
+    // On a server catalogue, waits until no other import holds it and holds it until
+    // UnlockImports (or until this scan goes): taken before the snapshot, released after
+    // the last commit. Reports Waiting progress meanwhile; false when stopped or when the
+    // server failed (the message is shown). Nothing on a catalogue file.
+    [[nodiscard]] bool LockImports();
+    void UnlockImports();
+
     // Starts an import run: clears the last-import marks.
     void BeginImport();
     // Adds every ticked, not yet imported file as a record; imported files are
@@ -158,6 +167,8 @@ public:
     void EndImport();
     // A group of records was refused by the catalogue during this run.
     bool ImportRefused() const { return refused_; }
+    // Why the catalogue refused the run's last record or group; empty when it did not.
+    QString ImportFailure() const { return failure_; }
 
 private:
     struct Walk;
@@ -173,6 +184,8 @@ private:
     const TVolumes& volumes_;
     std::atomic<bool> stop_{false};
     TWalkReport report_;
+    TImportLock importLock_;
+    bool locking_ = false;  // LockImports took the lock for this run
 
     int sens_ = 0;
     TKnownFiles known_;
@@ -185,6 +198,7 @@ private:
     bool groupOpen_ = false;
     bool grouping_ = true;
     bool refused_ = false;
+    QString failure_;
     int groupCount_ = 0;
     int entryStored_ = 0;
     QList<TFoundFile*> pendingFiles_;  // added in the open group, not yet committed

@@ -409,19 +409,52 @@ bool TRecheckLogic::applyCrcRow(TRecheckRow& r) {
 void TRecheckLogic::Apply(const Progress& progress) {
     if (mode_ == RecheckMode::None) return;
     if (!dm_.ReopenCatalogueTables()) return;
-    // Each post is its own transaction: a row is either written whole or not at all.
+    // One transaction for the whole walk, a savepoint for each row: another client, or
+    // the next start after a crash, sees all of the decisions written or none; a
+    // failed row's writes go alone. A stop commits the rows written so far.
+    TDbConnection& c = dm_.MainADOConnection;
+    try {
+        c.Execute("SAVEPOINT recheck_apply");
+    } catch (const EDbError& e) {
+        qCWarning(lcMaintenance) << "recheck decisions not applied:" << e.text();
+        return;
+    }
+    const QVector<TRecheckRow> before = rows_;
     int fixed = 0, deleted = 0, phantom = 0, processed = 0;
     qint64 done = 0;
     stopped_ = false;
+    bool lost = false;
     for (TRecheckRow& r : rows_) {
         if (progress && !progress(done++, rows_.size())) {
             stopped_ = true;
             break;
         }
-        if (mode_ == RecheckMode::MissingFiles)
-            applyMissingRow(r, fixed, deleted, phantom);
-        else if (applyCrcRow(r))
-            ++processed;
+        try {
+            c.Execute("SAVEPOINT recheck_row");
+            const bool written = mode_ == RecheckMode::MissingFiles
+                                     ? applyMissingRow(r, fixed, deleted, phantom)
+                                     : applyCrcRow(r);
+            if (mode_ == RecheckMode::UnknownCrc && written) ++processed;
+            if (!written) c.Execute("ROLLBACK TO recheck_row");
+            c.Execute("RELEASE recheck_row");
+        } catch (const EDbError& e) {
+            // The transaction itself failed (a lost connection): nothing after it may
+            // write, or a reconnection would commit rows on their own.
+            qCWarning(lcMaintenance) << "recheck apply ended:" << e.text();
+            lost = true;
+            break;
+        }
+    }
+    try {
+        if (lost) throw EDbError("the apply's transaction was lost");
+        c.Execute("RELEASE recheck_apply");
+    } catch (const EDbError& e) {
+        // Nothing was written: every row keeps its decision.
+        qCWarning(lcMaintenance) << "recheck decisions not applied:" << e.text();
+        c.Rollback();
+        rows_ = before;
+        fixed = deleted = phantom = processed = 0;
+        stopped_ = true;
     }
     status_ = mode_ == RecheckMode::MissingFiles
                   ? QString("Processed %1 items. Deleted %2 items, PHANTOM - %3")

@@ -72,7 +72,11 @@ int TRecordCommands::forEachRecord(const QStringList& numbers,
             conn.ExecuteCached("ROLLBACK TO record_change", {});
             conn.ExecuteCached("RELEASE record_change", {});
         } catch (const EDbError& e) {
+            // The command's transaction is gone (a lost connection): nothing after it
+            // may write, or the records left would be committed one by one.
             qCWarning(lcRecords) << "cannot roll back a skipped record:" << e.text();
+            conn.Rollback();
+            return numbers.size();
         }
         if (!goOn || stopAtFailure) break;
     }

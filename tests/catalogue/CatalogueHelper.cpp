@@ -17,6 +17,12 @@
 //   catalogue_helper upgrade <catalogue> <program folder>
 //                                                open it as the program does; once the upgrade
 //                                                has copied some records, wait for stdin to end
+//   catalogue_helper whole <connection string> <program folder> <command>
+//                                                open it as the program does and run one
+//                                                command over every record: "recheck" (the
+//                                                missing files made phantom; prints "row N"
+//                                                every 100 rows), "clear-marks", "tag-all",
+//                                                "set-category"
 //
 // Each prints "ready" once the catalogue is in use; the crash runs print a line per round.
 #include <unistd.h>
@@ -27,13 +33,18 @@
 #include <optional>
 
 #include "app/Prompter.h"
+#include "browser/TagStore.h"
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
+#include "maintenance/RecheckLogic.h"
+#include "records/RecordCommands.h"
 #include "shell/AppCore.h"
 #include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
+#include "support/ScriptedRecordHost.h"
+#include "support/ScriptedSourceDialogs.h"
 
 using namespace pellmora;
 
@@ -170,6 +181,50 @@ int run(const QStringList& args) {
         };
         app.config.ConnStr = "Data Source=" + path;
         return app.lifecycle.OpenCatalogue(0) ? 0 : 3;
+    }
+    if (cmd == "whole") {
+        test::ScriptedPrompter prompter;
+        test::ScriptedRecordEditor editor;
+        test::ScriptedCatalogueDialogs dialogs;
+        TAppContext app(AppPaths::portable(args.value(2)), prompter, editor, dialogs);
+        app.config.ConnStr = path;
+        if (!app.lifecycle.OpenCatalogue(0)) return 3;
+        const QString what = args.value(3);
+        if (what == "recheck") {
+            TRecheckLogic logic(app.dm, app.config);
+            logic.RunMissingFilesCheck();
+            logic.BrokenToPhantom();
+            say("ready");
+            // Slowed down, so that a kill finds it half way.
+            logic.Apply([](qint64 done, qint64) {
+                if (done > 0 && done % 100 == 0) std::printf("row %lld\n", done);
+                std::fflush(stdout);
+                QThread::usleep(1500);
+                return true;
+            });
+        } else if (what == "clear-marks") {
+            say("ready");
+            if (!app.dm.ClearLastImported()) return 3;
+        } else if (what == "set-category") {
+            QStringList numbers;
+            TDbCursor rows(app.dm.MainADOConnection, "SELECT N FROM MAIN_TABLE ORDER BY N");
+            while (rows.Next()) numbers << rows.Text(0);
+            test::ScriptedSourceDialogs sources;
+            test::ScriptedRecordHost host;
+            TRecordCommands commands(app.dm, prompter, sources, app.volumes, host, args.value(2));
+            say("ready");
+            commands.SetCategory(numbers, "killed");
+        } else if (what == "tag-all") {
+            QStringList numbers;
+            TDbCursor rows(app.dm.MainADOConnection, "SELECT N FROM MAIN_TABLE ORDER BY N");
+            while (rows.Next()) numbers << rows.Text(0);
+            say("ready");
+            AttachTagToRecords(app.dm, numbers, "killed");
+        } else {
+            return 2;
+        }
+        say("done");
+        return 0;
     }
     if (cmd == "choose") {
         test::ScriptedPrompter prompter;

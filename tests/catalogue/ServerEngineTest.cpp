@@ -517,6 +517,42 @@ TEST_P(ServerEngine, AWalkTheServerRefusedIsForgottenByItsConnection) {
     c.reset();
 }
 
+TEST_P(ServerEngine, AReopenedTableFollowsItsShapeAcrossChangesRollbacksAndReconnections) {
+    TDbConnection c;
+    c.SetConnectionString(connStr);
+    c.Open();
+    c.Execute("CREATE TABLE SHAPE_TABLE (N integer PRIMARY KEY, A text)");
+    TDbTable t(c, "SHAPE_TABLE");
+    const auto fields = [&t] {
+        t.Close();
+        t.Open();
+        return t.FieldNames();
+    };
+    EXPECT_EQ(fields(), QStringList({"N", "A"}));
+    c.Execute("ALTER TABLE SHAPE_TABLE ADD COLUMN B text");
+    EXPECT_EQ(fields(), QStringList({"N", "A", "B"}));
+    c.BeginTransaction();
+    c.Execute("ALTER TABLE SHAPE_TABLE ADD COLUMN C text");
+    EXPECT_EQ(fields(), QStringList({"N", "A", "B", "C"}));
+    c.Rollback();
+    EXPECT_EQ(fields(), QStringList({"N", "A", "B"}));
+    c.Execute("SAVEPOINT shape");
+    c.Execute("ALTER TABLE SHAPE_TABLE DROP COLUMN A");
+    EXPECT_EQ(fields(), QStringList({"N", "B"}));
+    c.Execute("ROLLBACK TO shape");
+    c.Execute("RELEASE shape");
+    EXPECT_EQ(fields(), QStringList({"N", "A", "B"}));
+    // Another client changes it: seen once this connection's session is a new one.
+    patch({"ALTER TABLE SHAPE_TABLE ADD COLUMN D text"});
+    const QString db = c.ScalarValue("SELECT current_database()").toString();
+    ASSERT_TRUE(pg().Admin("postgres",
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = '" +
+                               db + "' AND pid <> pg_backend_pid()"));
+    EXPECT_THROW(c.Execute("SELECT 1"), EDbError);  // the loss, told once
+    EXPECT_EQ(fields(), QStringList({"N", "A", "B", "D"}));
+}
+
 TEST(ServerDialect, StatementsOfTheFileEngineAreTranslated) {
     const struct {
         const char* file;

@@ -11,13 +11,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <csignal>
+#include <memory>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/ImportLock.h"
 #include "ingest/Aliases.h"
 #include "ingest/adCRC.h"
 #include "support/CatalogueFixture.h"
@@ -393,6 +397,174 @@ TEST_P(CliOnEngines, TwoImportsOfTheSameFolderAtOnceStoreEachFileOnce) {
     TDbConnection c;
     c.SetConnectionString(GetParam() == test::Engine::File ? "Data Source=" + catalogue
                                                            : catalogue);
+    c.Open();
+    EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), count);
+    EXPECT_EQ(c.ScalarValue("SELECT count(DISTINCT HDD_FULLNAME) FROM MAIN_TABLE").toInt(), count);
+}
+
+// The same on a server catalogue alone: its imports go one at a time.
+struct CliOnServer : Cli {
+    test::PgTestServer* pg = nullptr;
+    QString database;
+    void SetUp() override {
+        Cli::SetUp();
+        QString why;
+        pg = test::PgTestServer::Instance(&why);
+        if (!pg) GTEST_SKIP() << "no PostgreSQL server: " << why.toStdString();
+        database = pg->CreateDatabase();
+        catalogue = pg->ConnectionString(database);
+    }
+    // count copies of the clip in each of the folders, under "over".
+    bool clipsIn(const QStringList& folders, int count) const {
+        for (const QString& f : folders) {
+            QDir(media.path()).mkpath("over/" + f);
+            for (int i = 0; i < count; ++i)
+                if (!QFile::copy(kClip,
+                                 media.filePath(QString("over/%1/clip%2.avi").arg(f).arg(i))))
+                    return false;
+        }
+        return true;
+    }
+    QProcess* startImport(QProcess& p, const QString& folder) const {
+        p.setProcessEnvironment(environment());
+        p.setReadChannel(QProcess::StandardError);
+        p.start(PELLMORA_CLI, onCatalogue({"import", folder, "--subdirs", "--sens", "1"}));
+        return &p;
+    }
+    // The folder of each record ("a", "b", ...), in record-number order, and which
+    // carry the last-import mark.
+    void records(QStringList& folders, QStringList& marked) const {
+        TDbConnection c;
+        c.SetConnectionString(catalogue);
+        c.Open();
+        TDbCursor rows(c, "SELECT HDD_FULLNAME, LAST_IMPORTED FROM MAIN_TABLE ORDER BY N");
+        while (rows.Next()) {
+            const QString folder = QFileInfo(rows.Text(0)).dir().dirName();
+            folders << folder;
+            if (rows.Int(1) != 0) marked << folder;
+        }
+    }
+};
+
+TEST_F(CliOnServer, TwoImportsOfOverlappingFoldersAtOnceGiveWhatOneAfterTheOtherGives) {
+    const int count = 120;
+    ASSERT_TRUE(clipsIn({"a", "b", "c"}, count));
+    // The whole tree and one of its folders: whichever goes second finds the overlap known.
+    QProcess whole, part;
+    startImport(whole, media.filePath("over"));
+    startImport(part, media.filePath("over/b"));
+    QMap<QProcess*, int> imported;
+    for (QProcess* p : {&whole, &part}) {
+        ASSERT_TRUE(p->waitForFinished(180000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        ASSERT_TRUE(out.startsWith("imported ")) << out.toStdString();
+        imported[p] = out.mid(9).toInt();
+    }
+    QStringList folders, marked;
+    records(folders, marked);
+    ASSERT_EQ(folders.size(), 3 * count);
+    // The whole tree first: the folder finds nothing new, and its run leaves no marks.
+    // The folder first: its records come first, and the tree's others carry the marks.
+    if (imported[&part] == 0) {
+        EXPECT_EQ(imported[&whole], 3 * count);
+        EXPECT_TRUE(marked.isEmpty()) << marked.size();
+    } else {
+        EXPECT_EQ(imported[&part], count);
+        EXPECT_EQ(imported[&whole], 2 * count);
+        EXPECT_EQ(folders.mid(0, count), QStringList(count, "b"));
+        EXPECT_EQ(marked.size(), 2 * count);
+        EXPECT_FALSE(marked.contains("b"));
+    }
+}
+
+TEST_F(CliOnServer, AnImportWaitsWhileAnotherHoldsTheCatalogueAndAnInterruptEndsTheWait) {
+    ASSERT_TRUE(clipsIn({"a"}, 5));
+    TDbConnection other;
+    other.SetConnectionString(catalogue);
+    other.Open();
+    auto otherImport = std::make_unique<TImportLock>(other);
+    ASSERT_TRUE(otherImport->Acquire());
+    const QByteArray waiting =
+        "pellmora-cli: another import into this catalogue is running; waiting for it\n";
+    for (const bool interrupt : {true, false}) {
+        SCOPED_TRACE(interrupt ? "interrupted" : "let through");
+        QProcess p;
+        startImport(p, media.filePath("over"));
+        QByteArray said;
+        while (!said.contains(waiting) && p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(10000);
+            said += p.readAllStandardError();
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << said.toStdString();
+        EXPECT_EQ(other.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+        if (interrupt)
+            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        else
+            otherImport.reset();  // the other import ends
+        ASSERT_TRUE(p.waitForFinished(60000));
+        said += p.readAllStandardError();
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(said.count(waiting), 1);
+        if (interrupt) {
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_TRUE(said.endsWith("pellmora-cli: stopped\n")) << said.toStdString();
+            EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        } else {
+            EXPECT_EQ(p.exitCode(), 0) << said.toStdString();
+            EXPECT_EQ(out, "imported 5");
+        }
+    }
+}
+
+TEST_F(CliOnServer, AServerThatDropsAnImportKeepsItsCommitsAndTheNextImportFinishes) {
+    const int count = 500;
+    ASSERT_TRUE(clipsIn({"a"}, count));
+    QProcess p;
+    startImport(p, media.filePath("over"));
+    // Once a group is committed, as another client sees it.
+    TDbConnection watcher;
+    watcher.SetConnectionString(catalogue);
+    QByteArray progress;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(5);
+        progress += p.readAllStandardError();
+        if (!watcher.Connected()) {
+            if (!progress.contains("importing ")) continue;
+            watcher.Open();  // the import has set the catalogue up
+        }
+        if (watcher.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt() > 0) break;
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << "the import ended before its connection could go";
+    watcher.Close();
+    // Ended by the server, as an administrator or a restart would.
+    QString why;
+    ASSERT_TRUE(pg->Admin(database,
+                          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname "
+                          "= current_database() AND pid <> pg_backend_pid()",
+                          &why))
+        << why.toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    progress += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(progress.contains("pellmora-cli: The connection to the catalogue server"))
+        << progress.toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    ASSERT_TRUE(out.startsWith("imported ")) << out.toStdString();
+
+    TDbConnection c;
+    c.SetConnectionString(catalogue);
+    c.Open();
+    const int stored = c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt();
+    EXPECT_EQ(out.mid(9).toInt(), stored);  // what it counts is what the server kept
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, count);
+    c.Close();
+
+    const CliRun again = run(onCatalogue({"import", media.filePath("over"), "--subdirs"}));
+    ASSERT_EQ(again.code, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, QStringList({QString("imported %1").arg(count - stored)}));
     c.Open();
     EXPECT_EQ(c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), count);
     EXPECT_EQ(c.ScalarValue("SELECT count(DISTINCT HDD_FULLNAME) FROM MAIN_TABLE").toInt(), count);

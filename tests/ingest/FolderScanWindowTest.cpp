@@ -14,14 +14,18 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <memory>
 
 #include "app/AppInfo.h"
+#include "catalogue/ImportLock.h"
 #include "ingest/ui/AliasListUnit.h"
 #include "ingest/ui/AliasPropUnit.h"
 #include "ingest/ui/AliasUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "support/CatalogueFixture.h"
+#include "support/PgTestServer.h"
 #include "support/ScriptedAliasDialogs.h"
 
 using namespace pellmora;
@@ -207,6 +211,62 @@ TEST_F(FolderScanWindow, StopBeforeTheFirstFileReportsWhatWasImported) {
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(prompter.messages[0].text, "Importing process comleted.\rImported 0 items.");
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
+}
+
+TEST_F(FolderScanWindow, OnAServerAnImportWaitsForAnotherOneAndStopEndsTheWait) {
+    QString why;
+    test::PgTestServer* pg = test::PgTestServer::Instance(&why);
+    if (!pg) GTEST_SKIP() << "no PostgreSQL server: " << why.toStdString();
+    const QString server = pg->ConnectionString(pg->CreateDatabase());
+    conn().Close();
+    app->config.ConnStr = server;
+    ASSERT_TRUE(app->lifecycle.OpenCatalogue(0));
+    ASSERT_TRUE(conn().IsServer());
+    // Another client's import holds the catalogue.
+    TDbConnection other;
+    other.SetConnectionString(server);
+    other.Open();
+    auto otherImport = std::make_unique<TImportLock>(other);
+    ASSERT_TRUE(otherImport->Acquire());
+
+    prompter.fileAnswers << media.filePath("films");
+    auto* w = new TfrmAlias(TfrmAlias::SingleFolderMode, QString(), services());
+    QPointer<TfrmAlias> guard(w);
+    w->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(guard.isNull());
+    // While it waits: first the user stops, then the other import ends.
+    bool stopping = true;
+    int waits = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        if (w->StatusText->text() != "Waiting for another import into this catalogue to end...")
+            return;
+        ++waits;
+        EXPECT_TRUE(w->btnStop->isVisible());
+        EXPECT_TRUE(w->StatusBar->isVisible());
+        watch.stop();
+        if (stopping)
+            w->btnStopClick();
+        else
+            otherImport.reset();
+    });
+    watch.start(20);
+    w->btnImportClick();
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 0);
+    EXPECT_FALSE(w->btnStop->isVisible());
+
+    stopping = false;
+    watch.start(20);
+    w->btnImportClick();
+    EXPECT_EQ(waits, 2);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text, "Importing process comleted.\rImported 2 items.");
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 2);
+    w->close();
 }
 
 TEST_F(FolderScanWindow, ClosingDuringAnImportStopsItAndClosesAfterwards) {

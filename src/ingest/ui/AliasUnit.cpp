@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -242,7 +243,9 @@ void TfrmAlias::letMessagesRun(bool force) {
 
 void TfrmAlias::onProgress(const TScanProgress& p) {
     if (sinceMessages_.isValid() && sinceMessages_.elapsed() < kMessagesEveryMs) return;
-    if (p.phase == TScanProgress::Importing) {
+    if (p.phase == TScanProgress::Waiting) {
+        setStatus("Waiting for another import into this catalogue to end...");
+    } else if (p.phase == TScanProgress::Importing) {
         setStatus("Now processing: " + p.path);
         if (importing_) {
             Model.FilesChanged(importing_);
@@ -335,9 +338,18 @@ void TfrmAlias::runImport(const QList<TAliasTreeModel::Node*>& entries, bool sin
     scan_.ClearStop();
     StatusBar->show();
     setBusy(true);
-    scan_.BeginImport();
     int total = 0;
     bool failed = false;
+    // Another import into the same server catalogue goes first; the window waits, Stop
+    // ends the wait. The lock goes at the end of the run whatever happens.
+    const auto unlock = qScopeGuard([this] { scan_.UnlockImports(); });
+    if (!scan_.LockImports()) {
+        setStatus(scan_.StopRequested() ? "Ready." : "Error.");
+        StatusBar->hide();
+        setBusy(false);
+        return;
+    }
+    scan_.BeginImport();
     for (TAliasTreeModel::Node* e : entries) {
         if (scan_.StopRequested()) break;
         const int n = ImportEntry(e);

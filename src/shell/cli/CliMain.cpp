@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "ingest/FolderScan.h"
@@ -306,6 +307,20 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
             for (const TFoundFile& f : files) out((f.ticked ? "new\t" : "known\t") + field(f.path));
         found << files;
     };
+    // Imports into a server catalogue go one at a time, from the snapshot to the last commit.
+    if (importing) {
+        bool told = false;
+        scan.OnProgress = [&told](const TScanProgress& p) {
+            if (p.phase != TScanProgress::Waiting || std::exchange(told, true)) return;
+            err("pellmora-cli: another import into this catalogue is running; waiting for it");
+        };
+        if (!scan.LockImports()) {
+            g_scan = nullptr;
+            if (scan.StopRequested()) err("pellmora-cli: stopped");
+            return 1;  // a failure's message is on standard error
+        }
+        scan.OnProgress = nullptr;
+    }
     const int fresh = scan.RunScan(sens, entries, hooks);
     if (fresh < 0) {
         g_scan = nullptr;
@@ -335,11 +350,13 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
         imported += n;
     }
     scan.EndImport();
+    scan.UnlockImports();
     // Only what the catalogue committed counts; a refused group ends the run.
     failed = failed || scan.ImportRefused();
     bar.finish();
     g_scan = nullptr;
     out(QString("imported %1").arg(imported));
+    if (failed && !scan.ImportFailure().isEmpty()) err("pellmora-cli: " + scan.ImportFailure());
     if (failed) err(QString("pellmora-cli: the import failed; %1 files were stored").arg(imported));
     if (scan.StopRequested() && !failed) err("pellmora-cli: stopped");
     return failed || scan.StopRequested() ? 1 : 0;
