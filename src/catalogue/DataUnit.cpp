@@ -72,8 +72,7 @@ bool TMainDataModule::ReopenCatalogueTables() {
         CD_TypeTable.Close();
         CD_TypeTable.Open();
         AliasTable.Close();
-        AliasTable.Open();
-        MainTable.First();
+        AliasTable.Open();  // MainTable's Open put it on its first row
         return MainTable.Active();
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "Cannot reopen the catalogue tables:" << e.text();

@@ -306,6 +306,11 @@ QVariant TDbTable::value(int index) {
         return def.isEmpty() ? QVariant() : conn_.ScalarValue("SELECT " + def);
     }
     if (eof_) throw EDbError("Either BOF or EOF is True, or the current record has been deleted.");
+    if (!cached_[index] && server(conn_) && quotedColumns_[index] == serverKey_) {
+        // The row's key is the number the table stands on: no round trip for it.
+        cache_[index] = QVariant(rowid_);
+        cached_[index] = true;
+    }
     if (!cached_[index] && server(conn_)) {
         cache_[index] = serverFirst(server(conn_),
                                     "SELECT " + quotedColumns_[index] + " FROM " + rowsTable_ +

@@ -287,6 +287,20 @@ void TPgBackend::reconnectIfLost() {
         missed_ = true;
         PQclear(PQexec(conn_, (QString("LISTEN ") + kChannel).toUtf8().constData()));
     }
+    // A statement meant for the lost transaction must not commit on its own in the
+    // new session: it fails, and the caller's next one runs.
+    if (transactionOpen_) {
+        transactionOpen_ = false;
+        outerSavepoint_.clear();
+        throw EDbError(QString("The connection to the catalogue server %1 was lost: the changes "
+                               "not yet committed are gone.")
+                           .arg(describe_));
+    }
+}
+
+void TPgBackend::noteTransaction() {
+    const PGTransactionStatusType t = PQtransactionStatus(conn_);
+    if (t != PQTRANS_UNKNOWN) transactionOpen_ = t != PQTRANS_IDLE;
 }
 
 void TPgBackend::Listen() {
@@ -357,6 +371,7 @@ PGresult* TPgBackend::exec(const QString& sql, const QVariantList& params, bool 
         r = PQexecParams(conn_, text.constData(), bound.count(), nullptr, bound.values.data(),
                          bound.lengths.data(), bound.formats.data(), 0);
     }
+    noteTransaction();
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, QString());
     return r;
@@ -390,6 +405,7 @@ bool TPgBackend::transactionStatement(const QString& sql) {
         words.last().compare(outerSavepoint_, Qt::CaseInsensitive) == 0) {
         outerSavepoint_.clear();
         PGresult* r = PQexec(conn_, "COMMIT");
+        noteTransaction();
         if (PQresultStatus(r) != PGRES_COMMAND_OK) fail(r, QString());
         // After a failed statement the server ends the transaction by rolling it back.
         const bool rolledBack = qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0;
@@ -441,6 +457,7 @@ void TPgBackend::RunScript(const QString& sql) {
     reconnectIfLost();
     forgetShapes(sql);
     PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+    noteTransaction();
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, QString());
     PQclear(r);
@@ -453,6 +470,7 @@ bool TPgBackend::InTransaction() {
 }
 
 void TPgBackend::Rollback() {
+    transactionOpen_ = false;  // given up by the caller, lost or not
     freeConnection();
     outerSavepoint_.clear();
     shapes_.clear();

@@ -123,6 +123,9 @@ private:
     pg_result* exec(const QString& sql, const QVariantList& params, bool prepared);
     [[noreturn]] void fail(pg_result* r, const QString& context);
     void reconnectIfLost();
+    // Whether the session was inside a transaction when last heard from.
+    bool transactionOpen_ = false;
+    void noteTransaction();
     // The rows table's triggers that notify others; in the set-up's transaction.
     void createNoticeTriggers();
     bool hasNoticeTriggers();
