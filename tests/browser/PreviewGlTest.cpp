@@ -157,17 +157,24 @@ TEST_F(PreviewGl, OpenAndThePositionBarKeys) {
     })) << player->CurrentPosition()
         << " " << half;
 
-    // Ctrl+Right moves the bar a step and seeks there.
+    // Ctrl+Right moves the bar a step and seeks there: from where the bar shows the
+    // player, once the bar has caught up with the seek.
+    ASSERT_TRUE(test::WaitFor([&] {
+        const qint64 shown = player->StopPosition() * bar->value() / bar->maximum();
+        return std::abs(shown - player->CurrentPosition()) < kUnitsPerSecond / 5;
+    })) << bar->value()
+        << " " << player->CurrentPosition();
     const int before = bar->value();
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
     QApplication::sendEvent(bar, &right);
     EXPECT_EQ(bar->value(), before + 1);
     const qint64 step = player->StopPosition() * (before + 1) / bar->maximum();
-    // The clip has five frames a second; a paused player now and then reports a
-    // place up to a frame past the target (0.7056 s for 0.6 s).
+    // The clip has five frames a second: the paused player shows, and reports, the
+    // start of the frame the target falls in (0.6 s for 0.7056 s).
     EXPECT_TRUE(test::WaitFor([&] {
         const qint64 at = player->CurrentPosition();
-        return at > step - kUnitsPerSecond / 20 && at < step + kUnitsPerSecond / 5;
+        return at > step - kUnitsPerSecond / 5 - kUnitsPerSecond / 50 &&
+               at < step + kUnitsPerSecond / 20;
     })) << player->CurrentPosition()
         << " " << step;
 
