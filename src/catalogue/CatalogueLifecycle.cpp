@@ -146,6 +146,11 @@ QString GetDataSource(const QString& connStr) {
 }
 
 // Only the first "Data Source" item changes; every other item stays as written.
+QString FileConnectionString(const QString& connStr, const QString& path) {
+    return IsServerConnectionString(connStr) ? BuildJetConnectionString(path)
+                                             : SetDataSource(connStr, path);
+}
+
 QString SetDataSource(const QString& connStr, const QString& path) {
     QList<ConnectionItem> items = SplitConnectionString(connStr);
     if (!items.isEmpty() && items.last().raw.isEmpty()) items.removeLast();

@@ -15,6 +15,9 @@ class TMainDataModule;
 QString BuildJetConnectionString(const QString& path);
 QString GetDataSource(const QString& connStr);
 QString SetDataSource(const QString& connStr, const QString& path);
+// A file catalogue's connection string at path from the one in use: a server's
+// items mean nothing to a file, so a server's string is replaced whole.
+QString FileConnectionString(const QString& connStr, const QString& path);
 
 // Removes the master journals ("<catalogue>-mj<hex>") that a commit spanning
 // several files left beside the open catalogue when it was killed, unless a

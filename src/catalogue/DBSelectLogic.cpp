@@ -86,13 +86,6 @@ namespace {
 
 const char* const kServerKeys[] = {"Host", "Port", "Database", "User ID"};
 
-// A file catalogue's connection string at path, from the string in use: a
-// server's items mean nothing to a file.
-QString fileConnStr(const QString& base, const QString& path) {
-    return IsServerConnectionString(base) ? BuildJetConnectionString(path)
-                                          : SetDataSource(base, path);
-}
-
 }  // namespace
 
 TDBSelectLogic::ServerFields TDBSelectLogic::WorkingServerFields() const {
@@ -162,7 +155,7 @@ void TDBSelectLogic::TestServer() {
 
 void TDBSelectLogic::BrowseExisting(const QString& picked) {
     if (picked.isEmpty()) return;
-    workingConnStr_ = fileConnStr(workingConnStr_, picked);
+    workingConnStr_ = FileConnectionString(workingConnStr_, picked);
     choice_ = ExistingCatalogue;
 }
 
@@ -232,14 +225,14 @@ TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
                         "Do you want to use it instead of creating a new Database?",
                     kAppTitle, MsgIcon::Question, MsgButtons::YesNo);
                 if (a != Answer::Yes) return Failed;
-                config_.ConnStr = fileConnStr(config_.ConnStr, target);
+                config_.ConnStr = FileConnectionString(config_.ConnStr, target);
                 return Applied;
             }
             if (!lifecycle_.CreateCatalogueFromTemplate(target, false)) {
                 prompter_.message("Could not create Database!", "Error...", MsgIcon::Error);
                 return Failed;
             }
-            config_.ConnStr = fileConnStr(config_.ConnStr, target);
+            config_.ConnStr = FileConnectionString(config_.ConnStr, target);
             return Applied;
         }
         case ExistingCatalogue:
@@ -247,7 +240,7 @@ TDBSelectLogic::ApplyResult TDBSelectLogic::Apply() {
             config_.ConnStr = workingConnStr_;
             return Applied;
         case BackupCatalogue:
-            config_.ConnStr = fileConnStr(config_.ConnStr, restoredPath_);
+            config_.ConnStr = FileConnectionString(config_.ConnStr, restoredPath_);
             return Applied;
         default:
             return Incomplete;

@@ -405,10 +405,7 @@ void TfrmPreferences::ConnStrBuildClick() {
                                                    {},
                                                    "Pellmora Databases (*.pmc)"});
     if (picked.isEmpty()) return;
-    // A file picked for a server's string replaces it: its items mean nothing to a file.
-    const QString text = ConnStrEdit->text();
-    ConnStrEdit->setText(IsServerConnectionString(text) ? BuildJetConnectionString(picked.first())
-                                                        : SetDataSource(text, picked.first()));
+    ConnStrEdit->setText(FileConnectionString(ConnStrEdit->text(), picked.first()));
 }
 
 }  // namespace pellmora
