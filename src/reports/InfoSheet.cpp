@@ -336,6 +336,8 @@ bool CopyCompanionFolder(const QString& source, const QString& target) {
     const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                              QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
+        // A link may lead out of the template, or around in a circle: never followed.
+        if (e.isSymLink()) continue;
         const QString to = target + "/" + e.fileName();
         if (e.isDir()) {
             if (!CopyCompanionFolder(e.filePath(), to)) return false;
@@ -399,8 +401,8 @@ bool RenderInfoSheet(const TInfoSheetRecord& r, const QString& templateFolder,
         text = FillSheetTemplate(text, r, declared, QFileInfo(companion).fileName());
         QStringList lines = text.split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-        if (QFileInfo(templateFolder + ".files").isDir())
-            CopyCompanionFolder(templateFolder + ".files", companion);
+        const QFileInfo files(templateFolder + ".files");
+        if (files.isDir() && !files.isSymLink()) CopyCompanionFolder(files.filePath(), companion);
         bytes = EncodePage(lines, declared);
     }
     return writeSheet(outputFile, bytes, error);

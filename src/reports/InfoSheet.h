@@ -56,7 +56,7 @@ QString FillSheetTemplate(QString text, const TInfoSheetRecord& r, const QString
 // The companion folder of a sheet's output file ("x.tmp" -> "x.files").
 QString CompanionFolderOf(const QString& outputFile);
 // Copies a folder's files and sub-folders into target, overwriting; stops at
-// the first failed copy.
+// the first failed copy. Symbolic links are skipped, never followed.
 bool CopyCompanionFolder(const QString& source, const QString& target);
 // Removes a folder and everything in it, read-only files too; true when it is gone.
 bool DeleteCompanionFolder(const QString& folder);

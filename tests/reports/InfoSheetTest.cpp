@@ -134,6 +134,52 @@ TEST(InfoSheetCompanion, CopiedBesideThePageAndRemovedWithReadOnlyFiles) {
     EXPECT_TRUE(DeleteCompanionFolder(companion));  // gone already
 }
 
+// Links in a template's companion folder are not followed: what they point at,
+// outside the template, stays where it is.
+TEST(InfoSheetCompanion, LinksAreNotFollowed) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir().mkpath(root + "/outside/deep"));
+    test::writeFile(root + "/outside/secret.txt", "secret");
+    test::writeFile(root + "/outside/deep/more.txt", "more");
+    const QString files = root + "/Tpl/.files";
+    ASSERT_TRUE(QDir().mkpath(files + "/pics"));
+    test::writeFile(root + "/Tpl/index.htm", "<p>%NAME%</p>");
+    test::writeFile(files + "/sheet.css", "body {}");
+    test::writeFile(files + "/pics/dot.png", "png");
+    ASSERT_TRUE(QFile::link(root + "/outside/secret.txt", files + "/secret.txt"));
+    ASSERT_TRUE(QFile::link(root + "/outside", files + "/outdir"));
+    ASSERT_TRUE(QFile::link("../../../outside/secret.txt", files + "/pics/relative.txt"));
+    ASSERT_TRUE(QFile::link("..", files + "/pics/zloop"));
+    ASSERT_TRUE(QFile::link(root + "/gone", files + "/zdangling"));
+    // A companion folder that is itself a link is not copied either.
+    ASSERT_TRUE(QDir().mkpath(root + "/Linked"));
+    test::writeFile(root + "/Linked/index.htm", "<p>%NAME%</p>");
+    ASSERT_TRUE(QFile::link(root + "/outside", root + "/Linked/.files"));
+
+    TInfoSheetRecord r;
+    r.key = "1";
+    r.name = "Film";
+    const QString out = root + "/page/exp7.tmp";
+    ASSERT_TRUE(QDir().mkpath(root + "/page"));
+    ASSERT_TRUE(RenderInfoSheet(r, root + "/Tpl/", "utf-8", out));
+    QStringList copied;
+    const QString companion = CompanionFolderOf(out);
+    for (const QString& n :
+         QDir(companion).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        copied << n;
+    for (const QString& n : QDir(companion + "/pics")
+                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        copied << "pics/" + n;
+    EXPECT_EQ(copied.join(' ').toStdString(), "pics sheet.css pics/dot.png");
+    EXPECT_TRUE(DeleteCompanionFolder(companion));
+
+    ASSERT_TRUE(RenderInfoSheet(r, root + "/Linked/", "utf-8", out));
+    EXPECT_EQ(test::readFile(out), "<p>Film</p>\r\n");
+    EXPECT_FALSE(QFileInfo::exists(companion));
+    EXPECT_EQ(test::readFile(root + "/outside/secret.txt"), "secret");
+}
+
 struct InfoSheet : test::ReportsFixture {
     QTemporaryDir out;
     QString outputFile() { return out.path() + "/exp1F.tmp"; }
