@@ -21,12 +21,28 @@ namespace pellmora {
 
 namespace {
 
-// A title with a line break would end its entry early: the break becomes a blank.
+// Line breaks, and the characters a player or terminal may take for one or act on.
+bool IsControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f) ||
+           c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+
+bool HasControl(const QString& text) { return std::any_of(text.cbegin(), text.cend(), IsControl); }
+
+// A title with a line break would end its entry early: each control character
+// (a CR LF pair as one) becomes a blank.
 QString OneLine(const QString& text) {
-    if (!text.contains('\r') && !text.contains('\n')) return text;
+    if (!HasControl(text)) return text;
     QString s = text;
-    s.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+    s.replace("\r\n", " ");
+    for (QChar& c : s)
+        if (IsControl(c)) c = ' ';
     return s;
+}
+
+// How a message names an entry: its record number and title.
+QString NameOf(const TPlayListEntry& e) {
+    return e.record.isEmpty() ? OneLine(e.title) : e.record + " " + OneLine(e.title);
 }
 
 qint64 LengthOf(const TPlayListEntry& e) { return e.playTime < 0 ? -1 : e.playTime / 1000; }
@@ -95,6 +111,7 @@ void ReadEntries(TDbConnection& c, const QString& sql, const QVariantList& param
         const qint64 n = rows.Int(0);
         if (!wanted.contains(n)) continue;
         TPlayListEntry e;
+        e.record = QString::number(n);
         e.title = rows.Text(1);
         // The first location in the order disk, disc, network, FTP.
         for (int k = 0; k < 4; ++k) {
@@ -248,8 +265,15 @@ QString PlayListAddress(const QString& address, const QString& folder, bool rela
 }
 
 QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFormat format,
-                         const QString& playListFile, bool relative, const TVolumes& volumes) {
+                         const QString& playListFile, bool relative, const TVolumes& volumes,
+                         QStringList* leftOut) {
     const RelativeAddresses addresses(QFileInfo(playListFile).absolutePath(), relative, volumes);
+    // No way to write a line break or the like into an address: such an entry is left out.
+    const auto writable = [leftOut](const TPlayListEntry& e) {
+        if (!HasControl(e.fileName)) return true;
+        if (leftOut) leftOut->append(NameOf(e));
+        return false;
+    };
     QByteArray out;
     out.reserve(static_cast<qsizetype>(entries.size()) * 128 + 64);
     switch (format) {
@@ -257,6 +281,7 @@ QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFor
             out += "[playlist]\r\n";
             int i = 0;
             for (const TPlayListEntry& e : entries) {
+                if (!writable(e)) continue;
                 const QByteArray n = QByteArray::number(++i);
                 out += "File" + n + "=";
                 AppendUtf8(out, OrEmptyMark(addresses.Of(e.fileName)));
@@ -270,6 +295,7 @@ QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFor
         case PlayListFormat::M3u:
             out += "#EXTM3U\r\n";
             for (const TPlayListEntry& e : entries) {
+                if (!writable(e)) continue;
                 out += "#EXTINF:" + QByteArray::number(LengthOf(e)) + ",";
                 AppendUtf8(out, OneLine(e.title));
                 out += "\r\n";
@@ -279,7 +305,7 @@ QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFor
             break;
         case PlayListFormat::Text:
             for (const TPlayListEntry& e : entries) {
-                if (e.fileName.isEmpty()) continue;
+                if (e.fileName.isEmpty() || !writable(e)) continue;
                 AppendUtf8(out, addresses.Of(e.fileName));
                 out += "\r\n";
             }
@@ -287,6 +313,21 @@ QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFor
     }
     return out;
 }
+
+namespace {
+
+void TellLeftOut(Prompter& prompter, const QStringList& leftOut) {
+    constexpr qsizetype kShown = 20;
+    QStringList lines = leftOut.mid(0, kShown);
+    if (leftOut.size() > kShown) lines << QString("... and %1 more").arg(leftOut.size() - kShown);
+    prompter.message(
+        "These records were left out of the playlist: their file addresses hold "
+        "control characters.\r\n" +
+            lines.join("\r\n"),
+        "Save playlist...", MsgIcon::Warning);
+}
+
+}  // namespace
 
 bool SavePlayList(Prompter& prompter, const std::vector<TPlayListEntry>& entries, bool relative,
                   const TVolumes& volumes) {
@@ -304,8 +345,9 @@ bool SavePlayList(Prompter& prompter, const std::vector<TPlayListEntry>& entries
         prompter.message(file + " already exists.\r\nDo you want to replace it?",
                          "Save playlist...", MsgIcon::Warning, MsgButtons::YesNo) != Answer::Yes)
         return false;
+    QStringList leftOut;
     const QByteArray bytes =
-        PlayListBytes(entries, PlayListFormatOf(file), file, relative, volumes);
+        PlayListBytes(entries, PlayListFormatOf(file), file, relative, volumes, &leftOut);
     TempSibling temp(file);
     QString error = temp.error();
     if (temp.ok()) {
@@ -313,7 +355,10 @@ bool SavePlayList(Prompter& prompter, const std::vector<TPlayListEntry>& entries
         if (out.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
             out.write(bytes) == bytes.size() && out.flush()) {
             out.close();
-            if (temp.commit(0644, false, &error)) return true;
+            if (temp.commit(0644, false, &error)) {
+                if (!leftOut.isEmpty()) TellLeftOut(prompter, leftOut);
+                return true;
+            }
         } else {
             error = out.errorString();
         }

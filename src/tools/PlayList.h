@@ -27,6 +27,7 @@ struct TPlayListEntry {
     QString fileName;  // the record's first location
     int icon = PlIconNone;
     qint64 playTime = -1;  // milliseconds, -1 unknown
+    QString record = {};   // the record's number, to name it in messages
 };
 
 // The entries of the records with these numbers, in the order given; a number
@@ -48,9 +49,11 @@ QString PlayListFileName(const QString& chosen, int filterIndex);
 // An entry's address as written into a playlist in folder.
 QString PlayListAddress(const QString& address, const QString& folder, bool relative,
                         const TVolumes& volumes);
-// The whole file, CR LF after every line.
+// The whole file, CR LF after every line. An entry whose address holds control
+// characters is left out, named in leftOut by its record number and title.
 QByteArray PlayListBytes(const std::vector<TPlayListEntry>& entries, PlayListFormat format,
-                         const QString& playListFile, bool relative, const TVolumes& volumes);
+                         const QString& playListFile, bool relative, const TVolumes& volumes,
+                         QStringList* leftOut = nullptr);
 
 // "Save...": asks for the name, asks before replacing a file, writes. False when
 // nothing was written (cancelled, or an error the user was told of).

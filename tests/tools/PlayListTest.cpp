@@ -148,6 +148,61 @@ TEST_F(PlayLists, FilesAreWrittenLineByLine) {
     EXPECT_TRUE(PlayListBytes({}, PlayListFormat::Text, "/lists/x.txt", true, volumes).isEmpty());
 }
 
+// A record is one entry, whatever its path and title hold: a title loses its control
+// characters, a path with any is left out and the user is told which record it was.
+TEST_F(PlayLists, ControlCharactersNeverForgeLines) {
+    const QString forged = "/lists/b.avi\r\nhttp://127.0.0.1:9/forged-path\nFile9=/x";
+    std::vector<TPlayListEntry> entries = {
+        {"Ti\rtle\x01\t\x7f\x1b[2J", "", "/lists/a.avi", PlIconHdd, 2000},
+        {"Forged", "", forged, PlIconHdd, 1000},
+        {"Ok\u2028Two\u0085", "", "/lists/ok.avi", PlIconHdd, -1},
+        {"Separator", "", "/lists/c\u2028.avi", PlIconHdd, -1},
+        {"Nul", "", QString("/lists/d") + QChar(0) + ".avi", PlIconHdd, -1},
+        {"Tab", "", "ftp://h/e\t.avi", PlIconFtp, -1},
+        {"Nowhere", "", "", PlIconNone, -1},
+    };
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].record = QString::number(i + 11);
+    struct Case {
+        PlayListFormat format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {PlayListFormat::Pls,
+         "[playlist]\r\n"
+         "File1=a.avi\r\nTitle1=Ti tle    [2J\r\nLength1=2\r\n"
+         "File2=ok.avi\r\nTitle2=Ok Two \r\nLength2=-1\r\n"
+         "File3=<empty>\r\nTitle3=Nowhere\r\nLength3=-1\r\n"
+         "NumberOfEntries=3\r\nVersion=2\r\n"},
+        {PlayListFormat::M3u,
+         "#EXTM3U\r\n"
+         "#EXTINF:2,Ti tle    [2J\r\na.avi\r\n"
+         "#EXTINF:-1,Ok Two \r\nok.avi\r\n"
+         "#EXTINF:-1,Nowhere\r\n<empty>\r\n"},
+        {PlayListFormat::Text, "a.avi\r\nok.avi\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QStringList leftOut;
+        const QByteArray bytes =
+            PlayListBytes(entries, c.format, "/lists/my.list", true, volumes, &leftOut);
+        EXPECT_EQ(bytes, QByteArray(c.text));
+        EXPECT_EQ(leftOut, (QStringList{"12 Forged", "14 Separator", "15 Nul", "16 Tab"}));
+        // Read back as a player would: lines end at CR or LF alike.
+        for (const QByteArray& line : bytes.split('\n'))
+            EXPECT_FALSE(line.chopped(line.endsWith('\r') ? 1 : 0).contains('\r'));
+    }
+
+    prompter.fileDialogAnswers.push_back({out.path() + "/list.m3u"});
+    ASSERT_TRUE(SavePlayList(prompter, entries, false, volumes));
+    EXPECT_EQ(test::readFile(out.path() + "/list.m3u").count("\r\n"), 7);
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].caption, "Save playlist...");
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(prompter.messages[0].text,
+              "These records were left out of the playlist: their file addresses hold control "
+              "characters.\r\n12 Forged\r\n14 Separator\r\n15 Nul\r\n16 Tab");
+}
+
 TEST_F(PlayLists, SaveTakesExtensionFromFilterAndFormatFromName) {
     const QString dir = out.path() + "/";
     test::writeFile(dir + "old.m3u", "old");
