@@ -17,6 +17,7 @@
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/PasswordItems.h"
 #include "platform/AppPaths.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
@@ -342,7 +343,9 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
 // configuration keeps host, port, database and user.
 void TCatalogueLifecycle::keepServerPasswordInMemory() {
     TDbConnection& conn = dm_.MainADOConnection;
-    for (const char* item : {"Password", "PWD"}) {
+    for (const QString& item : PasswordItemNames()) {
+        // The engine's own item already keeps it in memory only.
+        if (item == TDbConnection::kPassword) continue;
         const QString typed = conn.Property(item);
         if (typed.isEmpty()) continue;
         session_.currentPassword = typed;

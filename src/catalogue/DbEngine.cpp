@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "catalogue/DbEngineDetail.h"
+#include "catalogue/PasswordItems.h"
 #include "catalogue/SqlScan.h"
 #include "catalogue/StorageLayout.h"
 #include "platform/FileUtils.h"
@@ -39,13 +40,20 @@ ServerCatalogueProbe ProbeServerCatalogue(const QString& connectionString) {
     return pg.Probe();
 }
 
+const QStringList& PasswordItemNames() {
+    static const QStringList names = {TDbConnection::kPassword, "Password", "PWD"};
+    return names;
+}
+
+bool IsPasswordItem(const QString& name) {
+    return PasswordItemNames().contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
 QString StorableConnectionString(const QString& text) {
     if (!IsServerConnectionString(text)) return text;
     QStringList kept;
     for (const ConnectionItem& item : SplitConnectionString(text)) {
-        if (item.key.compare("Password", Qt::CaseInsensitive) == 0 ||
-            item.key.compare("PWD", Qt::CaseInsensitive) == 0 || item.raw.trimmed().isEmpty())
-            continue;
+        if (IsPasswordItem(item.key) || item.raw.trimmed().isEmpty()) continue;
         kept << item.raw.trimmed();
     }
     return kept.join(';');
@@ -276,8 +284,7 @@ QString TDbConnection::ConnectionString() const {
     // A password typed into a server's connection string is for the session only.
     const bool server = IsServer();
     for (const auto& it : items_)
-        if (!sameName(it.first, kPassword) &&
-            !(server && (sameName(it.first, "Password") || sameName(it.first, "PWD"))))
+        if (!sameName(it.first, kPassword) && !(server && IsPasswordItem(it.first)))
             parts << it.first + "=" + QuoteConnectionValue(it.second);
     return parts.join(';');
 }
@@ -301,11 +308,8 @@ void TDbConnection::SetProperty(const QString& name, const QString& value) {
 QList<QPair<QString, QString>> TDbConnection::Properties() const {
     QList<QPair<QString, QString>> out;
     for (const auto& it : items_)
-        out.append({it.first, (sameName(it.first, kPassword) || sameName(it.first, "Password") ||
-                               sameName(it.first, "PWD")) &&
-                                      !it.second.isEmpty()
-                                  ? QString("********")
-                                  : it.second});
+        out.append({it.first, IsPasswordItem(it.first) && !it.second.isEmpty() ? QString("********")
+                                                                               : it.second});
     out.append(
         qMakePair(QString("Mode"),
                   QString(Mode == ShareMode::Exclusive ? "Share Exclusive" : "Share Deny None")));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/DbEngine.h"
+#include "catalogue/PasswordItems.h"
 #include "catalogue/SqlScan.h"
 #include "platform/Logging.h"
 
@@ -224,8 +225,7 @@ TPgBackend::TPgBackend(const QList<QPair<QString, QString>>& items, int lockTime
             database = value;
         } else if (sameKey(key, "User ID") || sameKey(key, "User") || sameKey(key, "Username")) {
             put("user", value);
-        } else if (sameKey(key, "Password") || sameKey(key, "PWD") ||
-                   sameKey(key, TDbConnection::kPassword)) {
+        } else if (IsPasswordItem(key)) {
             if (!value.isEmpty()) put("password", value);
         } else if (sameKey(key, "SSL Mode") || sameKey(key, "sslmode")) {
             put("sslmode", value);

@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DbEngine.h"
+#include "catalogue/PasswordItems.h"
 #include "support/EngineFixture.h"
 
 using namespace pellmora;
@@ -172,6 +173,21 @@ TEST_P(FileEngine, ConnectionStringItems) {
     EXPECT_THROW(d.Open(), EDbError);  // no Data Source
     d.SetProperty(TDbConnection::kPassword, "secret");
     EXPECT_FALSE(d.ConnectionString().contains("secret"));
+}
+
+// Every item the server engine takes a password from stays out of the stored string.
+TEST(StorableConnectionString, KeepsNoPasswordOfAServer) {
+    for (const char* name :
+         {"Password", "PWD", "pwd", "Jet OLEDB:Database Password", "jet oledb:database password"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(StorableConnectionString(QString("Provider=PostgreSQL;Host=nas;") + name +
+                                           "=\"s3;cret\";Database=films"),
+                  "Provider=PostgreSQL;Host=nas;Database=films");
+    }
+    for (const QString& name : PasswordItemNames())
+        EXPECT_TRUE(IsPasswordItem(" " + name.toLower() + " ")) << name.toStdString();
+    EXPECT_EQ(StorableConnectionString("Data Source=/a.pmc;Password=x"),
+              "Data Source=/a.pmc;Password=x");
 }
 
 TEST_P(FileEngine, BadFilesFailClearlyAndEncryptedOnesAskForAPassword) {

@@ -17,6 +17,7 @@
 
 #include "app/IniUnit.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/PasswordItems.h"
 #include "catalogue/ui/PrefUnit.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedPrompter.h"
@@ -200,6 +201,30 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
             EXPECT_TRUE(stored.toString() == c.expectedStored.toString())
                 << c.what << ": " << stored.toString().left(80).toStdString();
         EXPECT_TRUE(prompter.messages.isEmpty()) << c.what;
+    }
+}
+
+// A server's password, under any name the engine takes it by, never reaches the file.
+TEST_F(Preferences, NoPasswordItemOfAServerIsStored) {
+    const QStringList names = {"Password",
+                               "PWD",
+                               "pwd",
+                               " password ",
+                               "Jet OLEDB:Database Password",
+                               "JET OLEDB:DATABASE PASSWORD"};
+    for (const QString& engines : PasswordItemNames())
+        EXPECT_TRUE(names.contains(engines, Qt::CaseInsensitive)) << engines.toStdString();
+    for (const QString& name : names) {
+        for (const QString& value : {QString("s3cret"), QString("\"s3;cret\"")}) {
+            SCOPED_TRACE((name + "=" + value).toStdString());
+            config = fresh();
+            auto d = dialog();
+            d->ConnStrEdit->setText("Provider=PostgreSQL;Host=nas;" + name + "=" + value +
+                                    ";Database=films");
+            d->OkClick();
+            EXPECT_EQ(config->ConnStr, "Provider=PostgreSQL;Host=nas;Database=films");
+            EXPECT_FALSE(test::readFile(config->FileName()).contains("s3")) << name.toStdString();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DBSelectLogic.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/PasswordItems.h"
 #include "catalogue/PgEngine.h"
 #include "catalogue/ServerBackup.h"
 #include "support/EngineFixture.h"
@@ -290,6 +291,14 @@ TEST_P(ServerEngine, AServerThatWantsAPasswordGetsOneFromPromptOrEnvironment) {
     connStr = asAnna;
     ASSERT_TRUE(openCatalogue());
     EXPECT_FALSE(app->config.ConnStr.contains(PgTestServer::kPassword));
+    // The engine takes the password under each of its item names.
+    for (const QString& item : PasswordItemNames()) {
+        TDbConnection typed;
+        typed.SetConnectionString(asAnna + ";" + item + "=" + PgTestServer::kPassword);
+        EXPECT_NO_THROW(typed.Open()) << item.toStdString();
+        EXPECT_FALSE(StorableConnectionString(asAnna + ";" + item + "=" + PgTestServer::kPassword)
+                         .contains(PgTestServer::kPassword));
+    }
     // libpq's own sources serve as well.
     qputenv("PGPASSWORD", PgTestServer::kPassword);
     TDbConnection fromEnvironment;
