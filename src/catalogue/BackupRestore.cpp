@@ -61,6 +61,8 @@ void BackupDatabase(TIniConfig& config, TMainDataModule& dm, Prompter& prompter,
     // another program's writes wait for it and the backup is one consistent state.
     reopen(conn);
     try {
+        // What a backup killed half-way left in the folder goes first.
+        sweepLeftovers(config.DBBackupFolder, QFileInfo(file).fileName());
         conn.SnapshotTo(backupPath(config, file));
         prompter.message("Database backup complete.", "Backup...", MsgIcon::Information);
     } catch (const EDbError& e) {

@@ -68,15 +68,18 @@ QString ServerBackupFileName(const TDbConnection& server) {
 
 bool BackupServerCatalogue(TDbConnection& server, const QString& target,
                            const std::function<bool(qint64, qint64)>& progress, QString* why) {
+    // What a backup killed half-way left here goes; one still being written stays.
+    const QFileInfo placed(target);
+    sweepLeftovers(placed.absolutePath(), placed.fileName());
     TempSibling part(target);
     if (!part.ok()) {
         *why = part.error();
         return false;
     }
-    // The engine locks the file it opens, which keeps sweeps away from it meanwhile.
-    part.unlock();
     try {
         WriteEmptyCatalogue(part.path());
+        // The engine locks the file it opens, which keeps sweeps away from it meanwhile.
+        part.unlock();
         TDbConnection file;
         file.SetConnectionString(BuildJetConnectionString(part.path()));
         file.Mode = ShareMode::Exclusive;

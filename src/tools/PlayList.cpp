@@ -348,6 +348,9 @@ bool SavePlayList(Prompter& prompter, const std::vector<TPlayListEntry>& entries
     QStringList leftOut;
     const QByteArray bytes =
         PlayListBytes(entries, PlayListFormatOf(file), file, relative, volumes, &leftOut);
+    // What a save killed half-way left here goes; one still being written stays.
+    const QFileInfo target(file);
+    sweepLeftovers(target.absolutePath(), target.fileName());
     TempSibling temp(file);
     QString error = temp.error();
     if (temp.ok()) {

@@ -10,6 +10,9 @@
 //   catalogue_helper import <catalogue> <source> import the source's records in a loop
 //   catalogue_helper import-once <catalogue> <source>
 //                                                import them once; print "imported <records>"
+//   catalogue_helper server-backup <connection string> <target>
+//                                                back the server's catalogue up in a loop
+//   catalogue_helper playlist <file>             save a long playlist there in a loop
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
 //   catalogue_helper choose <program folder> <catalogue> <other catalogue>
 //                                                choose them in turn in the selection dialog,
@@ -37,14 +40,17 @@
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/ServerBackup.h"
 #include "maintenance/RecheckLogic.h"
 #include "records/RecordCommands.h"
 #include "shell/AppCore.h"
+#include "support/FakeVolumes.h"
 #include "support/ScriptedCatalogueDialogs.h"
 #include "support/ScriptedPrompter.h"
 #include "support/ScriptedRecordEditor.h"
 #include "support/ScriptedRecordHost.h"
 #include "support/ScriptedSourceDialogs.h"
+#include "tools/PlayList.h"
 
 using namespace pellmora;
 
@@ -139,6 +145,34 @@ int run(const QStringList& args) {
         say("ready");
         for (;;) {
             c.SnapshotTo(args.value(2));
+            say("round");
+        }
+    }
+    if (cmd == "server-backup") {
+        c.SetConnectionString(path);
+        c.Open();
+        say("ready");
+        for (;;) {
+            QString why;
+            if (!BackupServerCatalogue(c, args.value(2), {}, &why)) {
+                std::fprintf(stderr, "%s\n", qPrintable(why));
+                return 3;
+            }
+            say("round");
+        }
+    }
+    if (cmd == "playlist") {
+        test::ScriptedPrompter prompter;
+        const TVolumes volumes = test::fakeVolumes({});
+        std::vector<TPlayListEntry> entries(100000);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i] = {QString("Film %1").arg(i), "", QString("/films/%1.mkv").arg(i), PlIconHdd,
+                          qint64(i) * 1000};
+        say("ready");
+        for (;;) {
+            prompter.fileDialogAnswers.push_back({path});
+            prompter.answers.push_back(Answer::Yes);
+            if (!SavePlayList(prompter, entries, false, volumes)) return 3;
             say("round");
         }
     }

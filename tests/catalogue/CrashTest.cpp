@@ -12,6 +12,8 @@
 #include "app/IniSettings.h"
 #include "platform/FileUtils.h"
 #include "support/CatalogueFixture.h"
+#include "support/FakeVolumes.h"
+#include "tools/PlayList.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
@@ -131,6 +133,23 @@ TEST_F(Crash, KilledCatalogueImports) {
         killDuring({"import", path, source});
         expectWholeAndClean();
     }
+}
+
+// A playlist save killed half-way leaves its temporary beside the list only until
+// the next save into that folder.
+TEST_F(Crash, KilledPlaylistSaves) {
+    const QString folder = program.path("lists");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString list = folder + "/films.m3u";
+    test::writeFile(folder + "/.other.m3u.part.tmp", "not ours");
+    for (int run = 0; run < kRunsPerOperation * 2; ++run) killDuring({"playlist", list});
+    prompter.fileDialogAnswers.push_back({list});
+    prompter.answers.push_back(Answer::Yes);
+    const std::vector<TPlayListEntry> one = {{"Film", "", "/films/a.mkv", PlIconHdd, 1000}};
+    ASSERT_TRUE(SavePlayList(prompter, one, false, test::fakeVolumes({})));
+    EXPECT_EQ(test::readFile(list), "#EXTM3U\r\n#EXTINF:1,Film\r\n/films/a.mkv\r\n");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              ".other.m3u.part.tmp films.m3u");
 }
 
 }  // namespace

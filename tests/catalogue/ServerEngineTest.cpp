@@ -1,8 +1,12 @@
 // The catalogue on a database server: what only a server has to do.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QThread>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "catalogue/BackupRestore.h"
@@ -649,6 +653,39 @@ TEST_P(ServerEngine, ABackupIsOneMomentOfTheCatalogueAsAFileTheFileEngineOpens) 
     EXPECT_GT(
         conn().ScalarValue("SELECT N FROM MAIN_TABLE WHERE NAME = 'after'").toLongLong(),
         conn().ScalarValue("SELECT max(N) FROM MAIN_TABLE WHERE NAME <> 'after'").toLongLong());
+}
+
+// Backups killed at random moments leave their temporaries (and journals) only
+// until the next backup into the folder, which is whole.
+TEST_P(ServerEngine, KilledBackupsLeaveNothingOnceTheNextOneIsDone) {
+    ASSERT_TRUE(openCatalogue());
+    conn().Execute(
+        "INSERT INTO MAIN_TABLE (NAME, INFO) SELECT 'film ' || g, repeat('x', 2000) FROM "
+        "generate_series(1, 4000) AS g");
+    const QString folder = app->config.DBBackupFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString backup = QDir(folder).filePath(ServerBackupFileName(conn()));
+    std::mt19937 random{20261214};
+    for (int run = 0; run < 6; ++run) {
+        QProcess helper;
+        helper.start(PELLMORA_CATALOGUE_HELPER, {"server-backup", connStr, backup});
+        ASSERT_TRUE(helper.waitForStarted());
+        while (!helper.canReadLine() && helper.state() == QProcess::Running)
+            helper.waitForReadyRead(10000);
+        ASSERT_EQ(helper.readLine().trimmed(), "ready") << helper.readAllStandardError().data();
+        QThread::msleep(std::uniform_int_distribution<unsigned>(50, 400)(random));
+        ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+        helper.waitForFinished();
+    }
+    prompter.answers = {Answer::Yes};
+    BackupDatabase(app->config, dm(), prompter);
+    ASSERT_EQ(prompter.messages.last().text, "Database backup complete.");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              ServerBackupFileName(conn()).toStdString());
+    TDbConnection file;
+    file.SetConnectionString(BuildJetConnectionString(backup));
+    file.Open();
+    EXPECT_EQ(file.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 4000);
 }
 
 TEST(ServerBackupName, NamesStayInsideTheBackupFolder) {
