@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
 
 #include "app/AppInfo.h"
 #include "app/InetUnit.h"
@@ -207,8 +209,49 @@ NewsDownload DownloadNews(const TIniConfig& config, const TDevCenterFiles& files
     return NewsDownload::Failed;
 }
 
+namespace {
+
+bool HasControl(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+// A mail link as the desktop gets it: the address, a subject and a body. Whatever
+// else a mail program might act on (attachments, more recipients, headers) is
+// dropped; an address with control characters is refused.
+TDevCenterLink MailLink(const QString& target) {
+    TDevCenterLink link{TDevCenterLink::Refused, target};
+    const QUrl url(target);
+    const QString address = url.path(QUrl::FullyDecoded);
+    if (HasControl(address)) return link;
+    QString subject, body;
+    bool hasSubject = false, hasBody = false;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (!hasSubject && key.compare("subject", Qt::CaseInsensitive) == 0) {
+            subject = value;
+            hasSubject = true;
+        } else if (!hasBody && key.compare("body", Qt::CaseInsensitive) == 0) {
+            body = value;
+            hasBody = true;
+        }
+    }
+    // A line break in the subject could start a header of its own.
+    for (QChar& c : subject)
+        if (c.category() == QChar::Other_Control) c = ' ';
+    QStringList query;
+    if (hasSubject) query << "subject=" + QString::fromLatin1(QUrl::toPercentEncoding(subject));
+    if (hasBody) query << "body=" + QString::fromLatin1(QUrl::toPercentEncoding(body));
+    link.kind = TDevCenterLink::Open;
+    link.value = "mailto:" + QString::fromLatin1(QUrl::toPercentEncoding(address, "@,+"));
+    if (!query.isEmpty()) link.value += "?" + query.join('&');
+    return link;
+}
+
+}  // namespace
+
 TDevCenterLink ClassifyDevCenterLink(const QString& target) {
     TDevCenterLink link;
+    if (target.startsWith("mailto:", Qt::CaseInsensitive)) return MailLink(target);
     if (target.startsWith("SETLANG:", Qt::CaseInsensitive)) {
         link.value = target.mid(8);
         link.kind =
@@ -223,9 +266,9 @@ TDevCenterLink ClassifyDevCenterLink(const QString& target) {
         // Only addresses for the desktop's browser and mail program: a downloaded
         // page must not start programs or open local files.
         const QString scheme = QUrl(rest).scheme().toLower();
-        link.kind = scheme == "http" || scheme == "https" || scheme == "mailto"
-                        ? TDevCenterLink::Open
-                        : TDevCenterLink::Refused;
+        if (scheme == "mailto") return MailLink(rest);
+        link.kind =
+            scheme == "http" || scheme == "https" ? TDevCenterLink::Open : TDevCenterLink::Refused;
         return link;
     }
     return link;

@@ -153,7 +153,10 @@ TEST_F(DevCenterWindow, ChecksForUpdatesAndFollowsItsOwnLinks) {
         // Only web and mail addresses are opened.
         Q_EMIT w->WebBrowser->anchorClicked(QUrl("EXEC:\"https://pellmora.org/get\""));
         Q_EMIT w->WebBrowser->anchorClicked(QUrl("EXEC:\"/usr/bin/xterm\""));
-        EXPECT_EQ(desktop.urls, QList<QUrl>({QUrl("https://pellmora.org/get")}));
+        Q_EMIT w->WebBrowser->anchorClicked(
+            QUrl("EXEC:mailto:a@b.example?cc=c@d.example&body=B&attach=/etc/passwd"));
+        EXPECT_EQ(desktop.urls, QList<QUrl>({QUrl("https://pellmora.org/get"),
+                                             QUrl("mailto:a@b.example?body=B")}));
         ASSERT_EQ(prompter.messages.size(), 1);
         EXPECT_TRUE(prompter.messages[0].text.contains("/usr/bin/xterm"));
         EXPECT_EQ(w->WebBrowser->CurrentUrl(), QUrl::fromLocalFile(page));

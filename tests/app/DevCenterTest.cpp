@@ -110,6 +110,16 @@ TEST(DevCenterLinks, LanguagesAndOpenedAddressesAreChecked) {
         {"EXEC:\"file:///etc/passwd\"", L::Refused, "file:///etc/passwd"},
         {"EXEC:\"sh -c 'rm -rf ~'\"", L::Refused, "sh -c 'rm -rf ~'"},
         {"http://pellmora.org/", L::Follow, ""},
+        // Mail links carry an address, a subject and a body, nothing else.
+        {"EXEC:mailto:a@b.example?attach=/etc/passwd", L::Open, "mailto:a@b.example"},
+        {"EXEC:\"MAILTO:a@b.example?Subject=Hi there&cc=c@d.example&BODY=Line%0D%0A2"
+         "&attachment=file:///etc/passwd&X-Mailer=x&bcc=e@f.example\"",
+         L::Open, "mailto:a@b.example?subject=Hi%20there&body=Line%0D%0A2"},
+        {"mailto:a@b.example?attach=%2Fetc%2Fpasswd&subject=S&in-reply-to=x", L::Open,
+         "mailto:a@b.example?subject=S"},
+        {"mailto:?to=x@y.example&body=B", L::Open, "mailto:?body=B"},
+        {"EXEC:mailto:a@b.example%0D%0ABcc:x@y.example", L::Refused,
+         "mailto:a@b.example\r\nBcc:x@y.example"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
