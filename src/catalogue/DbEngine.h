@@ -158,7 +158,7 @@ private:
 bool IsServerConnectionString(const QString& text);
 
 // The connection string as a configuration file may keep it: a server's without
-// its password (Password or PWD), any other as it is.
+// any password item (PasswordItems.h), any other as it is.
 QString StorableConnectionString(const QString& text);
 
 // Writes the catalogue's tables, without rows and with MAIN_TABLE as one wide
