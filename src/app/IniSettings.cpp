@@ -89,6 +89,7 @@ const std::vector<IniSetting>& IniSettings() {
          QString("localhost;127.0.01;<local>")},
         {"Connection", "FtpAcceptUnverifiedCertificates", &C::FtpAcceptUnverifiedCertificates,
          false},
+        {"Connection", "FtpRequireTls", &C::FtpRequireTls, false},
         {"Shell_General", "TimeFormatStyle", &C::TimeFormatStyle, 0, R::RangeOrDefault, 0, 4},
         {"Params_frmMain", "TagListStyle", &C::TagListStyle, 0, R::RangeOrDefault, 0, 1},
         {"Connection", "InetTimeLimit", &C::InetTimeLimit, 60, R::Clamp, 1, 3600},

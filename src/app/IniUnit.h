@@ -117,6 +117,8 @@ public:
     QString GatherKinoPoiskAddress;
     // An FTP server's TLS certificate that cannot be verified is taken all the same.
     bool FtpAcceptUnverifiedCertificates;
+    // No FTP login without TLS: a server that offers none gets no password.
+    bool FtpRequireTls;
     // Params_frmMain: 0 the tag panel in list view, 1 in small icons
     int TagListStyle;
 

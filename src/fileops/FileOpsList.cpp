@@ -125,7 +125,8 @@ int TFileOpsList::queueFtp(bool upload, const QString& source, const QString& de
     row.icon = upload ? kIconFtpUpload : kIconFtpDownload;
     row.name = "Unknown";
     // A password in an address is never shown.
-    row.description = MaskFtpPasswords(source + " -> " + destination);
+    row.description = upload ? source + " -> " + MaskFtpAddress(destination)
+                             : MaskFtpAddress(source) + " -> " + destination;
     return addJob(std::move(job), row);
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
@@ -32,6 +33,19 @@ qint64 tick() {
     return clock.elapsed();
 }
 
+// What open(..., 0666) would give a new file under the process's umask.
+unsigned newFileMode() {
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok) return 0666 & ~mask;
+            }
+    return 0644;
+}
+
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -40,6 +54,30 @@ struct Fd {
 };
 
 }  // namespace
+
+namespace {
+
+QString passwordKey(const TFtpAddress& server, const QString& user) {
+    return server.host.toLower() + ":" + QString::number(server.PortNumber()) + "\n" + user;
+}
+
+}  // namespace
+
+QString TFtpPasswordAsker::Remembered(const TFtpAddress& server, const QString& user) const {
+    const std::lock_guard lock(mutex_);
+    return remembered_.value(passwordKey(server, user));
+}
+
+void TFtpPasswordAsker::Remember(const TFtpAddress& server, const QString& user,
+                                 const QString& password) {
+    const std::lock_guard lock(mutex_);
+    remembered_.insert(passwordKey(server, user), password);
+}
+
+void TFtpPasswordAsker::Forget(const TFtpAddress& server, const QString& user) {
+    const std::lock_guard lock(mutex_);
+    remembered_.remove(passwordKey(server, user));
+}
 
 int FtpPercent(qint64 position, qint64 total) {
     if (total <= 0) return 0;
@@ -74,6 +112,11 @@ bool TFTPCopyFileThread::credentials() {
             return false;
         user_ = value;
     }
+    passwordAsked_ = passwordRemembered_ = false;
+    if (password_.isEmpty() && passwordAsker) {
+        password_ = passwordAsker->Remembered(address_, user_);
+        passwordRemembered_ = !password_.isEmpty();
+    }
     if (password_.isEmpty()) {
         QString value;
         bool answered = false;
@@ -83,6 +126,7 @@ bool TFTPCopyFileThread::credentials() {
             !answered)
             return false;
         password_ = value;
+        passwordAsked_ = true;
     }
     return true;
 }
@@ -104,14 +148,19 @@ void TFTPCopyFileThread::Run() {
         return;
     }
     TFtpSession session(address_, user_, password_, security);
+    session.SetStallLimit(StallSeconds);
     if (session.Connect() == TFtpSession::Outcome::NotConnected) {
         qCWarning(lcNet) << "FTP job" << Id << "not connected:" << session.ErrorText();
+        if (passwordRemembered_ && session.LoginRefused()) passwordAsker->Forget(address_, user_);
         QString text = "Can't connect to \"" + address_.host + "\"";
         if (session.CertificateRefused())
             text += "\r\nThe server's certificate cannot be verified: " + session.ErrorText();
+        else if (session.TlsMissing())
+            text += "\r\n" + session.ErrorText();
         showError(text);
         return;
     }
+    if (passwordAsked_) passwordAsker->Remember(address_, user_, password_);
     if (Upload)
         upload(session);
     else
@@ -120,7 +169,14 @@ void TFTPCopyFileThread::Run() {
 
 void TFTPCopyFileThread::download(TFtpSession& session) {
     const QString remote = address_.RemoteName();
-    const qint64 remoteSize = session.RemoteSize();
+    QString nonsense;
+    const qint64 remoteSize = session.RemoteSize(&nonsense);
+    if (!nonsense.isNull()) {
+        // A size no file has: nothing it sends could be checked against it.
+        showError("The server gave \"" + nonsense + "\" as the size of \"" + remote +
+                  "\"; the file is not downloaded.");
+        return;
+    }
     TotalSize = remoteSize < 0 ? 0 : remoteSize;
 
     Mode mode = Mode::NewFile;
@@ -139,9 +195,9 @@ void TFTPCopyFileThread::download(TFtpSession& session) {
         mode = answer == 2 && canResume ? Mode::Resume : Mode::Overwrite;
     }
 
+    const QFileInfo target(Destination);
     if (remoteSize != -1) {
-        const QString folder = QFileInfo(Destination).absolutePath();
-        qint64 free = FreeSpace ? FreeSpace(folder) : -1;
+        qint64 free = FreeSpace ? FreeSpace(target.absolutePath()) : -1;
         QString note;
         // -1: the system cannot tell, and the download goes on unchecked.
         if (mode == Mode::Overwrite && free >= 0) {
@@ -159,24 +215,36 @@ void TFTPCopyFileThread::download(TFtpSession& session) {
             return;
         }
     }
-
-    if (mode == Mode::Overwrite && ::unlink(nativeName(Destination).constData()) != 0)
-        qCWarning(lcNet) << "could not delete the file to overwrite:" << systemError(errno);
     ResumeOffset = mode == Mode::Resume ? localSize : 0;
 
-    Fd out;
-    out.fd =
-        ::open(nativeName(Destination).constData(),
-               O_WRONLY | O_CLOEXEC | (mode == Mode::Resume ? O_APPEND : O_CREAT | O_TRUNC), 0666);
-    if (out.fd < 0) {
-        showError("Cannot create file \"" + Destination + "\". " + systemError(errno));
-        return;
+    // A new or replacing download is written beside the destination and takes its
+    // name only when whole: a failed, cancelled or killed one leaves the old file
+    // as it was (a killed one also a part, swept here by the next run). A resumed
+    // download appends to the part the user chose to keep.
+    sweepLeftovers(target.absolutePath(), target.fileName());
+    std::optional<TempSibling> part;
+    Fd resumed;
+    int out = -1;
+    if (mode == Mode::Resume) {
+        resumed.fd = ::open(nativeName(Destination).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (resumed.fd < 0) {
+            showError("Cannot create file \"" + Destination + "\". " + systemError(errno));
+            return;
+        }
+        out = resumed.fd;
+    } else {
+        part.emplace(Destination);
+        if (!part->ok()) {
+            showError("Cannot create file \"" + Destination + "\". " + part->error());
+            return;
+        }
+        out = part->fd();
     }
     QString writeError;
     qint64 received = 0;
     const auto write = [&](const char* data, size_t size) {
         for (size_t put = 0; put < size;) {
-            const ssize_t w = ::write(out.fd, data + put, size - put);
+            const ssize_t w = ::write(out, data + put, size - put);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) {
                 writeError = "Write error on \"" + Destination + "\". " + systemError(errno);
@@ -191,9 +259,11 @@ void TFTPCopyFileThread::download(TFtpSession& session) {
     const TFtpSession::Outcome o =
         session.Download(ResumeOffset, write, [this](qint64 count) { return workStep(count); });
     inTransfer_ = false;
-    if (o == TFtpSession::Outcome::Ok && ::close(out.fd) != 0 && writeError.isEmpty())
-        writeError = "Write error on \"" + Destination + "\". " + systemError(errno);
-    out.fd = -1;
+    if (o == TFtpSession::Outcome::Ok && resumed.fd >= 0) {
+        if (::close(resumed.fd) != 0 && writeError.isEmpty())
+            writeError = "Write error on \"" + Destination + "\". " + systemError(errno);
+        resumed.fd = -1;
+    }
     if (o == TFtpSession::Outcome::Cancelled || (o != TFtpSession::Outcome::Ok && terminated_)) {
         // The client's own silence after a cancel: no message.
         Aborted = true;
@@ -206,11 +276,29 @@ void TFTPCopyFileThread::download(TFtpSession& session) {
     }
     workStep(received);
     if (remoteSize >= 0 && ResumeOffset + received != remoteSize) {
-        showError(QString("The download of \"%1\" ended after %2 of %3 bytes.")
+        const qint64 got = ResumeOffset + received;
+        showError(
+            got < remoteSize
+                ? QString("The download of \"%1\" ended after %2 of %3 bytes; %4 are missing.")
                       .arg(remote)
-                      .arg(ResumeOffset + received)
+                      .arg(got)
+                      .arg(remoteSize)
+                      .arg(remoteSize - got)
+                : QString("The download of \"%1\" gave %2 bytes, more than the %3 the "
+                          "server announced.")
+                      .arg(remote)
+                      .arg(got)
                       .arg(remoteSize));
         return;
+    }
+    if (part) {
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        const int kept = mode == Mode::Overwrite ? filePermissionBits(Destination) : -1;
+        QString why;
+        if (!part->commit(kept >= 0 ? unsigned(kept) : newFileMode(), false, &why)) {
+            showError("Write error on \"" + Destination + "\". " + why);
+            return;
+        }
     }
     EndTime = QDateTime::currentDateTime();
     Done = true;
@@ -244,12 +332,14 @@ void TFTPCopyFileThread::upload(TFtpSession& session) {
     const TFtpSession::Outcome o =
         session.Upload(TotalSize, read, [this](qint64 count) { return workStep(count); });
     inTransfer_ = false;
-    if (o == TFtpSession::Outcome::Cancelled || (o != TFtpSession::Outcome::Ok && terminated_)) {
+    if (o == TFtpSession::Outcome::Cancelled) {
         Aborted = true;
         Done = false;
         return;
     }
     if (o != TFtpSession::Outcome::Ok) {
+        // An upload's error is always shown, also after a cancel request.
+        Aborted = terminated_;
         showError(!readError.isEmpty() ? readError : session.ErrorText());
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 #include "fileops/CopyFileThread.h"
 #include "fileops/FtpAddress.h"
@@ -16,6 +18,16 @@ public:
     virtual ~TFtpPasswordAsker() = default;
     virtual bool AskFtpPassword(const QString& caption, const QString& prompt,
                                 QString& password) = 0;
+
+    // Passwords given during this run, by server and user, so that later jobs
+    // need not ask again; kept in memory only. Empty when none is known.
+    QString Remembered(const TFtpAddress& server, const QString& user) const;
+    void Remember(const TFtpAddress& server, const QString& user, const QString& password);
+    void Forget(const TFtpAddress& server, const QString& user);
+
+private:
+    mutable std::mutex mutex_;
+    QHash<QString, QString> remembered_;
 };
 
 // Percent done of an FTP transfer: 0 while the total is unknown (0), else
@@ -33,6 +45,8 @@ public:
     TOverwriteAsker* overwriteAsker = nullptr;
     TFtpPasswordAsker* passwordAsker = nullptr;
     TFtpSecurity security;
+    // Seconds without a byte after which a transfer fails.
+    int StallSeconds = 60;
     std::function<void(TFTPCopyFileThread&)> OnProgress;
     std::function<qint64(const QString&)> FreeSpace;  // the platform's by default
 
@@ -58,6 +72,7 @@ private:
 
     TFtpAddress address_;
     QString user_, password_;
+    bool passwordAsked_ = false, passwordRemembered_ = false;
     qint64 sinceSample_ = 0;
     qint64 lastCount_ = 0;
     qint64 sampleStart_ = 0;

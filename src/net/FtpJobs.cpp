@@ -8,6 +8,7 @@ std::unique_ptr<TFileJob> TFtpJobs::MakeFtpJob(const TFtpJobRequest& r) {
     w->prompter = r.prompter;
     w->overwriteAsker = r.overwriteAsker;
     w->passwordAsker = &passwords_;
+    w->StallSeconds = StallSeconds;
     if (security_) w->security = security_();
     if (r.freeSpace) w->FreeSpace = r.freeSpace;
     if (r.onProgress) {

@@ -14,6 +14,8 @@ public:
     TFtpJobs(TFtpPasswordAsker& passwords, std::function<TFtpSecurity()> security = {})
         : passwords_(passwords), security_(std::move(security)) {}
     std::unique_ptr<TFileJob> MakeFtpJob(const TFtpJobRequest& request) override;
+    // Seconds without a byte after which a transfer fails.
+    int StallSeconds = 60;
 
 private:
     TFtpPasswordAsker& passwords_;

@@ -21,6 +21,11 @@ struct Callbacks {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+size_t collect(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<Callbacks*>(user);
     if (!c->write(data, size * count)) {
@@ -84,14 +89,19 @@ void TFtpSession::reset() {
     curl_easy_setopt(curl_, CURLOPT_USERNAME, user_.constData());
     curl_easy_setopt(curl_, CURLOPT_PASSWORD, password_.constData());
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
-    // A password crosses the network in the clear only when the server offers nothing else.
-    curl_easy_setopt(curl_, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // A password crosses the network in the clear only when the server offers nothing
+    // else, and never when TLS is required.
+    curl_easy_setopt(curl_, CURLOPT_USE_SSL,
+                     static_cast<long>(security_.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, security_.acceptUnverified ? 0L : 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, security_.acceptUnverified ? 0L : 2L);
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl_, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
+    curl_easy_setopt(curl_, CURLOPT_FTP_RESPONSE_TIMEOUT, static_cast<long>(stall_));
+    // A transfer that stops moving ends as a server that stops answering does.
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_));
     curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, discard);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 128L * 1024);
@@ -102,10 +112,15 @@ TFtpSession::Outcome TFtpSession::perform() {
     lastCode_ = rc;
     if (rc == CURLE_OK) return Outcome::Ok;
     login_ = rc == CURLE_LOGIN_DENIED;
+    tlsMissing_ = rc == CURLE_USE_SSL_FAILED;
     certificate_ = rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
                    rc == CURLE_SSL_ISSUER_ERROR;
     error_ = MaskFtpPasswords(
         QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc)));
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+        error_ = QString("The server sent nothing for %1 s.").arg(stall_);
+    else if (rc == CURLE_USE_SSL_FAILED)
+        error_ = "The server offers no TLS, and TLS is required.";
     if (rc == CURLE_ABORTED_BY_CALLBACK) return Outcome::Cancelled;
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -121,6 +136,7 @@ TFtpSession::Outcome TFtpSession::perform() {
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
         case CURLE_URL_MALFORMAT:
+        case CURLE_USE_SSL_FAILED:
             return Outcome::NotConnected;
         default:
             return Outcome::Failed;
@@ -141,7 +157,7 @@ TFtpSession::Outcome TFtpSession::Connect() {
     return o == Outcome::NotConnected ? o : Outcome::Ok;
 }
 
-TFtpSession::Outcome TFtpSession::List(QList<Entry>& entries) {
+TFtpSession::Outcome TFtpSession::List(QList<Entry>& entries, const std::function<bool()>& stop) {
     entries.clear();
     if (!curl_) {
         error_ = "The FTP library cannot be started.";
@@ -153,21 +169,40 @@ TFtpSession::Outcome TFtpSession::List(QList<Entry>& entries) {
     curl_easy_setopt(curl_, CURLOPT_WILDCARDMATCH, 1L);
     curl_easy_setopt(curl_, CURLOPT_CHUNK_BGN_FUNCTION, onChunk);
     curl_easy_setopt(curl_, CURLOPT_CHUNK_DATA, &entries);
+    Callbacks c;
+    if (stop) c.step = [&stop](qint64) { return !stop(); };
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &c);
     const Outcome o = perform();
     // An empty folder matches nothing, which is no failure.
     if (o == Outcome::Failed && lastCode_ == CURLE_REMOTE_FILE_NOT_FOUND) return Outcome::Ok;
     return o;
 }
 
-qint64 TFtpSession::RemoteSize() {
+qint64 TFtpSession::RemoteSize(QString* nonsense) {
     reset();
+    QByteArray replies;
     const QByteArray url = address_.Url().toUtf8();
     curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, collect);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &replies);
     if (perform() != Outcome::Ok) return -1;
-    curl_off_t size = -1;
-    if (curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK) return -1;
-    return size;
+    // libcurl reads the last digits of any answer ("-5" as 5): the answer is read here.
+    QString answer;
+    bool answered = false;
+    for (const QByteArray& line : replies.split('\n'))
+        if (line.startsWith("213 ")) {
+            answer = QString::fromUtf8(line.mid(4).trimmed());
+            answered = true;
+        }
+    if (!answered) return -1;
+    bool ok = false;
+    const qint64 size = answer.toLongLong(&ok);
+    if (ok && size >= 0 && !answer.startsWith('+')) return size;
+    if (nonsense) *nonsense = answer;
+    return -1;
 }
 
 TFtpSession::Outcome TFtpSession::Download(qint64 resumeFrom,
@@ -180,6 +215,9 @@ TFtpSession::Outcome TFtpSession::Download(qint64 resumeFrom,
     const QByteArray url = address_.Url().toUtf8();
     curl_easy_setopt(curl_, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl_, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeFrom));
+    // Everything the server sends is taken: the caller holds it against the size.
+    // libcurl would then send no REST, so a resumed download keeps libcurl's own count.
+    if (resumeFrom == 0) curl_easy_setopt(curl_, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, onWrite);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &c);
     curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
@@ -209,6 +247,8 @@ TFtpSession::Outcome TFtpSession::Upload(qint64 size,
     curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &c);
     Outcome o = perform();
     if (c.readFailed) o = Outcome::Failed;
+    if (lastCode_ == CURLE_OPERATION_TIMEDOUT)
+        error_ = QString("The server took nothing for %1 s.").arg(stall_);
     return o;
 }
 

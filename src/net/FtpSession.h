@@ -14,6 +14,8 @@ namespace pellmora {
 struct TFtpSecurity {
     // A certificate that cannot be verified is taken all the same.
     bool acceptUnverified = false;
+    // No login without TLS: a password never crosses the network in the clear.
+    bool requireTls = false;
 };
 
 // One connection to an FTP server through libcurl: logged in at the first
@@ -31,8 +33,9 @@ public:
 
     // Logs in and goes to the address's folder.
     Outcome Connect();
-    // The remote file's size by SIZE; -1 when the server does not tell it.
-    qint64 RemoteSize();
+    // The remote file's size by SIZE; -1 when the server does not tell it. An
+    // answer that is no size (negative, not a number) gives -1 and goes to nonsense.
+    qint64 RemoteSize(QString* nonsense = nullptr);
     // step(bytes so far) runs at each work step; returning false cancels.
     // write(data, size) takes the received bytes; false stops with a write error.
     Outcome Download(qint64 resumeFrom, const std::function<bool(const char*, size_t)>& write,
@@ -47,7 +50,10 @@ public:
         qint64 size = -1;
     };
     // The entries of the address's folder, told apart by the listing's own file types.
-    Outcome List(QList<Entry>& entries);
+    // stop(), asked about once a second, ends the listing as cancelled when true.
+    Outcome List(QList<Entry>& entries, const std::function<bool()>& stop = {});
+    // Seconds without a byte after which a request fails (60 unless set).
+    void SetStallLimit(int seconds) { stall_ = seconds > 0 ? seconds : 60; }
     // The last failure was a refused login.
     bool LoginRefused() const { return login_; }
 
@@ -55,6 +61,8 @@ public:
     QString ErrorText() const { return error_; }
     // The last failure is the server's certificate.
     bool CertificateRefused() const { return certificate_; }
+    // The last failure is a server without TLS while TLS is required.
+    bool TlsMissing() const { return tlsMissing_; }
 
 private:
     Outcome perform();
@@ -68,7 +76,9 @@ private:
     QString error_;
     bool certificate_ = false;
     bool login_ = false;
+    bool tlsMissing_ = false;
     int lastCode_ = 0;
+    int stall_ = 60;
 };
 
 // Makes libcurl ready once per program; false when it cannot be.

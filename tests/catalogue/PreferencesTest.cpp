@@ -69,6 +69,7 @@ TEST_F(Preferences, CheckBoxesShowAndStoreTheirKeys) {
         {"PreviewAutoPlayCheck", &TIniConfig::PreviewAutoPlay},
         {"AutoCrcCheck", &TIniConfig::AutoCalcAdaptiveCrc},
         {"LocalNetQuestionCheck", &TIniConfig::LocalNetInfoRetrieveQuestion},
+        {"FtpRequireTlsCheck", &TIniConfig::FtpRequireTls},
     };
     for (const Case& c : cases) {
         for (bool stored : {false, true}) {

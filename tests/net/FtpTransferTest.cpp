@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include "net/FtpCopyFileThread.h"
 #include "net/FtpJobs.h"
 #include "net/FtpSupport.h"
+#include "platform/FileUtils.h"
 #include "support/ScriptedOverwriteAsker.h"
 #include "support/ScriptedPrompter.h"
 
@@ -80,6 +82,20 @@ TEST(FtpAddressTest, SplitsAddressesAndMasksPasswords) {
         {"FTP://bob:secret@10.0.0.1:21/My%20Film.avi", "bob", "secret", "10.0.0.1", 21, "/",
          "My Film.avi", "FTP://bob:***@10.0.0.1:21/My%20Film.avi"},
         {"host", "", "", "host", 21, "/", "", "host"},
+        // A user name with "@", passwords with blanks, ":" and no scheme at all.
+        {"ftp://bob@example.org:Pw4uX@host/f", "bob@example.org", "Pw4uX", "host", 21, "/", "f",
+         "ftp://bob@example.org:***@host/f"},
+        {"ftp://u:pa ss@host/f", "u", "pa ss", "host", 21, "/", "f", "ftp://u:***@host/f"},
+        {"ftp://u:pa\tss@host/f", "u", "pa\tss", "host", 21, "/", "f", "ftp://u:***@host/f"},
+        {"ftp://u: Pw4uX @host/f", "u", " Pw4uX ", "host", 21, "/", "f", "ftp://u:***@host/f"},
+        {"ftp://u:p:w@host/f", "u", "p:w", "host", 21, "/", "f", "ftp://u:***@host/f"},
+        {"u:Pw4uX@host:2121/d/f.avi", "u", "Pw4uX", "host", 2121, "/d/", "f.avi",
+         "u:***@host:2121/d/f.avi"},
+        {"bob@example.org:Pw4uX@host", "bob@example.org", "Pw4uX", "host", 21, "/", "",
+         "bob@example.org:***@host"},
+        {"ftp://u:%50w%20x@[::1]:21/", "u", "Pw x", "::1", 21, "/", "", "ftp://u:***@[::1]:21/"},
+        // No "//": no host, as the usual URL syntax reads it.
+        {"FTP:/films/a.avi", "", "", "", 21, "/films/", "a.avi", "FTP:/films/a.avi"},
     };
     for (const Case& c : cases) {
         const TFtpAddress a = SplitFtpAddress(c.address);
@@ -91,6 +107,9 @@ TEST(FtpAddressTest, SplitsAddressesAndMasksPasswords) {
         EXPECT_EQ(a.path, c.path) << at;
         EXPECT_EQ(a.document, c.document) << at;
         EXPECT_EQ(MaskFtpAddress(c.address), c.masked) << at;
+        if (!c.password.isEmpty()) {
+            EXPECT_FALSE(MaskFtpAddress(c.address).contains(c.password)) << at;
+        }
     }
     EXPECT_EQ(SplitFtpAddress("ftp://h/My Film.avi").Url(), "ftp://h:21/My%20Film.avi");
 }
@@ -238,6 +257,8 @@ TEST_F(FtpTransferTest, CredentialsAreAskedForWhenMissing) {
         prompter.queryAnswers = {c.user};
         passwords.captions.clear();
         passwords.answers = c.password;
+        // Each case starts without a password kept from the one before.
+        passwords.Forget(SplitFtpAddress(server.url("")), "user");
         auto w = worker(false, path("c.avi"), server.url("c.avi", c.credentials));
         runNow(*w);
         EXPECT_EQ(w->Done, c.done) << at;
@@ -322,6 +343,25 @@ TEST_F(FtpTransferTest, JobsRunInTheFileOperationsList) {
     EXPECT_EQ(readAll(path("list.avi")), readAll(server.file("list.avi")));
 }
 
+TEST_F(FtpTransferTest, AGivenPasswordServesTheRunsLaterJobsOnTheSameServer) {
+    makeFile(server.file("a.avi"), 1000, 'a');
+    makeFile(server.file("b.avi"), 1000, 'b');
+    passwords.answers = {"secret"};
+    TFtpJobs jobs(passwords);
+    TFileOpsList list(prompter, asker);
+    list.FtpJobs = &jobs;
+    list.QueueFtpDownload(server.url("a.avi", "user"), path("a.avi"));
+    list.QueueFtpDownload(server.url("b.avi", "user"), path("b.avi"));
+    ASSERT_TRUE(waitUntil([&] { return !list.HasJobs(); }));
+    EXPECT_EQ(passwords.captions.size(), 1);
+    ASSERT_EQ(list.Rows().size(), 2);
+    EXPECT_EQ(list.Rows()[1].status, "Done 100%");
+    // Another user of the server is asked for their own.
+    list.QueueFtpDownload(server.url("a.avi", "anonymous"), path("c.avi"));
+    ASSERT_TRUE(waitUntil([&] { return !list.HasJobs(); }));
+    EXPECT_EQ(passwords.captions.size(), 2);
+}
+
 TEST(FtpTransferLimits, DiskFullFailsTheDownload) {
     FtpServer server;
     makeFile(server.file("full.avi"), 3 * MiB, 'f');
@@ -338,9 +378,63 @@ TEST(FtpTransferLimits, DiskFullFailsTheDownload) {
     EXPECT_TRUE(out.contains("[       OK ] FtpTransferChild.DiskFull")) << out.toStdString();
 }
 
+TEST(FtpTransferLimits, AKilledDownloadKeepsTheFileItReplaces) {
+    FtpServer server;
+    makeFile(server.file("k.avi"), 30 * MiB, 'k');
+    QTemporaryDir dir;
+    const QString target = dir.filePath("k.avi");
+    makeFile(target, 3 * MiB, 'o');
+    const QByteArray old = readAll(target);
+    QByteArray out;
+    ASSERT_TRUE(killChildAtLine(
+        "FtpTransferChild.WaitsMidDownloadUntilKilled",
+        {{"PELLMORA_CHILD_DIR", dir.path()}, {"PELLMORA_CHILD_URL", server.url("k.avi")}},
+        "downloading", &out))
+        << out.constData();
+    EXPECT_EQ(readAll(target), old);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_LE(left.size(), 2) << left.join(' ').toStdString();
+    left.removeAll("k.avi");
+    for (const QString& name : left)
+        EXPECT_TRUE(isLeftoverName(name, "k.avi")) << name.toStdString();
+
+    // The same download run again sweeps what the killed one left.
+    ScriptedPrompter prompter;
+    ScriptedOverwriteAsker asker;
+    asker.answers = {1};
+    TFTPCopyFileThread again(false, target, server.url("k.avi"), 1);
+    again.prompter = &prompter;
+    again.overwriteAsker = &asker;
+    again.Resume();
+    again.Run();
+    EXPECT_TRUE(again.Done);
+    EXPECT_EQ(readAll(target), readAll(server.file("k.avi")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"k.avi"});
+}
+
 }  // namespace
 
 // Child cases: they run only when started by the tests above.
+TEST(FtpTransferChild, WaitsMidDownloadUntilKilled) {
+    const QString dir = qEnvironmentVariable("PELLMORA_CHILD_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "started by another test";
+    ScriptedPrompter prompter;
+    ScriptedOverwriteAsker asker;
+    asker.answers = {1};  // "&Overwrite"
+    TFTPCopyFileThread w(false, dir + "/k.avi", qEnvironmentVariable("PELLMORA_CHILD_URL"), 1);
+    w.prompter = &prompter;
+    w.overwriteAsker = &asker;
+    w.OnProgress = [](TFTPCopyFileThread& t) {
+        if (t.Position == 0) return;
+        std::printf("downloading\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    };
+    w.Resume();
+    w.Run();
+    ADD_FAILURE() << "the download ended before it was killed";
+}
+
 TEST(FtpTransferChild, DiskFull) {
     const QString dir = qEnvironmentVariable("PELLMORA_CHILD_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "started by another test";

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -19,6 +23,7 @@
 
 #include "app/IniUnit.h"
 #include "app/ui/HtmlView.h"
+#include "fileops/FileOpsList.h"
 #include "fileops/FileOpsSupport.h"
 #include "fileops/ui/FOListUnit.h"
 #include "net/FtpJobs.h"
@@ -26,6 +31,7 @@
 #include "net/ui/BrowserUnit.h"
 #include "net/ui/CodecsUnit.h"
 #include "net/ui/FTPClientUnit.h"
+#include "net/ui/QtFtpPasswordAsker.h"
 #include "support/Fixtures.h"
 #include "support/ScriptedOverwriteAsker.h"
 #include "support/ScriptedPrompter.h"
@@ -38,10 +44,13 @@ namespace {
 struct NoPasswords : TFtpPasswordAsker {
     int asked = 0;
     QString answer;
+    QStringList answers;  // taken first, one a prompt
+    std::function<void()> whileAsked;
     bool AskFtpPassword(const QString&, const QString&, QString& value) override {
         ++asked;
-        value = answer;
-        return !answer.isEmpty();
+        if (whileAsked) whileAsked();
+        value = !answers.isEmpty() ? answers.takeFirst() : answer;
+        return !value.isEmpty();
     }
 };
 
@@ -108,6 +117,115 @@ TEST_F(FtpWindowsTest, FtpClientAsksForARefusedLoginsPassword) {
     EXPECT_TRUE(w.WebBrowser->toPlainText().contains("secret.avi"));
     // The password is in no link.
     EXPECT_FALSE(w.WebBrowser->toHtml().contains(":secret@"));
+
+    // A file of the page downloads without a second prompt.
+    QTemporaryDir in;
+    ScriptedOverwriteAsker asker;
+    TFtpJobs jobs(passwords);
+    TFileOpsList list(prompter, asker);
+    list.FtpJobs = &jobs;
+    list.QueueFtpDownload(QString("ftp://user@127.0.0.1:%1/secret.avi").arg(server.port()),
+                          in.filePath("secret.avi"));
+    ASSERT_TRUE(waitUntil([&] { return !list.HasJobs(); }));
+    EXPECT_EQ(list.Rows()[0].status, "Done 100%");
+    EXPECT_EQ(passwords.asked, 1);
+}
+
+TEST_F(FtpWindowsTest, FtpClientSaysAWrongPasswordBeforeAskingAgain) {
+    FtpServer server;
+    makeFile(server.file("secret.avi"), 100, 's');
+    TfrmFTPClient w(prompter, config, passwords);
+    w.show();
+    passwords.answers = {"wrong", "secret"};
+    QStringList seenWhenAsked;
+    passwords.whileAsked = [&] {
+        seenWhenAsked << (prompter.messages.isEmpty() ? QString() : prompter.messages.last().text);
+    };
+    w.HostEdit->setText(QString("127.0.0.1:%1").arg(server.port()));
+    w.UserEdit->setText("user");
+    QSignalSpy done(&w, &TfrmFTPClient::listingDone);
+    w.ConnectBtnClick();
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(passwords.asked, 2);
+    // The second prompt comes after the word about the first password.
+    EXPECT_EQ(seenWhenAsked,
+              QStringList({QString(), "The server refused the user name or password."}));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(w.WebBrowser->toPlainText().contains("secret.avi"));
+}
+
+TEST_F(FtpWindowsTest, FtpClientFormFitsItsTexts) {
+    TfrmFTPClient w(prompter, config, passwords);
+    w.show();
+    const QFontMetrics fm(w.UserEdit->font());
+    EXPECT_GT(w.UserEdit->width(), fm.horizontalAdvance("Anonymous") + 8);
+    // The port goes with the host, and the field says so.
+    EXPECT_TRUE(w.HostEdit->placeholderText().contains("host:port") ||
+                w.HostEdit->toolTip().contains("host:port"));
+}
+
+TEST_F(FtpWindowsTest, PasswordPromptIsWideEnoughForItsCaption) {
+    const QString caption = "FTP connection to films-archive.storage.example-provider.org...";
+    TQtFtpPasswordAsker asker;
+    int width = 0, needed = 0;
+    // Looked at once it is shown, then closed.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        look.stop();
+        width = dlg->width();
+        needed = dlg->fontMetrics().horizontalAdvance(caption);
+        EXPECT_EQ(dlg->windowTitle(), caption);
+        EXPECT_EQ(dlg->textEchoMode(), QLineEdit::Password);
+        dlg->reject();
+    });
+    look.start(20);
+    QString password;
+    EXPECT_FALSE(asker.AskFtpPassword(caption, "Password:", password));
+    EXPECT_GT(width, needed);
+}
+
+TEST(FtpClientClose, ClosingDuringAStalledListingReturns) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLMORA_CHILD_STALL", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=FtpClientChild.ClosesDuringAStalledListing"});
+    // The listing alone would wait for its stall limit of 60 s.
+    const bool ended = child.waitForFinished(45000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(child.readAll());
+    ASSERT_TRUE(ended) << "the window did not close: " << out.toStdString();
+    EXPECT_TRUE(out.contains("[       OK ] FtpClientChild.ClosesDuringAStalledListing"))
+        << out.toStdString();
+}
+
+TEST(FtpClientChild, ClosesDuringAStalledListing) {
+    if (qEnvironmentVariable("PELLMORA_CHILD_STALL").isEmpty())
+        GTEST_SKIP() << "started by another test";
+    QTemporaryDir dir;
+    const QString mark = dir.filePath("stalled");
+    FtpServer server({"--stall-list", "--mark", mark});
+    ASSERT_GT(server.port(), 0);
+    ProgramDir program;
+    TIniConfig config{dir.filePath("pellmora.ini"), program.paths()};
+    ScriptedPrompter prompter;
+    NoPasswords passwords;
+    auto* w = new TfrmFTPClient(prompter, config, passwords);
+    w->show();
+    w->HostEdit->setText(QString("127.0.0.1:%1").arg(server.port()));
+    w->UserEdit->setText("anonymous");
+    w->ConnectBtnClick();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(mark); }, 30000));
+    ASSERT_TRUE(w->Busy());
+    w->close();
+    delete w;
 }
 
 TEST_F(FtpWindowsTest, BrowserViewsFollowOneLocation) {

@@ -1,6 +1,13 @@
 # An FTP server on 127.0.0.1 for tests and benchmarks; prints its port first.
-# Usage: ftp_server.py ROOT [--no-size] [--size-plus N] [--tls CERT_PEM]
+# Usage: ftp_server.py ROOT [--no-size] [--size-plus N] [--tls CERT_PEM] [--size-answer TEXT]
+#        [--drop-after N] [--stall-after N] [--stall-list] [--list-names FILE] [--mark PATH]
 # --size-plus: SIZE tells N bytes more than the file has (a transfer that ends short).
+# --size-answer: SIZE answers "213 TEXT" for every file.
+# --drop-after: RETR sends N bytes, closes the data connection and reports success.
+# --stall-after: RETR sends N bytes, then nothing more while keeping the connection.
+# --stall-list: listings send nothing while keeping the connection.
+# --list-names: LIST gives the names of FILE (one a line) as files of 12 bytes.
+# --mark: a file made when a transfer stalls.
 # Users: "user" / "secret" (read and write), anonymous (read only).
 import logging
 import sys
@@ -33,6 +40,52 @@ if "--size-plus" in args:
                 return
             self.respond("213 %s" % (size + extra))
     handler = LyingSize
+
+
+def option(name):
+    return args[args.index(name) + 1] if name in args else None
+
+
+size_answer = option("--size-answer")
+drop_after = option("--drop-after")
+stall_after = option("--stall-after")
+stall_list = "--stall-list" in args
+list_names = option("--list-names")
+mark = option("--mark")
+if size_answer is not None or drop_after or stall_after or stall_list or list_names:
+    class Stalling(handler.dtp_handler):
+        def close_when_done(self):
+            if (stall_after and self.cmd == "RETR") or (stall_list and self.cmd != "RETR"):
+                if mark:
+                    open(mark, "w").close()
+                return
+            super().close_when_done()
+
+    class Hostile(handler):
+        dtp_handler = Stalling
+
+        def ftp_SIZE(self, path):
+            if size_answer is None:
+                return super().ftp_SIZE(path)
+            self.respond("213 %s" % size_answer)
+
+        def ftp_LIST(self, path):
+            if not list_names:
+                return super().ftp_LIST(path)
+            with open(list_names, encoding="utf-8") as f:
+                names = [n for n in f.read().split("\n") if n]
+            lines = "".join("-rw-r--r--   1 owner group   12 Jan 01 00:00 %s\r\n" % n
+                            for n in names)
+            self.push_dtp_data(lines.encode("utf-8"), cmd="LIST")
+
+        def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+            limit = drop_after or stall_after
+            if cmd == "RETR" and limit and file is not None:
+                data, isproducer = file.read(int(limit)), False
+            elif cmd != "RETR" and stall_list:
+                data, isproducer = b"", False
+            super().push_dtp_data(data, isproducer, file, cmd)
+    handler = Hostile
 
 authorizer = DummyAuthorizer()
 authorizer.add_user("user", "secret", root, perm="elradfmwMT")

@@ -269,6 +269,10 @@ QWidget* TfrmPreferences::CreateConnectionPage() {
     agent->addWidget(UserAgentCombo, 1);
     agent->addWidget(UserAgentLink);
     v->addLayout(agent);
+    FtpRequireTlsCheck = named(new QCheckBox("Require TLS"), "FtpRequireTlsCheck");
+    FtpRequireTlsCheck->setToolTip(
+        "FTP: never send a password to a server that offers no encrypted connection");
+    v->addWidget(FtpRequireTlsCheck);
     v->addStretch();
     connect(AccessTypeGroup, &QButtonGroup::idToggled, this, [this] { UpdateEnabling(); });
     connect(CustomUserAgentCheck, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });

@@ -229,6 +229,7 @@ void TfrmPreferences::CreateBindings() {
     BindCheck("InetCustomUserAgent", CustomUserAgentCheck);
     BindComboText("InetUserAgent", UserAgentCombo,
                   [this] { return CustomUserAgentCheck->isChecked(); });
+    BindCheck("FtpRequireTls", FtpRequireTlsCheck);
     Bind(
         "TimeFormatStyle", [this] { return QVariant(TimeFormatCombo->currentIndex()); },
         [this](const QVariant& v) {

@@ -134,6 +134,7 @@ public:
     QCheckBox* CustomUserAgentCheck = nullptr;
     QComboBox* UserAgentCombo = nullptr;
     QLabel* UserAgentLink = nullptr;
+    QCheckBox* FtpRequireTlsCheck = nullptr;
 };
 
 }  // namespace pellmora

@@ -1,6 +1,7 @@
 #include "net/ui/FTPClientUnit.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -10,6 +11,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
 
 #include "app/IniUnit.h"
 #include "app/ui/HtmlView.h"
@@ -21,6 +24,8 @@
 namespace pellmora {
 
 struct TfrmFTPClient::Result {
+    // Set when the window goes: the listing ends at its next step.
+    std::atomic<bool> stop{false};
     TFtpSession::Outcome outcome = TFtpSession::Outcome::Failed;
     bool loginRefused = false;
     QString error;
@@ -50,11 +55,15 @@ TfrmFTPClient::TfrmFTPClient(Prompter& prompter, TIniConfig& config, TFtpPasswor
     HostEdit = new QLineEdit("127.0.0.1");
     HostEdit->setObjectName("HostEdit");
     HostEdit->setFixedWidth(128);
+    HostEdit->setPlaceholderText("host or host:port");
+    HostEdit->setToolTip("The server, with its port after a colon when it is not 21");
     ToolBar->addWidget(HostEdit);
     ToolBar->addWidget(new QLabel(" User: "));
     UserEdit = new QLineEdit("Anonymous");
     UserEdit->setObjectName("UserEdit");
-    UserEdit->setFixedWidth(72);
+    // Wide enough for the proposed "Anonymous" in any font.
+    UserEdit->setFixedWidth(
+        std::max(72, UserEdit->fontMetrics().horizontalAdvance("Anonymous") + 24));
     ToolBar->addWidget(UserEdit);
     WebBrowser = new HtmlView(prompter_);
     WebBrowser->setObjectName("WebBrowser");
@@ -78,10 +87,19 @@ TfrmFTPClient::TfrmFTPClient(Prompter& prompter, TIniConfig& config, TFtpPasswor
 }
 
 TfrmFTPClient::~TfrmFTPClient() {
-    if (thread_) {
+    if (!thread_) return;
+    result_->stop = true;
+    thread_->disconnect(this);
+    if (thread_->isFinished()) {
         thread_->wait();
         delete thread_;
+        return;
     }
+    // The listing holds nothing of the window: it sees its stop flag within about
+    // a second and then deletes itself; the window never waits on it for long.
+    QThread* listing = thread_;
+    connect(listing, &QThread::finished, listing, &QObject::deleteLater);
+    listing->wait(QDeadlineTimer(2000));
 }
 
 void TfrmFTPClient::showBlank() {
@@ -110,14 +128,17 @@ void TfrmFTPClient::Browse(const QString& url) {
     address_ = url;
     const TFtpAddress a = SplitFtpAddress(url);
     // An anonymous login gives no password of its own; a named one may need one.
+    if (password_.isEmpty() && a.password.isEmpty()) password_ = passwords_.Remembered(a, a.user);
     const QString password = !a.password.isEmpty() ? a.password : password_;
     auto result = std::make_shared<Result>();
     result_ = result;
-    const TFtpSecurity security{config_.FtpAcceptUnverifiedCertificates};
-    WebBrowser->setHtml("<p>" + HtmlEncode(MaskFtpPasswords(url)) + " ...</p>");
-    thread_ = QThread::create([a, password, security, result] {
+    const TFtpSecurity security{config_.FtpAcceptUnverifiedCertificates, config_.FtpRequireTls};
+    WebBrowser->setHtml("<p>" + HtmlEncode(MaskFtpAddress(url)) + " ...</p>");
+    const int stall = StallSeconds;
+    thread_ = QThread::create([a, password, security, result, stall] {
         TFtpSession session(a, a.user, password, security);
-        result->outcome = session.List(result->entries);
+        session.SetStallLimit(stall);
+        result->outcome = session.List(result->entries, [&result] { return result->stop.load(); });
         result->loginRefused = session.LoginRefused();
         result->error = session.ErrorText();
     });
@@ -132,18 +153,26 @@ void TfrmFTPClient::listed(const QString& url) {
     const std::shared_ptr<Result> r = std::move(result_);
     const TFtpAddress a = SplitFtpAddress(url);
     if (r->outcome != TFtpSession::Outcome::Ok && r->loginRefused && a.password.isEmpty()) {
-        // Refused for want of a password: asked for, hidden, and kept for this connection only.
+        // Refused for want of a password: asked for, hidden, and kept in memory for
+        // this run. A password given before and refused is said to be so first.
+        if (!password_.isEmpty()) {
+            passwords_.Forget(a, a.user);
+            prompter_.message("The server refused the user name or password.", QString(),
+                              MsgIcon::Error);
+        }
         QString password;
         if (passwords_.AskFtpPassword("FTP connection to " + a.host + "...",
-                                      "Password:", password) &&
-            password != password_) {
+                                      "Password:", password)) {
             password_ = password;
             Browse(url);
             return;
         }
+        password_.clear();
     }
+    if (r->outcome == TFtpSession::Outcome::Ok && a.password.isEmpty() && !password_.isEmpty())
+        passwords_.Remember(a, a.user, password_);
     if (r->outcome != TFtpSession::Outcome::Ok) {
-        qCWarning(lcNet) << "listing" << MaskFtpPasswords(url) << "failed:" << r->error;
+        qCWarning(lcNet) << "listing" << MaskFtpAddress(url) << "failed:" << r->error;
         WebBrowser->setHtml("<p>Can't connect to &quot;" + HtmlEncode(a.host) + "&quot;</p><p>" +
                             HtmlEncode(r->error) + "</p>");
     } else {

@@ -38,6 +38,8 @@ public:
     QLineEdit* HostEdit = nullptr;
     QLineEdit* UserEdit = nullptr;
     HtmlView* WebBrowser = nullptr;
+    // Seconds without a byte after which a listing fails.
+    int StallSeconds = 60;
 
     // What the browser shows: "about:blank" or an FTP folder's address.
     QString CurrentAddress() const { return address_; }

@@ -24,7 +24,7 @@ TFtpJobMaker& TfrmMain::FtpJobs() {
     if (!ftpJobs_) {
         TIniConfig& config = ctx_.config;
         ftpJobs_ = std::make_shared<TFtpJobs>(FtpPasswords(), [&config] {
-            return TFtpSecurity{config.FtpAcceptUnverifiedCertificates};
+            return TFtpSecurity{config.FtpAcceptUnverifiedCertificates, config.FtpRequireTls};
         });
     }
     return *ftpJobs_;
