@@ -15,7 +15,7 @@ for f in bin/pellmora share/pellmora/DefDb/CDB.pmc.template share/applications/p
          share/icons/hicolor/48x48/apps/pellmora.png share/icons/hicolor/256x256/apps/pellmora.png \
          share/pellmora/pellmora.tips share/pellmora/DevCenter/news_en.htm \
          share/pellmora/DevCenter/welcome_en.htm share/metainfo/org.pellmora.Pellmora.metainfo.xml \
-         include/pellmora/augment.h; do
+         share/man/man1/pellmora.1 share/man/man1/pellmora-cli.1 include/pellmora/augment.h; do
     [ -f "$prefix/$f" ] || { echo "missing after install: $f"; fail=1; }
 done
 # Machine code under lib/ (lib/<triplet>/ where the build chose a multiarch folder).
