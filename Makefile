@@ -133,7 +133,7 @@ deb-deps:
 deb: deb-deps
 	sh tests/package/check_versions.sh $(DEB_VERSION)
 	mkdir -p $(DEB_BUILD)
-	PELLMORA_DEB_BUILDDIR=$(DEB_BUILD)/cmake PELLMORA_DEB_DESTDIR=$(DEB_BUILD) \
+	PELLMORA_DEB_BUILDDIR=$(DEB_BUILD) PELLMORA_DEB_DESTDIR=$(DEB_BUILD) \
 	PELLMORA_CMAKE_ARGS="$(LAUNCHER)" DEB_BUILD_OPTIONS="parallel=$(DEB_JOBS) nocheck" \
 	    dpkg-buildpackage --build=binary --no-pre-clean --no-sign \
 	    --buildinfo-file=$(DEB_BUILD)/pellmora_$(DEB_VERSION)_$(DEB_ARCH).buildinfo \
