@@ -133,6 +133,8 @@ deb-deps:
 deb: deb-deps
 	sh tests/package/check_versions.sh $(DEB_VERSION)
 	mkdir -p $(DEB_BUILD)
+	@# dh skips the build of a tree it has built before; ninja decides what is out of date.
+	rm -f debian/debhelper-build-stamp debian/*.debhelper.log
 	PELLMORA_DEB_BUILDDIR=$(DEB_BUILD) PELLMORA_DEB_DESTDIR=$(DEB_BUILD) \
 	PELLMORA_CMAKE_ARGS="$(LAUNCHER)" DEB_BUILD_OPTIONS="parallel=$(DEB_JOBS) nocheck" \
 	    dpkg-buildpackage --build=binary --no-pre-clean --no-sign \
