@@ -114,6 +114,38 @@ asan: deps
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && $(ASAN_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure
 
+# ---- the Debian package: neither target is part of "make test".
+# "make deb" builds $(DEB_BUILD)/pellmora_<version>_<arch>.deb (and pellmora-dev, the debug
+# symbols) with debhelper from debian/, through the same CMake install rules as "make install";
+# "make deb-check" lints it, validates its metadata and installs, starts and purges it in a
+# throw-away Debian root (debootstrap, chroot: needs root and the Debian mirror).
+DEB_DEPS := dpkg-dev debhelper fakeroot lintian appstream desktop-file-utils debootstrap
+DEB_BUILD ?= build-deb
+DEB_JOBS ?= 2
+DEB_VERSION := $(shell sed -n 's/^project.Pellmora VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+DEB_CHANGES := $(DEB_BUILD)/pellmora_$(DEB_VERSION)_$(DEB_ARCH).changes
+
+.PHONY: deb deb-deps deb-check
+deb-deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(DEPS) $(DEB_DEPS)"
+
+deb: deb-deps
+	sh tests/package/check_versions.sh $(DEB_VERSION)
+	mkdir -p $(DEB_BUILD)
+	@# dh skips the build of a tree it has built before; ninja decides what is out of date.
+	rm -f debian/debhelper-build-stamp debian/*.debhelper.log
+	PELLMORA_DEB_BUILDDIR=$(DEB_BUILD) PELLMORA_DEB_DESTDIR=$(DEB_BUILD) \
+	PELLMORA_CMAKE_ARGS="$(LAUNCHER)" DEB_BUILD_OPTIONS="parallel=$(DEB_JOBS) nocheck" \
+	    dpkg-buildpackage --build=binary --no-pre-clean --no-sign \
+	    --buildinfo-file=$(DEB_BUILD)/pellmora_$(DEB_VERSION)_$(DEB_ARCH).buildinfo \
+	    --buildinfo-option=-u$(DEB_BUILD) --changes-file=$(DEB_CHANGES) --changes-option=-u$(DEB_BUILD)
+	@echo "built $(DEB_BUILD)/pellmora_$(DEB_VERSION)_$(DEB_ARCH).deb"
+
+deb-check: deb
+	sh tests/package/check_deb.sh $(DEB_BUILD) $(DEB_VERSION) $(DEB_ARCH)
+
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)
 	rm -rf $(ASAN_BUILD)
+	rm -rf $(DEB_BUILD)
