@@ -92,6 +92,7 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
     auto* menuButton = new QToolButton;
     menuButton->setObjectName("PreviewOperationsButton");
     menuButton->setText("Operations");
+    menuButton->setToolTip("Preview operations");
     menuButton->setMenu(operations_);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     toolbar_->addWidget(menuButton);
@@ -140,6 +141,13 @@ std::vector<TTextSlot> TPreviewView::TextSlots() {
         MakeTextSlot(125007, desktop_),
         MakeTextSlot(125008, monitor_),
         MakeTextSlot(125009, findChild<QToolButton*>("PreviewOperationsButton")),
+        MakeTextSlot(125010, play_, TTextKind::Hint),
+        MakeTextSlot(125011, pause_, TTextKind::Hint),
+        MakeTextSlot(125012, stop_, TTextKind::Hint),
+        MakeTextSlot(125013, open_, TTextKind::Hint),
+        MakeTextSlot(125014, fullScreen_, TTextKind::Hint),
+        MakeTextSlot(125016, desktop_, TTextKind::Hint),
+        MakeTextSlot(125022, findChild<QToolButton*>("PreviewOperationsButton"), TTextKind::Hint),
     };
     const QList<QAction*> rates = rate_->actions();
     for (int i = 0; i < rates.size(); ++i) slots.push_back(MakeTextSlot(125017 + i, rates[i]));

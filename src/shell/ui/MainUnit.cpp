@@ -250,7 +250,9 @@ void TfrmMain::FinishMenus() {
 
 void TfrmMain::FinishToolbars() {
     auto* tiny = new QToolButton;
+    tiny->setObjectName("TinyMenuButton");
     tiny->setText("Menu");
+    tiny->setToolTip("Main menu");
     tiny->setPopupMode(QToolButton::InstantPopup);
     auto* tinyMenu = new QMenu(tiny);
     for (QAction* m : Menus->actions()) tinyMenu->addMenu(m->menu());
@@ -261,7 +263,9 @@ void TfrmMain::FinishToolbars() {
     WorkSpaceToolbar->hide();
 
     auto* newWindow = new QToolButton;
+    newWindow->setObjectName("NewWindowButton");
     newWindow->setText("New");
+    newWindow->setToolTip("Open new tool window");
     newWindow->setPopupMode(QToolButton::InstantPopup);
     newWindow->setMenu(findChild<QMenu*>("ToolsMenu"));
     WindowListToolbar->addWidget(newWindow);
