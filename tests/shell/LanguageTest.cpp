@@ -239,6 +239,8 @@ TEST_F(Language, MonitorFormatFallsBackWithoutAUsableNumber) {
     };
     const std::vector<Case> cases = {
         {"Bildschirm %d", "Bildschirm 1"},
+        {"Bildschirm %.2d", "Bildschirm 01"},
+        {"100%% Bildschirm %d", "100% Bildschirm 1"},
         {"Bildschirm %s", "Monitor 1"},
         {"Bildschirm %n %d", "Monitor 1"},
         {"Bildschirm", "Monitor 1"},

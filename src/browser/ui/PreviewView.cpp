@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/IniUnit.h"
+#include "app/LanguageFile.h"
 #include "app/Prompter.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/ScreenSaverGuard.h"
@@ -235,11 +236,11 @@ void TPreviewView::RebuildMonitorMenu() {
     for (QAction* a : monitors_->actions()) monitors_->removeAction(a);
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int own = int(screens.indexOf(window()->screen()));
-    // The format takes exactly one number; anything else falls back to ours.
-    const bool formatOk = MonitorFormat.count("%d") == 1 && MonitorFormat.count('%') == 1;
-    const QString format = formatOk ? MonitorFormat : QStringLiteral("Monitor %d");
+    // A format that cannot take exactly one number falls back to ours.
+    const QString format =
+        FormatWithInteger(MonitorFormat, 1) ? MonitorFormat : QStringLiteral("Monitor %d");
     for (int i = 0; i < screens.size(); ++i) {
-        QAction* a = monitor_->addAction(QString(format).replace("%d", QString::number(i + 1)));
+        QAction* a = monitor_->addAction(FormatWithInteger(format, i + 1).value_or(QString()));
         a->setData(i);
         a->setCheckable(true);
         a->setChecked(i == own);
