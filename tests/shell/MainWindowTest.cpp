@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "app/IniFile.h"
@@ -175,6 +179,29 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     w.DataBase().SetInfoMode(0);
     w.DataBase().SetInfoMode(1);
     EXPECT_EQ(list->columnWidth(1), wanted);
+}
+
+// A key that a shipped tip names is a key of the window: a command's or a menu's.
+TEST_F(MainWindow, TheKeysTheTipsNameWork) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue());
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    QStringList keys;
+    for (QAction* a : w.findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts()) keys << k.toString();
+    for (QAction* m : w.findChild<QMenuBar*>("MainMenu")->actions())
+        keys << QKeySequence::mnemonic(m->text()).toString();
+    QFile tips(PELLMORA_TEST_DIR "/../resources/pellmora.tips");
+    ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(tips.readAll());
+    const QRegularExpression named("\\b((Ctrl|Shift|Alt)\\+([A-Z]|F\\d+)|F\\d+)\\b");
+    int checked = 0;
+    for (const QRegularExpressionMatch& m : named.globalMatch(text)) {
+        EXPECT_TRUE(keys.contains(m.captured(1))) << m.captured(1).toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {
