@@ -181,6 +181,30 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     EXPECT_EQ(list->columnWidth(1), wanted);
 }
 
+// No progress window stands beside the question, nor after a "No".
+TEST_F(MainWindow, TheBackupsProgressComesOnlyAfterTheQuestion) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue("Films.pmc"));
+    app->config.DBBackupFolder = program.path("DBBackup/");
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.show();
+    int asked = 0;
+    prompter.onMessage = [&](const test::ScriptedPrompter::Message& m) {
+        if (!m.text.startsWith("Old backup will be erazed.")) return;
+        ++asked;
+        EXPECT_EQ(w.findChild<QProgressDialog*>("BackupProgress"), nullptr);
+    };
+    for (const Answer a : {Answer::No, Answer::Yes}) {
+        prompter.answers = {a};
+        w.findChild<QAction*>("BackupDBItem")->trigger();
+        EXPECT_EQ(w.findChild<QProgressDialog*>("BackupProgress"), nullptr);
+        EXPECT_EQ(QFile::exists(program.path("DBBackup/Films.pmc")), a == Answer::Yes);
+    }
+    EXPECT_EQ(asked, 2);
+    prompter.onMessage = nullptr;
+}
+
 // A key that a shipped tip names is a key of the window: a command's or a menu's.
 TEST_F(MainWindow, TheKeysTheTipsNameWork) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue());

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 #include "app/AppInfo.h"
 #include "app/ConfigSave.h"
@@ -445,11 +446,15 @@ void TfrmMain::ImportDBItemClick() {
 }
 
 void TfrmMain::BackupDBItemClick() {
-    // Only a server catalogue reports progress: its records are read one by one.
-    TWorkProgress progress(this, "Writing the backup...", "Backup...", "BackupProgress");
-    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter,
-                   [&](qint64 done, qint64 total) { return progress.Step(done, total); });
-    progress.Close();
+    // Only a server catalogue reports progress: its records are read one by one. The window
+    // comes with the first report, after the user has said yes to the backup.
+    std::optional<TWorkProgress> progress;
+    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter, [&](qint64 done, qint64 total) {
+        if (!progress)
+            progress.emplace(this, "Writing the backup...", "Backup...", "BackupProgress");
+        return progress->Step(done, total);
+    });
+    if (progress) progress->Close();
     dataPanel_->RefreshList();
 }
 
