@@ -181,6 +181,30 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     EXPECT_EQ(list->columnWidth(1), wanted);
 }
 
+// "Select Database..." may be cancelled back to the catalogue that was open; "E&xit" still
+// ends the program.
+TEST_F(MainWindow, SelectDatabaseCanGoBackToTheOpenCatalogue) {
+    const QString current = newCatalogue();
+    app->config.ConnStr = BuildJetConnectionString(current);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.show();
+    catalogueDialogs.selections.clear();
+    catalogueDialogs.cancellable.clear();
+    catalogueDialogs.cancels = 1;
+    w.findChild<QAction*>("SelectDBItem")->trigger();
+    EXPECT_EQ(catalogueDialogs.cancellable, QList<bool>({true}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(app->dm.MainADOConnection.Connected());
+    EXPECT_EQ(app->dm.MainADOConnection.FileName(), current);
+    EXPECT_EQ(GetDataSource(app->config.ConnStr), current);
+
+    w.findChild<QAction*>("SelectDBItem")->trigger();
+    EXPECT_EQ(catalogueDialogs.cancellable, QList<bool>({true, true}));
+    EXPECT_FALSE(w.isVisible());
+}
+
 // No progress window stands beside the question, nor after a "No".
 TEST_F(MainWindow, TheBackupsProgressComesOnlyAfterTheQuestion) {
     app->config.ConnStr = BuildJetConnectionString(newCatalogue("Films.pmc"));

@@ -399,7 +399,8 @@ void TfrmMain::RestoreFromTray() {
 
 void TfrmMain::SelectDBItemClick() {
     hide();
-    if (ctx_.lifecycle.OpenCatalogue(-1)) {
+    // "Cancel" in the dialog opens the same catalogue again.
+    if (ctx_.lifecycle.OpenCatalogue(-1, true)) {
         show();
         UpdateSecurityMenu();
         dataPanel_->RefreshList();
