@@ -180,7 +180,10 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
              return QVariant(QString::number(d.PreviewDelaySlider->value()) + " " +
                              d.PreviewDelayLabel->text());
          },
-         "1 0 s", [](auto&) {}, [](auto& c) { return QVariant(c.PreviewDelay); }, 750},
+         "1 0.8 sec", [](auto&) {}, [](auto& c) { return QVariant(c.PreviewDelay); }, 750},
+        {"preview delay at its default", [](auto& c) { c.PreviewDelay = 2000; },
+         [](auto& d) { return QVariant(d.PreviewDelayLabel->text()); }, "2.0 sec", [](auto&) {},
+         [](auto& c) { return QVariant(c.PreviewDelay); }, 2000},
         {"preview delay moved", [](auto& c) { c.PreviewDelay = 750; },
          [](auto& d) { return QVariant(d.PreviewDelaySlider->maximum()); }, 40,
          [](auto& d) {

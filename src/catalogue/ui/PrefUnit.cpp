@@ -182,6 +182,7 @@ void TfrmPreferences::CreateBindings() {
             previewDelay_ = v.toInt();
             const QSignalBlocker quiet(PreviewDelaySlider);
             PreviewDelaySlider->setValue(previewDelay_ / kPreviewDelayStep);
+            PreviewDelayLabel->setText(PreviewDelayText(previewDelay_));
         });
     BindComboText("ImportCategory", ImportCategoryCombo);
     Bind(
