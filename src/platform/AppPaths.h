@@ -44,6 +44,8 @@ public:
     QString defaultLanguagesFolder() const { return dataDir_ + "Languages/"; }
     // The language files shipped with the program, offered after the user's own.
     QString sharedLanguagesFolder() const { return resourceDir_ + "Languages/"; }
+    // The augments shipped with the program.
+    QString sharedAugmentsFolder() const { return resourceDir_ + "Augments/"; }
 
 private:
     QString programDir_;

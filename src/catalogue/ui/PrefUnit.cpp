@@ -353,10 +353,12 @@ void TfrmPreferences::LanguageChosen(int entry) {
 
 void TfrmPreferences::AugmentBrowseClick() {
     const QFileInfo current(AugmentModuleEdit->text());
-    const QStringList picked = prompter_.askFiles(
-        {FileDialogRequest::OpenFile, "Open",
-         AugmentModuleEdit->text().isEmpty() ? QString() : current.absoluteFilePath(),
-         current.fileName(), "Augments (*.aug);;All files (*)"});
+    // With no module named yet, where the program's own augments are.
+    const QStringList picked =
+        prompter_.askFiles({FileDialogRequest::OpenFile, "Open",
+                            AugmentModuleEdit->text().isEmpty() ? config_.SharedAugmentsFolder()
+                                                                : current.absoluteFilePath(),
+                            current.fileName(), "Augments (*.aug);;All files (*)"});
     if (!picked.isEmpty()) AugmentModuleEdit->setText(picked.first());
 }
 
