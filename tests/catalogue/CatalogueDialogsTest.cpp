@@ -206,6 +206,9 @@ TEST_F(DBSelect, AServerIsNoFileNameAndCancelIsOfferedWhileACatalogueIsOpen) {
         dlg.show();
         ASSERT_NE(dlg.CancelBtn, nullptr);
         EXPECT_EQ(dlg.CancelBtn->text(), "Cancel");
+        // The longer row of buttons cuts nothing beside it.
+        QCoreApplication::processEvents();
+        EXPECT_GE(dlg.TBXCheckBox1->width(), dlg.TBXCheckBox1->sizeHint().width());
         EXPECT_EQ(dlg.BitBtn2->text(), "E&xit");
         if (escape)
             dlg.reject();

@@ -150,7 +150,9 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     layout->addStretch();
     layout->addWidget(TBXLabel4);
     layout->addLayout(bottom);
-    setFixedWidth(520);
+    // Wide enough for the buttons' row, which "Cancel" lengthens.
+    const QMargins margins = layout->contentsMargins();
+    setFixedWidth(qMax(520, bottom->sizeHint().width() + margins.left() + margins.right()));
 
     connect(TBXRadioButton1, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !updating_) logic_->SetChoice(TDBSelectLogic::NewCatalogue);
