@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "platform/AppPaths.h"
 
@@ -18,8 +19,10 @@ QStringList ReadTips(const QStringList& candidates) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList tips;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QString tip = QString::fromUtf8(line).trimmed();
+        // Lines end in CR LF, LF or CR, whichever system wrote the file.
+        static const QRegularExpression lineEnd("\\r\\n|\\r|\\n");
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(lineEnd)) {
+            const QString tip = line.trimmed();
             if (!tip.isEmpty()) tips << tip;
         }
         return tips;

@@ -114,6 +114,7 @@ TIniConfig::TIniConfig(const QString& fileName, const AppPaths& paths,
       defWorkSpaces_(paths.defaultWorkSpacesFolder()),
       defLanguages_(paths.defaultLanguagesFolder()),
       sharedLanguages_(paths.sharedLanguagesFolder()),
+      sharedAugments_(paths.sharedAugmentsFolder()),
       systemUserAgent_(systemUserAgent) {
     ResetToDefaults();
 }
@@ -134,9 +135,14 @@ void TIniConfig::ResetToDefaults() {
 void TIniConfig::Load() {
     // A key missing from the file keeps the configured value, not the run's one.
     if (runOnlyConnStr_) ConnStr = configuredConnStr_;
+    const bool firstStart = !fileName_.isEmpty() && !QFileInfo::exists(fileName_);
     const IniFile ini(fileName_);
     for (const IniSetting& setting : IniSettings()) read(ini, setting);
     setRunOnlyCatalogueAside();
+    // The first start lists the sample augment shipped with the program.
+    const QString sample = sharedAugments_ + "pellmora-sample.aug";
+    if (firstStart && Augments.isEmpty() && QFileInfo(sample).isFile())
+        Augments << "Notes=" + sample;
     // What a save killed half-way left beside the file.
     if (!fileName_.isEmpty())
         sweepLeftovers(QFileInfo(fileName_).absolutePath(), QFileInfo(fileName_).fileName());

@@ -55,6 +55,7 @@ public:
     QString DefWorkSpacesFolder() const { return defWorkSpaces_; }
     QString DefLanguagesFolder() const { return defLanguages_; }
     QString SharedLanguagesFolder() const { return sharedLanguages_; }
+    QString SharedAugmentsFolder() const { return sharedAugments_; }
     QString SystemUserAgent() const { return systemUserAgent_; }
 
     // The settings; their keys, defaults and rules are in IniSettings.cpp.
@@ -132,7 +133,7 @@ private:
 
     QString fileName_;
     QString defBackup_, defSheets_, sharedSheets_, defWorkSpaces_, defLanguages_;
-    QString sharedLanguages_;
+    QString sharedLanguages_, sharedAugments_;
     QString systemUserAgent_;
     std::optional<QString> runOnlyConnStr_;
     QString configuredConnStr_;  // what the file keeps while runOnlyConnStr_ is used

@@ -82,10 +82,74 @@ QString TLanguage::TextOr(int id, const QString& builtIn) const {
     return text.isEmpty() ? builtIn : text;
 }
 
+std::optional<QString> FormatWithInteger(const QString& format, qint64 value) {
+    QString out;
+    bool used = false;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (format[i] != '%') {
+            out += format[i];
+            continue;
+        }
+        if (++i < n && format[i] == '%') {
+            out += '%';
+            continue;
+        }
+        bool left = false, zeros = false, plus = false, space = false, alternate = false;
+        for (; i < n && QStringLiteral("-0+ #").contains(format[i]); ++i) {
+            left |= format[i] == '-';
+            zeros |= format[i] == '0';
+            plus |= format[i] == '+';
+            space |= format[i] == ' ';
+            alternate |= format[i] == '#';
+        }
+        const auto number = [&](qsizetype& at) {
+            int v = 0;
+            for (; at < n && format[at].isDigit() && v < 1000; ++at)
+                v = v * 10 + format[at].digitValue();
+            return v;
+        };
+        const int width = number(i);
+        int precision = -1;
+        if (i < n && format[i] == '.') precision = number(++i);
+        // Widths beyond any caption's need are a damaged file, not a text.
+        if (used || i >= n || width >= 1000 || precision >= 1000) return std::nullopt;
+        const QChar kind = format[i];
+        QString digits, prefix;
+        if (kind == 'd' || kind == 'i') {
+            digits = QString::number(value < 0 ? -quint64(value) : quint64(value));
+            prefix = value < 0 ? "-" : plus ? "+" : space ? " " : "";
+        } else if (kind == 'u' || kind == 'x' || kind == 'X') {
+            const quint64 u = quint64(value);
+            digits = QString::number(u, kind == 'u' ? 10 : 16);
+            if (kind == 'X') digits = digits.toUpper();
+            if (alternate && kind != 'u' && u != 0) prefix = kind == 'x' ? "0x" : "0X";
+        } else {
+            return std::nullopt;
+        }
+        if (precision == 0 && value == 0) digits.clear();
+        if (precision > digits.size()) digits = QString(precision - digits.size(), '0') + digits;
+        QString field = prefix + digits;
+        if (field.size() < width) {
+            const qsizetype pad = width - field.size();
+            if (left)
+                field += QString(pad, ' ');
+            else if (zeros && precision < 0)
+                field = prefix + QString(pad, '0') + digits;
+            else
+                field = QString(pad, ' ') + field;
+        }
+        out += field;
+        used = true;
+    }
+    if (!used) return std::nullopt;
+    return out;
+}
+
 QString ResolveLanguagePath(const QString& langFile, const QString& languagesFolder,
                             const QString& sharedLanguagesFolder) {
     if (langFile.isEmpty()) return QString();
-    if (langFile.contains('/') || QDir::isAbsolutePath(langFile)) return langFile;
+    if (QDir::isAbsolutePath(langFile)) return langFile;
     const QString own = withSlash(languagesFolder) + langFile;
     if (!sharedLanguagesFolder.isEmpty() && !QFileInfo::exists(own)) {
         const QString shared = withSlash(sharedLanguagesFolder) + langFile;

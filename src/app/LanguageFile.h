@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <optional>
 
 namespace pellmora {
 
@@ -35,8 +36,14 @@ private:
 // is what a file that is not valid UTF-8 is taken for.
 QString DecodeLanguageText(const QByteArray& bytes);
 
-// The full path of a LangFile value: a value naming a folder is used as it is, a bare
-// name is looked for in the user's language folder, then in the shared one.
+// A composed text's format applied to one integer, printf-style: "%%" is a percent sign,
+// and exactly one conversion d, i, u, x or X with flags, width and precision takes the
+// number. Empty when the format cannot take exactly one integer.
+std::optional<QString> FormatWithInteger(const QString& format, qint64 value);
+
+// The full path of a LangFile value: an absolute path is used as it is, any other value
+// (also one with folders in it) is looked for in the user's language folder, then in the
+// shared one.
 QString ResolveLanguagePath(const QString& langFile, const QString& languagesFolder,
                             const QString& sharedLanguagesFolder = QString());
 

@@ -17,7 +17,12 @@ struct CatalogueSelectionRequest {
     TCatalogueLifecycle& lifecycle;
     // 0 at start-up; otherwise "Use existing Database" is preselected.
     int mode = 0;
+    // A catalogue is open: the dialog offers "Cancel", which goes back to it.
+    bool cancellable = false;
 };
+
+// How the selection dialog was left.
+enum class SelectionAnswer { Exit, Apply, Cancel };
 
 // The catalogue import dialog started by an upgrade.
 struct CatalogueImportRequest {
@@ -32,8 +37,7 @@ class TCatalogueDialogs {
 public:
     virtual ~TCatalogueDialogs() = default;
 
-    // True when the dialog was left with "&Apply".
-    virtual bool SelectCatalogue(const CatalogueSelectionRequest& request) = 0;
+    virtual SelectionAnswer SelectCatalogue(const CatalogueSelectionRequest& request) = 0;
     // Imports into dm; true when the import was started and ran.
     virtual bool ImportCatalogue(TMainDataModule& dm, const CatalogueImportRequest& request) = 0;
 

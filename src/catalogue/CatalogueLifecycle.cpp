@@ -208,7 +208,7 @@ void TCatalogueLifecycle::tellCannotUse(const EDbError& e) {
         prompter_.message("The Database can't be read:\r\n" + e.text(), "Error...", MsgIcon::Error);
 }
 
-bool TCatalogueLifecycle::OpenCatalogue(int mode) {
+bool TCatalogueLifecycle::OpenCatalogue(int mode, bool cancellable) {
     TDbConnection& conn = dm_.MainADOConnection;
     bool usableString = true;
     if (mode == 0) {
@@ -277,7 +277,21 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode) {
 
         if (toDialog) {
             prompter_.releaseSplash();
-            if (!dialogs_.SelectCatalogue({paths_, config_, *this, mode})) return false;
+            // Only the first choice can go back: the catalogue is closed by then.
+            const SelectionAnswer answer =
+                dialogs_.SelectCatalogue({paths_, config_, *this, mode, cancellable});
+            if (answer == SelectionAnswer::Exit) return false;
+            if (answer == SelectionAnswer::Cancel) {
+                cancellable = false;
+                mode = 0;
+                try {
+                    conn.SetConnectionString(config_.ConnStr);
+                } catch (const EDbError&) {
+                    usableString = false;
+                }
+                continue;
+            }
+            cancellable = false;
             chosen = true;
             config_.KeepChosenCatalogue();
             try {

@@ -41,7 +41,8 @@ public:
                         Prompter& prompter, TCatalogueDialogs& dialogs, CatalogueSession& session);
 
     // mode 0: the configured catalogue; otherwise let the user choose first.
-    bool OpenCatalogue(int mode);
+    // cancellable: the open catalogue is opened again when the user cancels the choice.
+    bool OpenCatalogue(int mode, bool cancellable = false);
     bool CreateCatalogueFromTemplate(const QString& target, bool failIfExists);
     bool UpgradeCatalogue(const QString& message, int oldVersion);
 

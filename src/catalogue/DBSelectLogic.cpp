@@ -76,8 +76,10 @@ void TDBSelectLogic::BrowseNewPath(const QString& picked) {
 }
 
 QString TDBSelectLogic::ExistingField() const {
-    // A server has no file to show: its connection string is the field.
-    return advanced_ || WorkingIsServer() ? workingConnStr_ : GetDataSource(workingConnStr_);
+    // A server has no file to show: its fields show it, and its string only in the
+    // connection string's own field.
+    if (advanced_) return workingConnStr_;
+    return WorkingIsServer() ? QString() : GetDataSource(workingConnStr_);
 }
 
 bool TDBSelectLogic::WorkingIsServer() const { return IsServerConnectionString(workingConnStr_); }

@@ -37,6 +37,10 @@ AppPaths::AppPaths(const QString& programDir, const QString& exeName, const QStr
     resourceDir_ = !QFileInfo::exists(programDir_ + "DefDb") && QFileInfo::exists(shared + "DefDb")
                        ? shared
                        : programDir_;
+    // Plug-ins are machine code: an installed copy keeps them under its library folder.
+    augmentsDir_ = resourceDir_ == shared
+                       ? withSlash(programDir_ + "../" PELLMORA_INSTALL_LIBDIR "/pellmora/Augments")
+                       : resourceDir_ + "Augments/";
     if (portable_) {
         configDir_ = programDir_;
         dataDir_ = programDir_;

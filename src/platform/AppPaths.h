@@ -44,6 +44,8 @@ public:
     QString defaultLanguagesFolder() const { return dataDir_ + "Languages/"; }
     // The language files shipped with the program, offered after the user's own.
     QString sharedLanguagesFolder() const { return resourceDir_ + "Languages/"; }
+    // The augments shipped with the program.
+    QString sharedAugmentsFolder() const { return augmentsDir_; }
 
 private:
     QString programDir_;
@@ -51,6 +53,7 @@ private:
     QString configDir_;
     QString dataDir_;
     QString resourceDir_;
+    QString augmentsDir_;
     bool portable_ = true;
 };
 

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "app/AppInfo.h"
@@ -80,6 +82,17 @@ TEST_F(AppWindows, GuideShowsATipAndWritesItsCheckAtOnce) {
     EXPECT_FALSE(config.GuideAtStartup);
     EXPECT_TRUE(guide->windowFlags() & Qt::WindowStaysOnTopHint);
     guide->close();  // releases itself
+}
+
+TEST_F(AppWindows, EscapeClosesTheGuide) {
+    QPointer<TfrmGuide> guide = new TfrmGuide(config, "A tip");
+    guide->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
+    // Wherever the focus is in it.
+    guide->ShowAtStartupBox->setFocus();
+    QTest::keyClick(guide->ShowAtStartupBox, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guide.isNull());
 }
 
 struct DevCenterWindow : AppWindows {

@@ -198,6 +198,8 @@ TEST(Tips, UsersFileFirstThenShippedThenHomeSiteTip) {
     const Case cases[] = {
         {"Mine\r\n\r\nAlso mine\n", "Shipped", {"Mine", "Also mine"}},
         {nullptr, "Shipped one\nShipped two", {"Shipped one", "Shipped two"}},
+        {"One\rTwo\r\rThree\r", "Shipped", {"One", "Two", "Three"}},
+        {"One\r\nTwo\rThree\nFour", "Shipped", {"One", "Two", "Three", "Four"}},
         {"", "Shipped", {}},
         {nullptr, nullptr, {}},
     };

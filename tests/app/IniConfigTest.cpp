@@ -87,6 +87,25 @@ TEST_F(IniFixture, MissingFileGivesDefaults) {
     EXPECT_TRUE(c.Augments.isEmpty());
 }
 
+// The sample augment shipped with the program is listed from the first start; a list the
+// user emptied stays empty.
+TEST_F(IniFixture, TheFirstStartListsTheSampleAugment) {
+    const QString sample = paths.sharedAugmentsFolder() + "pellmora-sample.aug";
+    ASSERT_TRUE(QDir().mkpath(paths.sharedAugmentsFolder()));
+    writeFile(sample, "augment");
+    {
+        TIniConfig c(file, paths);
+        c.Load();
+        EXPECT_EQ(c.Augments, QStringList({"Notes=" + sample}));
+        ASSERT_TRUE(c.Save());
+        c.Augments.clear();
+        ASSERT_TRUE(c.Save());
+    }
+    TIniConfig again(file, paths);
+    again.Load();
+    EXPECT_TRUE(again.Augments.isEmpty());
+}
+
 TEST_F(IniFixture, AugmentListStopsAtFirstGapAndSavesContiguously) {
     TIniConfig c = loaded("[Shell_WorkSpaceAugs]\n0=one=/a.so\n1=/b.so\n3=/d.so\n");
     EXPECT_EQ(c.Augments, QStringList({"one=/a.so", "/b.so"}));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "app/LanguageFile.h"
 
@@ -95,12 +96,62 @@ TEST(LanguageFile, PathsAreResolvedInTheUserFolderThenTheShared) {
     writeFile(shared, "Deutsch.lng", "language=Deutsch\n");
     writeFile(own, "Mine.lng", "language=Mine\n");
     writeFile(shared, "Mine.lng", "language=Shared\n");
+    QDir(own.path()).mkdir("old");
+    QDir(shared.path()).mkpath("older/sub");
+    writeFile(own, "old/ru.lng", "language=Russian\n");
+    writeFile(shared, "older/sub/fr.lng", "language=French\n");
     const QString o = own.path(), s = shared.path();
-    EXPECT_EQ(ResolveLanguagePath("", o, s), "");
-    EXPECT_EQ(ResolveLanguagePath("Deutsch.lng", o, s), s + "/Deutsch.lng");
-    EXPECT_EQ(ResolveLanguagePath("Mine.lng", o, s), o + "/Mine.lng");
-    EXPECT_EQ(ResolveLanguagePath("Gone.lng", o + "/", s), o + "/Gone.lng");
-    EXPECT_EQ(ResolveLanguagePath("/else/x.lng", o, s), "/else/x.lng");
+    struct Case {
+        QString value, folder, resolved;
+    };
+    const std::vector<Case> cases = {
+        {"", o, ""},
+        {"Deutsch.lng", o, s + "/Deutsch.lng"},
+        {"Mine.lng", o, o + "/Mine.lng"},
+        {"Gone.lng", o + "/", o + "/Gone.lng"},
+        {"/else/x.lng", o, "/else/x.lng"},
+        // A value with a folder part is still taken in the language folders.
+        {"old/ru.lng", o, o + "/old/ru.lng"},
+        {"older/sub/fr.lng", o + "/", s + "/older/sub/fr.lng"},
+        {"gone/x.lng", o, o + "/gone/x.lng"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveLanguagePath(c.value, c.folder, s), c.resolved) << c.value.toStdString();
+}
+
+// A composed text is used whenever it takes exactly one integer.
+TEST(LanguageFile, ComposedTextsTakeOneInteger) {
+    struct Case {
+        const char* format;
+        qint64 value;
+        std::optional<QString> text;
+    };
+    const std::vector<Case> cases = {
+        {"Monitor %d", 2, "Monitor 2"},
+        {"%d. Bildschirm", 3, "3. Bildschirm"},
+        {"Bildschirm %.2d", 2, "Bildschirm 02"},
+        {"Bildschirm %3d|", 7, "Bildschirm   7|"},
+        {"Bildschirm %-3d|", 7, "Bildschirm 7  |"},
+        {"%03d", 7, "007"},
+        {"%5.3d", 7, "  007"},
+        {"100%% Bildschirm %d", 1, "100% Bildschirm 1"},
+        {"%d%%", 4, "4%"},
+        {"%i", -12, "-12"},
+        {"%+d", 5, "+5"},
+        {"%u", 9, "9"},
+        {"#%x / %%", 255, "#ff / %"},
+        {"%#X", 255, "0XFF"},
+        {"Bildschirm", 1, std::nullopt},
+        {"Bildschirm %s", 1, std::nullopt},
+        {"Bildschirm %n %d", 1, std::nullopt},
+        {"%d von %d", 1, std::nullopt},
+        {"%%d", 1, std::nullopt},
+        {"Bildschirm %", 1, std::nullopt},
+        {"%.2f", 1, std::nullopt},
+        {"%ld", 1, std::nullopt},
+        {"%99999d", 1, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatWithInteger(c.format, c.value), c.text) << c.format;
 }
 
 TEST(LanguageFile, InformationShownForAFile) {

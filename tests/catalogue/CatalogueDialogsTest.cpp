@@ -180,6 +180,48 @@ TEST_F(DBSelect, ChooseAnotherModeWithBackups) {
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
 }
 
+// A server has no file name: "Filename:" stays empty, the string shows only as itself.
+// "Cancel" is there only while a catalogue is open to go back to.
+TEST_F(DBSelect, AServerIsNoFileNameAndCancelIsOfferedWhileACatalogueIsOpen) {
+    app->config.ConnStr = "Provider=PostgreSQL;Host=nas;Port=5432;Database=films;User ID=anna";
+    {
+        TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, -1);
+        dlg.show();
+        EXPECT_EQ(dlg.CancelBtn, nullptr);
+        EXPECT_TRUE(dlg.ServerRadio->isChecked());
+        EXPECT_EQ(dlg.HostEdit->text(), "nas");
+        EXPECT_EQ(dlg.TBXLabel6->text(), "Filename:");
+        EXPECT_EQ(dlg.Edit2->text(), "");
+        dlg.TBXCheckBox1->setChecked(true);
+        EXPECT_EQ(dlg.TBXLabel6->text(), "Connection String:");
+        EXPECT_EQ(dlg.Edit2->text(), app->config.ConnStr);
+        dlg.TBXCheckBox1->setChecked(false);
+        EXPECT_EQ(dlg.Edit2->text(), "");
+        EXPECT_TRUE(dlg.BitBtn1->isEnabled());
+        dlg.reject();  // Escape: "E&xit"
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    for (const bool escape : {false, true}) {
+        TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, -1, true);
+        dlg.show();
+        ASSERT_NE(dlg.CancelBtn, nullptr);
+        EXPECT_EQ(dlg.CancelBtn->text(), "Cancel");
+        // The longer row of buttons cuts nothing beside it.
+        QCoreApplication::processEvents();
+        EXPECT_GE(dlg.TBXCheckBox1->width(), dlg.TBXCheckBox1->sizeHint().width());
+        EXPECT_EQ(dlg.BitBtn2->text(), "E&xit");
+        if (escape)
+            dlg.reject();
+        else
+            dlg.CancelBtn->click();
+        EXPECT_EQ(dlg.result(), TfrmDBSelect::kCancelled);
+    }
+    TfrmDBSelect dlg(app->paths, app->config, app->lifecycle, prompter, -1, true);
+    dlg.show();
+    dlg.BitBtn2->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
 TEST_F(DBSelect, ServerFieldsMakeTheConnectionStringAndBack) {
     // The fields and the string agree both ways; other items of a server's string stay.
     const struct {

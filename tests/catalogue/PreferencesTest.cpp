@@ -177,12 +177,16 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
          [](auto& d) { return QVariant(d.UserAgentCombo->currentText()); }, "Old/1",
          [](auto& d) { d.UserAgentCombo->setCurrentIndex(2); },
          [](auto& c) { return QVariant(c.InetUserAgent); }, "Opera/8.50 (Windows NT 5.1; U; en)"},
+        // The label shows the stored delay from the start.
         {"preview delay untouched", [](auto& c) { c.PreviewDelay = 750; },
          [](auto& d) {
              return QVariant(QString::number(d.PreviewDelaySlider->value()) + " " +
                              d.PreviewDelayLabel->text());
          },
-         "1 0 s", [](auto&) {}, [](auto& c) { return QVariant(c.PreviewDelay); }, 750},
+         "1 0.8 sec", [](auto&) {}, [](auto& c) { return QVariant(c.PreviewDelay); }, 750},
+        {"preview delay at its default", [](auto& c) { c.PreviewDelay = 2000; },
+         [](auto& d) { return QVariant(d.PreviewDelayLabel->text()); }, "2.0 sec", [](auto&) {},
+         [](auto& c) { return QVariant(c.PreviewDelay); }, 2000},
         {"preview delay moved", [](auto& c) { c.PreviewDelay = 750; },
          [](auto& d) { return QVariant(d.PreviewDelaySlider->maximum()); }, 40,
          [](auto& d) {
@@ -331,9 +335,13 @@ TEST_F(Preferences, AugmentsAreAddedRemovedAndCleared) {
     EXPECT_EQ(prompter.messages[0].text, "File does't exist.");
     EXPECT_EQ(d->AugmentList->count(), 1);
 
+    // With no module named, the dialog opens where the program's own augments are.
+    d->AugmentModuleEdit->clear();
     prompter.fileDialogAnswers.push_back({module});
     d->AugmentBrowseClick();
     EXPECT_EQ(d->AugmentModuleEdit->text(), module);
+    ASSERT_EQ(prompter.fileDialogs.size(), 1);
+    EXPECT_EQ(prompter.fileDialogs[0].folder, program.paths().sharedAugmentsFolder());
     d->AugmentAddClick();  // no alias: the file name
     d->AugmentAliasEdit->setText("Calculator");
     d->AugmentModuleEdit->setText(module);

@@ -244,10 +244,13 @@ TEST_P(ServerEngine, TheSelectionDialogTestsAServerAndTakesItsConnectionString) 
         EXPECT_TRUE(prompter.messages[0].text.startsWith(c.says))
             << prompter.messages[0].text.toStdString();
         if (!logic.WorkingIsServer()) continue;
-        // A server's string is a complete choice, shown whole in either mode.
+        // A server's string is a complete choice, shown whole as the connection string and
+        // never as a file name.
         EXPECT_TRUE(logic.ChoiceComplete());
-        logic.SetAdvanced(false);
         EXPECT_EQ(logic.ExistingField(), c.connStr);
+        logic.SetAdvanced(false);
+        EXPECT_EQ(logic.ExistingField(), "");
+        EXPECT_TRUE(logic.ChoiceComplete());
         EXPECT_EQ(logic.Apply(), TDBSelectLogic::Applied);
         EXPECT_EQ(app->config.ConnStr, c.connStr);
     }

@@ -6,11 +6,13 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -52,6 +54,8 @@ std::map<QObject*, QStringList> shownTexts(QMainWindow& w) {
     }
     for (QLabel* l : w.findChildren<QLabel*>())
         shown[l] << QString(l->text()).remove(QRegularExpression("<[^>]*>")) << l->toolTip();
+    for (QLineEdit* e : w.findChildren<QLineEdit*>())
+        shown[e] << e->toolTip() << e->placeholderText();
     for (QDockWidget* d : w.findChildren<QDockWidget*>()) shown[d] << d->windowTitle();
     for (QToolBar* t : w.findChildren<QToolBar*>()) shown[t] << t->windowTitle();
     for (QComboBox* c : w.findChildren<QComboBox*>()) {
@@ -99,7 +103,11 @@ TEST_F(Language, EveryIdentifierReachesExactlyOneElement) {
         EXPECT_TRUE(inRanges(s.id)) << s.id;
         EXPECT_TRUE(wired.insert(s.id).second) << s.id << " is wired twice";
     }
-    EXPECT_GE(wired.size(), 180u);
+    const std::set<int> composed = {122059, 122060, 122061, 122062, 125015};
+    // Every identifier of the ranges has its element, or is a composed text.
+    for (const auto& [lo, hi] : kRanges)
+        for (int id = lo; id <= hi; ++id)
+            EXPECT_TRUE(wired.count(id) || composed.count(id)) << id << " reaches nothing";
 
     std::map<int, std::set<QObject*>> answering;
     const QRegularExpression mark("^#(\\d+)#$");
@@ -116,9 +124,61 @@ TEST_F(Language, EveryIdentifierReachesExactlyOneElement) {
         EXPECT_EQ(answering[id].size(), elements) << "identifier " << id;
         EXPECT_GE(elements, 1u) << "identifier " << id;
     }
-    const std::set<int> composed = {122059, 122060, 122061, 122062, 125015};
     for (const auto& [id, elements] : answering)
         EXPECT_TRUE(wired.count(id) || composed.count(id)) << id << " shows unwired";
+
+    // Elements that once kept their English, each with the file's text.
+    const auto action = [&w](const char* name) { return w->findChild<QAction*>(name); };
+    const auto button = [&w](const char* bar, const QString& caption) -> QAction* {
+        for (QAction* a : w->findChild<QToolBar*>(bar)->actions())
+            if (a->text() == caption) return a;
+        return nullptr;
+    };
+    const auto captioned = [&w](const QString& caption) -> QAction* {
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == caption) return a;
+        return nullptr;
+    };
+    const auto tool = [&w](const char* name) { return w->findChild<QToolButton*>(name); };
+    struct Named {
+        int id;
+        std::function<QString()> shown;
+    };
+    const std::vector<Named> named = {
+        {122047, [&] { return action("PopupOperationsItem")->text(); }},
+        {110007,
+         [&] {
+             // The File menu's own item of the same menu.
+             for (QAction* a : w->findChild<QMenu*>("FileMenu")->actions())
+                 if (a->menu() == w->findChild<QMenu*>("OperationsMenu")) return a->text();
+             return QString();
+         }},
+        {122053, [&] { return action("RenameFileItem")->text(); }},
+        {122054, [&] { return action("DeleteFilesRecordsItem")->text(); }},
+        {122055, [&] { return action("DeleteFilesPhantomItem")->text(); }},
+        {122056, [&] { return action("CopyFilesItem")->text(); }},
+        {122057, [&] { return action("MoveFilesItem")->text(); }},
+        {122063, [&] { return w->findChild<QLabel*>("FilterLabel")->text(); }},
+        {130003, [&] { return tool("NewWindowButton")->text(); }},
+        {130506, [&] { return tool("NewWindowButton")->toolTip(); }},
+        {130504, [&] { return tool("TinyMenuButton")->text(); }},
+        {130505, [&] { return tool("TinyMenuButton")->toolTip(); }},
+        {130111, [&] { return button("StdToolbar", "#130101#")->toolTip(); }},
+        {130115, [&] { return button("StdToolbar", "#130105#")->toolTip(); }},
+        {130206, [&] { return action("AugmentsBtn")->toolTip(); }},
+        {130208, [&] { return button("ToolsToolbar", "#130203#")->toolTip(); }},
+        {130209, [&] { return button("ToolsToolbar", "#130204#")->toolTip(); }},
+        {130211, [&] { return w->findChild<QToolBar*>("ToolsToolbar")->windowTitle(); }},
+        {110021,
+         [&] { return w->findChild<QToolBar*>("ToolsToolbar")->toggleViewAction()->text(); }},
+        {130306, [&] { return w->findChild<QComboBox*>("MenuStyleCombo")->toolTip(); }},
+        {130405,
+         [&] { return w->findChild<QComboBox*>("WorkSpaces")->lineEdit()->placeholderText(); }},
+        {125010, [&] { return captioned("#125001#")->toolTip(); }},
+        {125022, [&] { return tool("PreviewOperationsButton")->toolTip(); }},
+        {123040, [&] { return w->findChild<QLineEdit*>("SearchEdit")->toolTip(); }},
+    };
+    for (const Named& n : named) EXPECT_EQ(n.shown(), "#" + QString::number(n.id) + "#") << n.id;
 
     // The composed texts take the file's values when they are made.
     EXPECT_EQ(w->findChild<QDockWidget*>("DockableViewPanel")->windowTitle(), "#121004#");
@@ -179,6 +239,8 @@ TEST_F(Language, MonitorFormatFallsBackWithoutAUsableNumber) {
     };
     const std::vector<Case> cases = {
         {"Bildschirm %d", "Bildschirm 1"},
+        {"Bildschirm %.2d", "Bildschirm 01"},
+        {"100%% Bildschirm %d", "100% Bildschirm 1"},
         {"Bildschirm %s", "Monitor 1"},
         {"Bildschirm %n %d", "Monitor 1"},
         {"Bildschirm", "Monitor 1"},
@@ -203,6 +265,8 @@ TEST_F(Language, TheGermanFileCoversEveryIdentifier) {
     std::vector<int> ids;
     for (const TTextSlot& s : w->TextSlots()) ids.push_back(s.id);
     for (int composed : {122059, 122060, 122061, 122062, 121004, 125015}) ids.push_back(composed);
+    for (const auto& [lo, hi] : kRanges)
+        for (int id = lo; id <= hi; ++id) ids.push_back(id);
     for (int id : ids) EXPECT_FALSE(german.LanguageText(id).isEmpty()) << id;
 }
 

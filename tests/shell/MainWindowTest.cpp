@@ -2,10 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "app/IniFile.h"
@@ -175,6 +179,77 @@ TEST_F(MainWindow, TheInfoColumnShowsItsValuesWholeAndKeepsTheUsersWidth) {
     w.DataBase().SetInfoMode(0);
     w.DataBase().SetInfoMode(1);
     EXPECT_EQ(list->columnWidth(1), wanted);
+}
+
+// "Select Database..." may be cancelled back to the catalogue that was open; "E&xit" still
+// ends the program.
+TEST_F(MainWindow, SelectDatabaseCanGoBackToTheOpenCatalogue) {
+    const QString current = newCatalogue();
+    app->config.ConnStr = BuildJetConnectionString(current);
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.show();
+    catalogueDialogs.selections.clear();
+    catalogueDialogs.cancellable.clear();
+    catalogueDialogs.cancels = 1;
+    w.findChild<QAction*>("SelectDBItem")->trigger();
+    EXPECT_EQ(catalogueDialogs.cancellable, QList<bool>({true}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(app->dm.MainADOConnection.Connected());
+    EXPECT_EQ(app->dm.MainADOConnection.FileName(), current);
+    EXPECT_EQ(GetDataSource(app->config.ConnStr), current);
+
+    w.findChild<QAction*>("SelectDBItem")->trigger();
+    EXPECT_EQ(catalogueDialogs.cancellable, QList<bool>({true, true}));
+    EXPECT_FALSE(w.isVisible());
+}
+
+// No progress window stands beside the question, nor after a "No".
+TEST_F(MainWindow, TheBackupsProgressComesOnlyAfterTheQuestion) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue("Films.pmc"));
+    app->config.DBBackupFolder = program.path("DBBackup/");
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    w.show();
+    int asked = 0;
+    prompter.onMessage = [&](const test::ScriptedPrompter::Message& m) {
+        if (!m.text.startsWith("Old backup will be erazed.")) return;
+        ++asked;
+        EXPECT_EQ(w.findChild<QProgressDialog*>("BackupProgress"), nullptr);
+    };
+    for (const Answer a : {Answer::No, Answer::Yes}) {
+        prompter.answers = {a};
+        w.findChild<QAction*>("BackupDBItem")->trigger();
+        EXPECT_EQ(w.findChild<QProgressDialog*>("BackupProgress"), nullptr);
+        EXPECT_EQ(QFile::exists(program.path("DBBackup/Films.pmc")), a == Answer::Yes);
+    }
+    EXPECT_EQ(asked, 2);
+    prompter.onMessage = nullptr;
+}
+
+// A key that a shipped tip names is a key of the window: a command's or a menu's.
+TEST_F(MainWindow, TheKeysTheTipsNameWork) {
+    app->config.ConnStr = BuildJetConnectionString(newCatalogue());
+    TfrmMain w({app->config, app->dm, app->lifecycle, app->session, app->prompter, sourceDialogs,
+                app->volumes, app->paths.programDir(), player});
+    ASSERT_FALSE(w.NoCatalogue());
+    QStringList keys;
+    for (QAction* a : w.findChildren<QAction*>())
+        for (const QKeySequence& k : a->shortcuts()) keys << k.toString();
+    for (QAction* m : w.findChild<QMenuBar*>("MainMenu")->actions())
+        keys << QKeySequence::mnemonic(m->text()).toString();
+    QFile tips(PELLMORA_TEST_DIR "/../resources/pellmora.tips");
+    ASSERT_TRUE(tips.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(tips.readAll());
+    const QRegularExpression named("\\b((Ctrl|Shift|Alt)\\+([A-Z]|F\\d+)|F\\d+)\\b");
+    int checked = 0;
+    for (const QRegularExpressionMatch& m : named.globalMatch(text)) {
+        EXPECT_TRUE(keys.contains(m.captured(1))) << m.captured(1).toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
 }
 
 TEST_F(MainWindow, LangFileIsLookedUpInTheLanguageFolder) {

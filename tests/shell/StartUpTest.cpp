@@ -63,7 +63,8 @@ TEST_F(StartUpDialogs, TheCatalogueDialogsOpenAfterTheSplash) {
     const std::vector<std::pair<const char*, std::function<bool(QtCatalogueDialogs&)>>> windows = {
         {"frmDBSelect",
          [&](QtCatalogueDialogs& d) {
-             return d.SelectCatalogue({app->paths, app->config, app->lifecycle, 0});
+             return d.SelectCatalogue({app->paths, app->config, app->lifecycle, 0}) ==
+                    SelectionAnswer::Apply;
          }},
         {"frmImportCatalog",
          [&](QtCatalogueDialogs& d) { return d.ImportCatalogue(app->dm, upgrade); }},

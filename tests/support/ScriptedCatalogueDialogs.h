@@ -11,15 +11,20 @@ namespace pellmora::test {
 // Records every showing of the catalogue dialogs; both answer "no" unless scripted.
 class ScriptedCatalogueDialogs : public TCatalogueDialogs {
 public:
-    QList<int> selections;  // mode of each selection dialog
+    QList<int> selections;    // mode of each selection dialog
+    QList<bool> cancellable;  // whether each offered "Cancel"
     std::function<bool(int)> onSelect;
+    // Answers "Cancel" to the next dialogs that offer it.
+    int cancels = 0;
 
     QList<CatalogueImportRequest> imports;
     std::function<bool(const CatalogueImportRequest&)> onImport;
 
-    bool SelectCatalogue(const CatalogueSelectionRequest& r) override {
+    SelectionAnswer SelectCatalogue(const CatalogueSelectionRequest& r) override {
         selections.append(r.mode);
-        return onSelect ? onSelect(r.mode) : false;
+        cancellable.append(r.cancellable);
+        if (r.cancellable && cancels > 0) return --cancels, SelectionAnswer::Cancel;
+        return onSelect && onSelect(r.mode) ? SelectionAnswer::Apply : SelectionAnswer::Exit;
     }
     bool ImportCatalogue(TMainDataModule&, const CatalogueImportRequest& r) override {
         imports.append(r);

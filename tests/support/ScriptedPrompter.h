@@ -23,6 +23,8 @@ public:
 
     QList<Message> messages;
     std::deque<Answer> answers;
+    // Sees each message as it is shown, before it is answered.
+    std::function<void(const Message&)> onMessage;
 
     QList<bool> passwordPrompts;       // the locked flag of each showing
     QList<bool> wrongPasswordPrompts;  // the wrong-password flag of each showing
@@ -51,6 +53,7 @@ public:
     Answer message(const QString& text, const QString& caption, MsgIcon icon,
                    MsgButtons buttons) override {
         messages.append({text, caption, icon, buttons});
+        if (onMessage) onMessage(messages.last());
         if (answers.empty()) return Answer::Ok;
         const Answer a = answers.front();
         answers.pop_front();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -50,6 +51,15 @@ TfrmGuide::TfrmGuide(TIniConfig& config, const QString& tip, QWidget* parent)
     setFixedSize(400, 200);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmGuide::keyPressEvent(QKeyEvent* event) {
+    // A dialog's Escape, though the guide is a window of its own.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace pellmora

@@ -17,6 +17,9 @@ public:
 
     QLabel* TipLabel = nullptr;
     QCheckBox* ShowAtStartupBox = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace pellmora

@@ -76,8 +76,11 @@ QWidget* TActionPanel::CreateSearchPage() {
     auto* v = new QVBoxLayout(page);
     SearchEdit = new QLineEdit;
     SearchEdit->setObjectName("SearchEdit");
+    SearchEdit->setToolTip("Text to search for");
     auto* options = new QToolButton;
+    options->setObjectName("SearchOptionsButton");
     options->setText(">");
+    options->setToolTip("Search options");
     options->setPopupMode(QToolButton::InstantPopup);
     SearchOptionsMenu = new QMenu(options);
     const auto option = [this](const char* name, const QString& caption) {
@@ -101,6 +104,7 @@ QWidget* TActionPanel::CreateSearchPage() {
     row->addWidget(options);
     auto* search = new QPushButton("Search");
     search->setObjectName("SearchButton");
+    search->setToolTip("Search in database");
     v->addLayout(row);
     v->addWidget(search);
     v->addStretch();
@@ -151,6 +155,12 @@ std::vector<TTextSlot> TActionPanel::TextSlots() {
                                      SearchAltTitlesItem, SearchKeywordsItem,   SearchNotesItem};
     for (int i = 0; i < options.size(); ++i) slots.push_back(MakeTextSlot(123017 + i, options[i]));
     slots.push_back(MakeTextSlot(123023, findChild<QPushButton*>("SearchButton")));
+    for (int i = 0; i < pages.size(); ++i)
+        slots.push_back(MakeTextSlot(123035 + i, pages[i], TTextKind::Hint));
+    slots.push_back(MakeTextSlot(123040, SearchEdit, TTextKind::Hint));
+    slots.push_back(
+        MakeTextSlot(123041, findChild<QToolButton*>("SearchOptionsButton"), TTextKind::Hint));
+    slots.push_back(MakeTextSlot(123042, findChild<QPushButton*>("SearchButton"), TTextKind::Hint));
     for (const TTextSlot& s : TagsPanel->TextSlots()) slots.push_back(s);
     return slots;
 }

@@ -150,7 +150,15 @@ void TMainCommands::BuildMenus(QWidget& root) {
                 Reject(i, "its submenu is not made");
                 continue;
             }
-            QAction* a = menu->addMenu(made);
+            // A menu that already has a place gets an item of its own here, with its own text.
+            QAction* a = nullptr;
+            if (made->menuAction()->associatedObjects().isEmpty()) {
+                a = menu->addMenu(made);
+            } else {
+                a = new QAction(c.caption, menu);
+                a->setMenu(made);
+                menu->addAction(a);
+            }
             if (*c.name) a->setObjectName(c.name);
             AddText(c.textId, a);
             built_[i].actions << a;

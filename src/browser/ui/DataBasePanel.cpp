@@ -198,6 +198,9 @@ void TDataBasePanel::CreateNavigator() {
 void TDataBasePanel::CreateFilterBar() {
     FilterToolbar = new QToolBar("Filter");
     FilterToolbar->setObjectName("FilterToolbar");
+    auto* label = new QLabel("Filter:");
+    label->setObjectName("FilterLabel");
+    FilterToolbar->addWidget(label);
     MatchCheck = new QCheckBox("Match");
     MatchCheck->setObjectName("MatchCheck");
     NotCheck = new QCheckBox("Not");
@@ -618,9 +621,11 @@ std::vector<TTextSlot> TDataBasePanel::TextSlots() {
                 set(t);
                 m->SetInfoCaption(mode, t);
             };
-    for (const TTextSlot& s : NamedTextSlots(
-             *this,
-             {{122024, "MatchCheck"}, {122025, "NotCheck"}, {122026, "SwapItem", TTextKind::Hint}}))
+    for (const TTextSlot& s : NamedTextSlots(*this, {{122024, "MatchCheck"},
+                                                     {122025, "NotCheck"},
+                                                     {122026, "SwapItem", TTextKind::Hint},
+                                                     {122027, "SwapItem"},
+                                                     {122063, "FilterLabel"}}))
         slots.push_back(s);
     slots.push_back({122028, model_, [m = model_](const QString& t) { m->SetTitleCaption(t); }});
     return slots;

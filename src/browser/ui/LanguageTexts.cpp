@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <algorithm>
@@ -35,6 +36,10 @@ void setText(QObject* o, const QString& text) {
         const QString item = d->toggleViewAction()->text();
         d->setWindowTitle(text);
         d->toggleViewAction()->setText(item);
+    } else if (auto* t = qobject_cast<QToolBar*>(o)) {
+        const QString item = t->toggleViewAction()->text();
+        t->setWindowTitle(text);
+        t->toggleViewAction()->setText(item);
     }
 }
 
@@ -60,6 +65,10 @@ TTextSlot MakeTextSlot(int id, QObject* element, TTextKind kind, int item) {
                 break;
             case TTextKind::Hint:
                 setHint(e, text);
+                break;
+            case TTextKind::Placeholder:
+                if (auto* c = qobject_cast<QComboBox*>(e.data()); c && c->lineEdit())
+                    c->lineEdit()->setPlaceholderText(text);
                 break;
             case TTextKind::Item:
                 if (auto* c = qobject_cast<QComboBox*>(e.data()); c && item < c->count())

@@ -19,9 +19,10 @@ struct TTextSlot {
 
 // What of a named element a text replaces.
 enum class TTextKind {
-    Text,  // caption, title or label
-    Hint,  // tooltip and status-bar text
-    Item,  // one entry of a combo box
+    Text,         // caption, title or label
+    Hint,         // tooltip and status-bar text
+    Item,         // one entry of a combo box
+    Placeholder,  // the grey text of an empty editable combo box
 };
 
 // A text of an element made outside a command table, found by its objectName.

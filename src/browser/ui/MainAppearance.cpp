@@ -141,6 +141,7 @@ void TMainAppearance::BuildWorkSpaceToolbar(QToolBar* toolbar, QAction* save) {
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setMinimumContentsLength(14);
     combo_->setToolTip("Select workspace layout");
+    combo_->lineEdit()->setPlaceholderText("Workspace name");
     connect(combo_, &QComboBox::activated, this,
             [this](int index) { WorkspaceChosen(combo_->itemText(index)); });
     if (save) {
@@ -272,16 +273,20 @@ void TMainAppearance::BuildStyleToolbar(QToolBar* toolbar, QAction* xpStyle) {
     toolbar->addSeparator();
     auto* menuLabel = new QLabel("Menu:", toolbar);
     menuLabel->setObjectName("MenuStyleLabel");
+    menuLabel->setToolTip("Menu style");
     toolbar->addWidget(menuLabel);
     menuStyleCombo_ = new QComboBox(toolbar);
     menuStyleCombo_->setObjectName("MenuStyleCombo");
     menuStyleCombo_->addItems({"Auto", "Flat Enable", "Flat Disable"});
+    menuStyleCombo_->setToolTip("Menu style");
     toolbar->addWidget(menuStyleCombo_);
     auto* styleLabel = new QLabel("Style:", toolbar);
     styleLabel->setObjectName("StyleLabel");
+    styleLabel->setToolTip("Window style");
     toolbar->addWidget(styleLabel);
     styleCombo_ = new QComboBox(toolbar);
     styleCombo_->setObjectName("StyleCombo");
+    styleCombo_->setToolTip("Window style");
     styleCombo_->addItems(QStyleFactory::keys());
     toolbar->addWidget(styleCombo_);
     connect(menuStyleCombo_, &QComboBox::activated, this, [this](int i) { SetMenuStyle(i); });

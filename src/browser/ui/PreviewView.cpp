@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/IniUnit.h"
+#include "app/LanguageFile.h"
 #include "app/Prompter.h"
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/ScreenSaverGuard.h"
@@ -92,6 +93,7 @@ TPreviewView::TPreviewView(TPreviewPlayer& player, TIniConfig& config, Prompter&
     auto* menuButton = new QToolButton;
     menuButton->setObjectName("PreviewOperationsButton");
     menuButton->setText("Operations");
+    menuButton->setToolTip("Preview operations");
     menuButton->setMenu(operations_);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     toolbar_->addWidget(menuButton);
@@ -140,6 +142,13 @@ std::vector<TTextSlot> TPreviewView::TextSlots() {
         MakeTextSlot(125007, desktop_),
         MakeTextSlot(125008, monitor_),
         MakeTextSlot(125009, findChild<QToolButton*>("PreviewOperationsButton")),
+        MakeTextSlot(125010, play_, TTextKind::Hint),
+        MakeTextSlot(125011, pause_, TTextKind::Hint),
+        MakeTextSlot(125012, stop_, TTextKind::Hint),
+        MakeTextSlot(125013, open_, TTextKind::Hint),
+        MakeTextSlot(125014, fullScreen_, TTextKind::Hint),
+        MakeTextSlot(125016, desktop_, TTextKind::Hint),
+        MakeTextSlot(125022, findChild<QToolButton*>("PreviewOperationsButton"), TTextKind::Hint),
     };
     const QList<QAction*> rates = rate_->actions();
     for (int i = 0; i < rates.size(); ++i) slots.push_back(MakeTextSlot(125017 + i, rates[i]));
@@ -227,11 +236,11 @@ void TPreviewView::RebuildMonitorMenu() {
     for (QAction* a : monitors_->actions()) monitors_->removeAction(a);
     const QList<QScreen*> screens = QGuiApplication::screens();
     const int own = int(screens.indexOf(window()->screen()));
-    // The format takes exactly one number; anything else falls back to ours.
-    const bool formatOk = MonitorFormat.count("%d") == 1 && MonitorFormat.count('%') == 1;
-    const QString format = formatOk ? MonitorFormat : QStringLiteral("Monitor %d");
+    // A format that cannot take exactly one number falls back to ours.
+    const QString format =
+        FormatWithInteger(MonitorFormat, 1) ? MonitorFormat : QStringLiteral("Monitor %d");
     for (int i = 0; i < screens.size(); ++i) {
-        QAction* a = monitor_->addAction(QString(format).replace("%d", QString::number(i + 1)));
+        QAction* a = monitor_->addAction(FormatWithInteger(format, i + 1).value_or(QString()));
         a->setData(i);
         a->setCheckable(true);
         a->setChecked(i == own);

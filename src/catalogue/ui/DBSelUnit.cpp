@@ -39,8 +39,9 @@ QLabel* wrapped(QLabel* l) {
 
 TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
                            TCatalogueLifecycle& lifecycle, Prompter& prompter, int mode,
-                           QWidget* parent)
+                           bool cancellable, QWidget* parent)
     : QDialog(parent),
+      cancellable_(cancellable),
       paths_(paths),
       prompter_(prompter),
       logic_(std::make_unique<TDBSelectLogic>(paths, config, lifecycle, prompter, mode)) {
@@ -97,6 +98,7 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
         "Get stucked? Click here to open online \ntutorial with small Flash howto movies.");
     BitBtn1 = named(new QPushButton("&Apply"), "BitBtn1");
     BitBtn2 = named(new QPushButton("E&xit"), "BitBtn2");
+    if (cancellable_) CancelBtn = named(new QPushButton("Cancel"), "CancelBtn");
 
     auto* newRow = new QHBoxLayout;
     newRow->addWidget(TBXLabel5);
@@ -127,6 +129,7 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     bottom->addWidget(TBXLink1);
     bottom->addStretch();
     bottom->addWidget(BitBtn1);
+    if (CancelBtn) bottom->addWidget(CancelBtn);
     bottom->addWidget(BitBtn2);
 
     auto* layout = new QVBoxLayout(this);
@@ -147,7 +150,9 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
     layout->addStretch();
     layout->addWidget(TBXLabel4);
     layout->addLayout(bottom);
-    setFixedWidth(520);
+    // Wide enough for the buttons' row, which "Cancel" lengthens.
+    const QMargins margins = layout->contentsMargins();
+    setFixedWidth(qMax(520, bottom->sizeHint().width() + margins.left() + margins.right()));
 
     connect(TBXRadioButton1, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !updating_) logic_->SetChoice(TDBSelectLogic::NewCatalogue);
@@ -187,7 +192,8 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
         if (!updating_) logic_->SetSelectedBackup(i);
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    if (CancelBtn) connect(CancelBtn, &QPushButton::clicked, this, [this] { done(kCancelled); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
@@ -198,6 +204,13 @@ TfrmDBSelect::TfrmDBSelect(const AppPaths& paths, TIniConfig& config,
 }
 
 TfrmDBSelect::~TfrmDBSelect() = default;
+
+void TfrmDBSelect::reject() {
+    if (cancellable_)
+        done(kCancelled);
+    else
+        QDialog::reject();
+}
 
 void TfrmDBSelect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -24,7 +24,9 @@ class TfrmDBSelect : public QDialog {
     Q_OBJECT
 public:
     TfrmDBSelect(const AppPaths& paths, TIniConfig& config, TCatalogueLifecycle& lifecycle,
-                 Prompter& prompter, int mode, QWidget* parent = nullptr);
+                 Prompter& prompter, int mode, bool cancellable = false, QWidget* parent = nullptr);
+    // exec()'s result when left with "Cancel".
+    static constexpr int kCancelled = 2;
     ~TfrmDBSelect() override;
 
     TDBSelectLogic& Logic() { return *logic_; }
@@ -56,6 +58,10 @@ public:
     QLabel* TBXLink1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
+    QPushButton* CancelBtn = nullptr;  // only while a catalogue is open
+
+    // Escape and the window's close box: "Cancel" when offered, else "E&xit".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +75,8 @@ private:
     void BitBtn5Click();
     void TBXCheckBox1Click();
     void ServerFieldsEdited();
+
+    bool cancellable_ = false;
 
 public:
     // What the server's rows add to the dialog's height.

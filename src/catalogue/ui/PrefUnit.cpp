@@ -182,6 +182,7 @@ void TfrmPreferences::CreateBindings() {
             previewDelay_ = v.toInt();
             const QSignalBlocker quiet(PreviewDelaySlider);
             PreviewDelaySlider->setValue(previewDelay_ / kPreviewDelayStep);
+            PreviewDelayLabel->setText(PreviewDelayText(previewDelay_));
         });
     BindComboText("ImportCategory", ImportCategoryCombo);
     Bind(
@@ -353,10 +354,12 @@ void TfrmPreferences::LanguageChosen(int entry) {
 
 void TfrmPreferences::AugmentBrowseClick() {
     const QFileInfo current(AugmentModuleEdit->text());
-    const QStringList picked = prompter_.askFiles(
-        {FileDialogRequest::OpenFile, "Open",
-         AugmentModuleEdit->text().isEmpty() ? QString() : current.absoluteFilePath(),
-         current.fileName(), "Augments (*.aug);;All files (*)"});
+    // With no module named yet, where the program's own augments are.
+    const QStringList picked =
+        prompter_.askFiles({FileDialogRequest::OpenFile, "Open",
+                            AugmentModuleEdit->text().isEmpty() ? config_.SharedAugmentsFolder()
+                                                                : current.absoluteFilePath(),
+                            current.fileName(), "Augments (*.aug);;All files (*)"});
     if (!picked.isEmpty()) AugmentModuleEdit->setText(picked.first());
 }
 

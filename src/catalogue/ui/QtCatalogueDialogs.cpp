@@ -13,10 +13,13 @@ QtCatalogueDialogs::QtCatalogueDialogs(Prompter& prompter) : prompter_(prompter)
 QtCatalogueDialogs::~QtCatalogueDialogs() = default;
 
 // Both open at start-up too: the splash goes first so that nothing opens under it.
-bool QtCatalogueDialogs::SelectCatalogue(const CatalogueSelectionRequest& r) {
+SelectionAnswer QtCatalogueDialogs::SelectCatalogue(const CatalogueSelectionRequest& r) {
     prompter_.releaseSplash();
-    TfrmDBSelect dlg(r.paths, r.config, r.lifecycle, prompter_, r.mode);
-    return dlg.exec() == QDialog::Accepted;
+    TfrmDBSelect dlg(r.paths, r.config, r.lifecycle, prompter_, r.mode, r.cancellable);
+    const int result = dlg.exec();
+    return result == QDialog::Accepted          ? SelectionAnswer::Apply
+           : result == TfrmDBSelect::kCancelled ? SelectionAnswer::Cancel
+                                                : SelectionAnswer::Exit;
 }
 
 bool QtCatalogueDialogs::ImportCatalogue(TMainDataModule& dm,

@@ -21,7 +21,7 @@ public:
     // The window the import dialog is centred on; the main window, once it exists.
     void setParentWindow(QWidget* parent) { parent_ = parent; }
 
-    bool SelectCatalogue(const CatalogueSelectionRequest& request) override;
+    SelectionAnswer SelectCatalogue(const CatalogueSelectionRequest& request) override;
     bool ImportCatalogue(TMainDataModule& dm, const CatalogueImportRequest& request) override;
     void ShowStorageProgress(qint64 done, qint64 total) override;
     void EndStorageProgress() override;

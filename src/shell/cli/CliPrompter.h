@@ -41,7 +41,9 @@ private:
 // both catalogue dialogs are declined.
 class CliCatalogueDialogs : public TCatalogueDialogs {
 public:
-    bool SelectCatalogue(const CatalogueSelectionRequest&) override { return false; }
+    SelectionAnswer SelectCatalogue(const CatalogueSelectionRequest&) override {
+        return SelectionAnswer::Exit;
+    }
     bool ImportCatalogue(TMainDataModule&, const CatalogueImportRequest&) override { return false; }
     // The terminal opens catalogues itself and never converts one.
     void ShowStorageProgress(qint64, qint64) override {}

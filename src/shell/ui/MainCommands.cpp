@@ -358,6 +358,7 @@ std::vector<C> ToolsRows(const Owners& o) {
          .caption = "New &Browser",
          .textId = 110055,
          .keys = "F7",
+         .hint = "Open new browser",
          .icon = "web-browser",
          .handler = [&w] { w.NewBrowserItemClick(); }},
         {.name = "NewFtpClientItem",
@@ -365,6 +366,7 @@ std::vector<C> ToolsRows(const Owners& o) {
          .caption = "New &FTP Client",
          .textId = 110056,
          .keys = "F8",
+         .hint = "Open new FTP client",
          .icon = "network-transmit-receive",
          .handler = [&w] { w.NewFtpClientItemClick(); }},
         {.name = "FileOperationsItem",
@@ -571,7 +573,8 @@ std::vector<C> ListPopupRows(const Owners& o) {
         {.kind = C::Submenu,
          .name = "PopupOperationsItem",
          .menu = "ListPopup",
-         .caption = "Operations",  // the File menu's item itself, with its text
+         .caption = "Operations",
+         .textId = 122047,
          .submenu = [&w] { return w.findChild<QMenu*>("OperationsMenu"); },
          .enabled = o.selected()},
         {.name = "PopupPlayListItem",
@@ -595,11 +598,11 @@ std::vector<C> ListPopupRows(const Owners& o) {
 std::vector<C> ToolbarRows(const Owners& o) {
     TfrmMain& w = o.w;
     return {
-        button("StdToolbar", "DevCenter", "DevCenterItem", 130101),
-        button("StdToolbar", "Execute", "OpenItem", 130102),
-        button("StdToolbar", "Search", "SearchInDBItem", 130103),
-        button("StdToolbar", "Import folder", "ImportFolderItem", 130104),
-        button("StdToolbar", "Check Aliases", "CheckAliasesItem", 130105),
+        button("StdToolbar", "DevCenter", "DevCenterItem", 130101, 130111),
+        button("StdToolbar", "Execute", "OpenItem", 130102, 130112),
+        button("StdToolbar", "Search", "SearchInDBItem", 130103, 130113),
+        button("StdToolbar", "Import folder", "ImportFolderItem", 130104, 130114),
+        button("StdToolbar", "Check Aliases", "CheckAliasesItem", 130105, 130115),
         button("StdToolbar", "Refresh", "RefreshItem", 130106),
         // The Export submenu's commands, from a drop-down button.
         {.kind = C::Submenu,
@@ -621,12 +624,13 @@ std::vector<C> ToolbarRows(const Owners& o) {
 
         {.name = "AugmentsBtn",
          .hint = "Installed augments",
+         .hintId = 130206,
          .toolbar = {"ToolsToolbar", "Augments", 130201},
          .handler = [&w] { w.AugmentsBtnClick(); }},
-        button("ToolsToolbar", "PlayList", "NewPlayListItem", 130202),
-        button("ToolsToolbar", "Browser", "NewBrowserItem", 130203),
-        button("ToolsToolbar", "FTP Client", "NewFtpClientItem", 130204),
-        button("ToolsToolbar", "File operations", "FileOperationsItem", 130205),
+        button("ToolsToolbar", "PlayList", "NewPlayListItem", 130202, 130207),
+        button("ToolsToolbar", "Browser", "NewBrowserItem", 130203, 130208),
+        button("ToolsToolbar", "FTP Client", "NewFtpClientItem", 130204, 130209),
+        button("ToolsToolbar", "File operations", "FileOperationsItem", 130205, 130210),
 
         // Where the DataBase panel's toolbar marks their place.
         {.name = "AddItem",

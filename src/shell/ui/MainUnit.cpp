@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 
 #include "app/AppInfo.h"
 #include "app/ConfigSave.h"
@@ -250,7 +251,9 @@ void TfrmMain::FinishMenus() {
 
 void TfrmMain::FinishToolbars() {
     auto* tiny = new QToolButton;
+    tiny->setObjectName("TinyMenuButton");
     tiny->setText("Menu");
+    tiny->setToolTip("Main menu");
     tiny->setPopupMode(QToolButton::InstantPopup);
     auto* tinyMenu = new QMenu(tiny);
     for (QAction* m : Menus->actions()) tinyMenu->addMenu(m->menu());
@@ -261,7 +264,9 @@ void TfrmMain::FinishToolbars() {
     WorkSpaceToolbar->hide();
 
     auto* newWindow = new QToolButton;
+    newWindow->setObjectName("NewWindowButton");
     newWindow->setText("New");
+    newWindow->setToolTip("Open new tool window");
     newWindow->setPopupMode(QToolButton::InstantPopup);
     newWindow->setMenu(findChild<QMenu*>("ToolsMenu"));
     WindowListToolbar->addWidget(newWindow);
@@ -394,7 +399,8 @@ void TfrmMain::RestoreFromTray() {
 
 void TfrmMain::SelectDBItemClick() {
     hide();
-    if (ctx_.lifecycle.OpenCatalogue(-1)) {
+    // "Cancel" in the dialog opens the same catalogue again.
+    if (ctx_.lifecycle.OpenCatalogue(-1, true)) {
         show();
         UpdateSecurityMenu();
         dataPanel_->RefreshList();
@@ -441,11 +447,15 @@ void TfrmMain::ImportDBItemClick() {
 }
 
 void TfrmMain::BackupDBItemClick() {
-    // Only a server catalogue reports progress: its records are read one by one.
-    TWorkProgress progress(this, "Writing the backup...", "Backup...", "BackupProgress");
-    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter,
-                   [&](qint64 done, qint64 total) { return progress.Step(done, total); });
-    progress.Close();
+    // Only a server catalogue reports progress: its records are read one by one. The window
+    // comes with the first report, after the user has said yes to the backup.
+    std::optional<TWorkProgress> progress;
+    BackupDatabase(ctx_.config, ctx_.dm, ctx_.prompter, [&](qint64 done, qint64 total) {
+        if (!progress)
+            progress.emplace(this, "Writing the backup...", "Backup...", "BackupProgress");
+        return progress->Step(done, total);
+    });
+    if (progress) progress->Close();
     dataPanel_->RefreshList();
 }
 
