@@ -39,6 +39,9 @@ TEST(AppPaths, InstalledCopyFindsItsShippedFilesInTheShareFolder) {
     EXPECT_EQ(installed.templateCatalogue(),
               prefix.path() + "/share/pellmora/DefDb/CDB.pmc.template");
     EXPECT_EQ(installed.configFile(), "/home/u/.config/pellmora/pellmora.ini");
+    // Plug-ins are installed as libraries, not as shared data.
+    EXPECT_TRUE(installed.sharedAugmentsFolder().startsWith(prefix.path() + "/lib"));
+    EXPECT_TRUE(installed.sharedAugmentsFolder().endsWith("/pellmora/Augments/"));
     QFile::setPermissions(prefix.filePath("bin"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
