@@ -108,10 +108,11 @@ bool TMainDataModule::ClearLastImported() {
     ReopenCatalogueTables();
     if (!MainTable.Active()) return false;
     if (const qint32 mark = LastImportMark(); mark != 0) {
+        // Marks without an owner (older builds wrote 1) go as they always did.
         try {
             MainADOConnection.Execute("UPDATE " + MainRowsTable() +
                                           " SET LAST_IMPORTED = 0, LU_DATE = ? "
-                                          "WHERE LAST_IMPORTED = ?",
+                                          "WHERE LAST_IMPORTED IN (?, 1, -1)",
                                       {nowText(), mark});
             MainTable.First();
             return true;

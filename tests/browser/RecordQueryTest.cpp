@@ -535,7 +535,11 @@ TEST_P(LastImport, OnAServerEachClientKeepsItsOwnLastImport) {
         names.sort();
         return names;
     };
+    // A mark of an older build belongs to nobody: the next import clears it.
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, LAST_IMPORTED) VALUES ('old', '', 1)");
     import(dm(), {"a1", "a2"});
+    EXPECT_EQ(conn().ScalarValue("SELECT LAST_IMPORTED FROM MAIN_TABLE WHERE NAME = 'old'").toInt(),
+              0);
     import(other.dm, {"b1"});
     if (server()) {
         EXPECT_EQ(lastImported(dm()), QStringList({"a1", "a2"}));
