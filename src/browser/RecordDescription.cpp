@@ -2,7 +2,7 @@
 
 #include "catalogue/DataUnit.h"
 #include "ingest/MediaInfoDll6.h"
-#include "ingest/adCRC.h"
+#include "ingest/SizeText.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -23,7 +23,7 @@ QString buildText(TMainDataModule& dm, const QString& number, const QString& unc
     qint64 size = text("FILESIZE").toLongLong(&ok);
     if (!ok) size = -1;
     if (size >= 0)
-        s += "\tFile size: " + FormatSizeLong(size) + " (" + QString::number(size) + " B)\r";
+        s += "\tFile size: " + FormatSizeReadable(size) + " (" + QString::number(size) + " B)\r";
     const QString info = text("INFO");
     const QString duration = InfoValueOf("PlayTime_String1", info);
     if (!duration.isEmpty()) s += "\tDuration: " + duration + "\r";

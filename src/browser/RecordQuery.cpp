@@ -302,6 +302,7 @@ struct TListRowReader::Data {
     const QString untitled{"<untitled>"};
     PhantomMode phantoms = PhantomMode::ShowAlso;
     std::function<void()> firstShown{};
+    qint32 lastImportMark = 0;  // on a server: this client's marks only
 };
 
 namespace {
@@ -338,7 +339,10 @@ TListRowReader::TListRowReader(TMainDataModule& dm, const TFilterState& state,
     d_->phantoms = PhantomModeOf(state);
     if (d_->phantoms != PhantomMode::ShowAlso) col.Use(cPhantom);
     if (d_->tagFilter) col.Use(cTags);
-    if (state.OnlyLastImported) col.Use(cLastImported);
+    if (state.OnlyLastImported) {
+        col.Use(cLastImported);
+        d_->lastImportMark = dm.LastImportMark();
+    }
     if (search.IsActive)
         for (int i = 0; i < 4; ++i)
             if (d_->checks[i]) col.Use(kSearched[i]);
@@ -417,7 +421,10 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
     bool dates = true;
     if (state.IsStDate) dates = created >= state.StDate;
     if (state.IsEndDate) dates = dates && !(created > state.EndDate);
-    if (state.OnlyLastImported) dates = dates && rows.Int(col[cLastImported]) != 0;
+    if (state.OnlyLastImported) {
+        const qint64 mark = rows.Int(col[cLastImported]);
+        dates = dates && (d.lastImportMark != 0 ? mark == d.lastImportMark : mark != 0);
+    }
     bool m = t && dates;
     if (FilterActive()) m = (state.ShowMatch && m) || (state.ShowNot && !m);
     if (!m) return false;

@@ -226,6 +226,24 @@ void TChangeFeed::Reset(TDbConnection& conn) {
     }
 }
 
+bool TChangeFeed::Lost(TDbConnection& conn) const {
+    TPgBackend* pg = TDbConnectionInternals::Server(conn);
+    return pg && pg->Lost();
+}
+
+bool TChangeFeed::Reconnect(TDbConnection& conn, QString* why) {
+    TPgBackend* pg = TDbConnectionInternals::Server(conn);
+    if (!pg) return true;
+    try {
+        pg->Reconnect();
+        pending_.Everything = true;
+        return true;
+    } catch (const EDbError& e) {
+        if (why) *why = e.text();
+        return false;
+    }
+}
+
 bool TChangeFeed::OthersCommitted(TDbConnection& conn) {
     if (conn.IsServer()) {
         takeNotices(conn);

@@ -76,6 +76,11 @@ public:
     bool OthersCommitted(TDbConnection& conn);
     // The changes since the last read; the position moves past them.
     TCatalogueChanges Read(TDbConnection& conn);
+    // A server catalogue whose connection the server closed.
+    bool Lost(TDbConnection& conn) const;
+    // Connects to the server again; false with the reason when it does not answer.
+    // Notices sent meanwhile are lost: the next Read is a full refresh.
+    bool Reconnect(TDbConnection& conn, QString* why);
 
 private:
     // Adds the server's notices received so far to pending_.

@@ -1,8 +1,11 @@
 #include "catalogue/DataUnit.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QtEndian>
 #include <optional>
 
 #include "app/Prompter.h"
@@ -58,7 +61,23 @@ TMainDataModule::TMainDataModule(Prompter& prompter, TRecordEditor& recordEditor
       prompter_(prompter),
       recordEditor_(recordEditor) {
     // Every post of a MainTable row records when the row last changed.
-    MainTable.BeforePost = [](TDbTable& t) { t.FieldByName("LU_DATE").SetValue(nowText()); };
+    MainTable.BeforePost = [this](TDbTable& t) {
+        t.FieldByName("LU_DATE").SetValue(nowText());
+        // On a server a new record is this client's: another client's import leaves it.
+        if (t.State() == DataSetState::Insert)
+            if (const qint32 mark = LastImportMark(); mark != 0)
+                t.FieldByName("LAST_IMPORTED").SetValue(mark);
+    };
+}
+
+qint32 TMainDataModule::LastImportMark() const {
+    if (!MainADOConnection.IsServer()) return 0;
+    QString name = ClientName;
+    if (name.isEmpty()) name = QSysInfo::machineHostName() + "/" + qEnvironmentVariable("USER");
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
+    qint32 mark = qint32(qFromBigEndian<quint32>(digest.constData()) & 0x7fffffff);
+    // 1 is what a file catalogue and older builds write; 0 is no mark.
+    return mark < 2 ? mark + 2 : mark;
 }
 
 TMainDataModule::~TMainDataModule() = default;
@@ -88,6 +107,21 @@ constexpr qint64 kFewMarks = 2000;
 bool TMainDataModule::ClearLastImported() {
     ReopenCatalogueTables();
     if (!MainTable.Active()) return false;
+    if (const qint32 mark = LastImportMark(); mark != 0) {
+        // Marks without an owner (older builds wrote 1) go as they always did.
+        try {
+            MainADOConnection.Execute("UPDATE " + MainRowsTable() +
+                                          " SET LAST_IMPORTED = 0, LU_DATE = ? "
+                                          "WHERE LAST_IMPORTED IN (?, 1, -1)",
+                                      {nowText(), mark});
+            MainTable.First();
+            return true;
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue)
+                << "Clearing this client's last-import marks failed:" << e.text();
+            return false;
+        }
+    }
     // Only rows that carry the mark change (and get a new LU_DATE); one statement
     // does what editing and posting each of them would.
     try {

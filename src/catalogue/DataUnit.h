@@ -47,7 +47,14 @@ public:
 
     // A failure is logged; callers that go on find the tables closed and fail there.
     bool ReopenCatalogueTables();
-    // False when a mark could not be cleared.
+    // Who imports into a server catalogue: the program's folder of one user on one
+    // machine. Each client's last import is its own there; set at start-up.
+    QString ClientName;
+    // The LAST_IMPORTED value of this client's new records on a server catalogue; 0 on
+    // a file, where an import's marks (1) are the whole catalogue's.
+    qint32 LastImportMark() const;
+    // False when a mark could not be cleared. On a server only this client's marks go,
+    // and those without an owner.
     [[nodiscard]] bool ClearLastImported();
     // False when nothing was stored: a folder, a file that cannot be read, or a
     // record the catalogue refused. A record the user cancelled counts as handled.

@@ -298,6 +298,17 @@ void TPgBackend::reconnectIfLost() {
     }
 }
 
+bool TPgBackend::Lost() const { return PQstatus(conn_) != CONNECTION_OK; }
+
+void TPgBackend::Reconnect() {
+    try {
+        reconnectIfLost();
+    } catch (const EDbError&) {
+        // Back, only the open transaction is gone: its owner learns that at its next step.
+        if (Lost()) throw;
+    }
+}
+
 void TPgBackend::noteTransaction() {
     const PGTransactionStatusType t = PQtransactionStatus(conn_);
     if (t != PQTRANS_UNKNOWN) transactionOpen_ = t != PQTRANS_IDLE;

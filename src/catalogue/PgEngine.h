@@ -66,6 +66,10 @@ public:
     // a payload of the rows table's triggers. missed: some may have been lost (the
     // connection was, or it was not listening); a full refresh is due.
     QList<QByteArray> TakeNotices(bool* missed);
+    // The server closed the connection (a restart, a network gone); nothing was sent.
+    bool Lost() const;
+    // Connects again now; throws EDbError when the server does not answer.
+    void Reconnect();
     QString Describe() const;  // "host:port/database" for messages
     // A lock of this session, kept across transactions until released or until the
     // connection ends; taken without waiting: false when another session holds it.

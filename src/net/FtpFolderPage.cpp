@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "ingest/adCRC.h"
+#include "ingest/SizeText.h"
 #include "reports/HtmlUtils.h"
 
 namespace pellmora {
@@ -55,7 +55,7 @@ QString FtpFolderPage(const TFtpAddress& folder, const QString& user,
     if (path != "/") row(FtpLinkAddress(folder, user, "..", true), "..", QString());
     for (const auto& e : sorted)
         row(FtpLinkAddress(folder, user, e.name, e.folder), e.folder ? e.name + "/" : e.name,
-            e.folder || e.size < 0 ? QString() : FormatSizeLong(e.size));
+            e.folder || e.size < 0 ? QString() : FormatSizeReadable(e.size));
     page += "</table></body></html>";
     return page;
 }

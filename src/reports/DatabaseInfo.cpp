@@ -6,7 +6,7 @@
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
 #include "catalogue/StorageLayout.h"
-#include "ingest/adCRC.h"
+#include "ingest/SizeText.h"
 #include "platform/Logging.h"
 #include "reports/HtmlUtils.h"
 
@@ -62,7 +62,7 @@ TInfoRows DatabaseInfoValues(TMainDataModule& dm, const QString& configuredConnS
     v << qMakePair(QString("Filename"), file);
     const QFileInfo info(file);
     if (!file.isEmpty() && info.isFile())
-        v << qMakePair(QString("Size"), FormatSizeShort(info.size()));
+        v << qMakePair(QString("Size"), FormatSizeReadable(info.size()));
     QString version;
     try {
         version = "x" + QString::number(dm.ReadCatalogueVersion());

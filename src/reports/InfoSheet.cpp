@@ -16,6 +16,7 @@
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
+#include "ingest/SizeText.h"
 #include "reports/HtmlUtils.h"
 
 namespace pellmora {
@@ -161,6 +162,24 @@ void fill(QString& text, const QString& placeholder, const QString& value) {
 
 QString textOf(TDbTable& t, const char* column) { return t.FieldByName(column).AsString(); }
 
+// Unknown values read as the statistics show them, not as "0" or " ch".
+const char* const kNotSet = "Not set";
+
+QString sizeText(qint64 size) { return size > 0 ? FormatSizeReadable(size) : QString(kNotSet); }
+
+QString yearText(const QString& year) {
+    const QString y = year.trimmed();
+    return y.isEmpty() || y.toLongLong() == 0 ? QString(kNotSet) : y;
+}
+
+QString soundText(const QString& info) {
+    const QHash<QString, QString> values = infoValues(info);
+    QString s = values.value("audio_codec_list").trimmed();
+    const QString channels = values.value("a0_channels").trimmed();
+    if (!channels.isEmpty()) s += (s.isEmpty() ? "" : " ") + channels + " ch";
+    return s.isEmpty() ? QString(kNotSet) : s;
+}
+
 // The page is a temporary file of ours, made anew on every step of Follow: it is
 // written beside and renamed over, so the view never reads half a page, but not
 // synced to disk, which would cost more than making the page.
@@ -284,7 +303,8 @@ QStringList BuiltInSheet(const TInfoSheetRecord& r, const QString& charset, cons
             "-->",
             "</STYLE></HEAD><BODY>",
             "<TH>Name:</TH> " + HtmlEncode(r.name) + "<BR>",
-            "<TH>Filesize:</TH> " + QString::number(r.fileSize) + "<BR>",
+            "<TH>Filesize:</TH> " +
+                (r.fileSize > 0 ? QString::number(r.fileSize) : QString(kNotSet)) + "<BR>",
             "<TH>Genre:</TH> " + HtmlEncode(r.genre) + "<BR>",
             "<TH>Rating:</TH> " + QString::number(r.rating) + "<BR>",
             "<TH>Description:</TH> " + HtmlEncode(r.description) + "<BR>",
@@ -322,6 +342,10 @@ QString FillSheetTemplate(QString text, const TInfoSheetRecord& r, const QString
     fill(text, "%YEAR%", r.year);
     fill(text, "%ACTORS%", r.actors);
     fill(text, "%URLS%", r.urls);
+    fill(text, "%YEAR_TEXT%", yearText(r.year));
+    fill(text, "%FILESIZE_TEXT%", sizeText(r.fileSize));
+    if (text.contains("%SOUND_TEXT%", Qt::CaseInsensitive))
+        fill(text, "%SOUND_TEXT%", soundText(r.info));
     if (!text.contains("%INFO_", Qt::CaseInsensitive)) return text;
     return fillInfo(text, infoValues(r.info));
 }

@@ -1,5 +1,7 @@
 #include "shell/AppCore.h"
 
+#include <QSysInfo>
+
 #include "app/Prompter.h"
 
 namespace pellmora {
@@ -25,6 +27,9 @@ TAppContext::TAppContext(std::unique_ptr<TAppEnvironment> own, TAppEnvironment* 
       lifecycle(paths, config, dm, pr, catalogueDialogs, session),
       volumes(environment_.volumes),
       fileImporter(config, pr, volumes) {
+    // One program folder of one user on one machine is one importing client.
+    dm.ClientName =
+        QSysInfo::machineHostName() + "/" + qEnvironmentVariable("USER") + "/" + paths.configFile();
     dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
         return fileImporter.ImportFileIntoRecord(m.MainTable, path);
     };

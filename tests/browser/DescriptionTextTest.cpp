@@ -65,7 +65,7 @@ TEST_F(Description, TextsOfRecords) {
           {"HDD_FULLNAME", "/films/a.avi"},
           {"ISON_FTP", 1},
           {"FTP_URL", "ftp://host/a.avi"}},
-         "General (PHANTOM)\r\tName: <Film>\r\tTitle: <Le Film>\r\tFile size: 1,512 KB (1536 "
+         "General (PHANTOM)\r\tName: <Film>\r\tTitle: <Le Film>\r\tFile size: 1.5 KB (1536 "
          "B)\r\tDuration: 2mn 3s\r\tVideo Size: 640x480\r\tAudio chanels: 2\r\tCategory: "
          "Home\r\tGenre: <" +
              g2 +

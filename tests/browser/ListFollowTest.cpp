@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -663,22 +664,71 @@ TEST_F(ServerFollow, PasswordItemsSayWhyTheyAreOffAndBackupWritesACatalogueFile)
     EXPECT_EQ(shown(), fresh());
 }
 
-TEST_F(ServerFollow, ALostConnectionIsAFullRefreshOnceTheNextCommandReconnects) {
+TEST_F(ServerFollow, ALostConnectionIsReconnectedByTheIdleCheckWithOneFullRefresh) {
     panel().RefreshList();
     int resets = 0;
     QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
     const QVariant pid = conn().ScalarValue("SELECT pg_backend_pid()");
     EXPECT_EQ(other->ScalarValue("SELECT pg_terminate_backend(?)", {pid}).toInt(), 1);
     other->Execute(insertOf(41));
-    // The idle check meets the lost connection and goes on.
-    idleChecks(2);
-    panel().FollowCatalogue();
-    EXPECT_EQ(resets, 0);
-    // The next command reconnects; what was missed meanwhile comes as a full refresh.
-    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 41);
+    // The idle check meets the lost connection and connects again by itself; what
+    // was missed meanwhile comes as one full refresh.
     ASSERT_TRUE(test::WaitFor([&] { return resets > 0; }));
+    idleChecks(2);
+    EXPECT_EQ(resets, 2);  // one full refresh: the old rows go, the new ones come
+    EXPECT_TRUE(panel().RowsCurrent());
     EXPECT_EQ(shown(), fresh());
     EXPECT_GE(model().RowOfNumber(41), 0);
+    EXPECT_NE(conn().ScalarValue("SELECT pg_backend_pid()"), pid);
+}
+
+// The window stays idle while the server restarts: its rows stay, marked as not
+// current, and it follows again once the server is back.
+TEST_F(ServerFollow, AServerRestartKeepsTheRowsAndIsFollowedAfterwards) {
+    panel().RefreshList();
+    const QStringList before = shown();
+    const QString count = QString::number(before.size());
+    EXPECT_EQ(panel().StatusText(), count + " item(s)");
+    int resets = 0;
+    QObject::connect(&model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    other.reset();
+    test::PgTestServer* pg = test::PgTestServer::Instance();
+    pg->Halt();
+    // A restart takes as long as it takes: the window is told whenever it is back.
+    const auto resume = qScopeGuard([pg] {
+        QString why;
+        if (!pg->Resume(&why)) ADD_FAILURE() << why.toStdString();
+    });
+    ASSERT_TRUE(test::WaitFor([&] { return !panel().RowsCurrent(); }));
+    EXPECT_EQ(shown(), before);
+    EXPECT_TRUE(panel().StatusText().startsWith(
+        "The catalogue server cannot be reached (trying again, next in "))
+        << panel().StatusText().toStdString();
+    EXPECT_TRUE(
+        panel().StatusText().endsWith("the " + count + " item(s) shown may be out of date."));
+    // Asked for, a refresh without the server keeps the rows too, and says nothing else.
+    panel().RefreshList();
+    EXPECT_EQ(shown(), before);
+    EXPECT_FALSE(panel().RowsCurrent());
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    idleChecks(2);
+    EXPECT_EQ(resets, 0);
+
+    QString why;
+    ASSERT_TRUE(pg->Resume(&why)) << why.toStdString();
+    other = std::make_unique<TDbConnection>();
+    other->SetConnectionString(connStr);
+    other->Open();
+    other->Execute(insertOf(41));
+    ASSERT_TRUE(test::WaitFor([&] { return model().RowOfNumber(41) >= 0; }, 90000));
+    EXPECT_TRUE(panel().RowsCurrent());
+    EXPECT_EQ(panel().StatusText(), QString("%1 item(s)").arg(before.size() + 1));
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(shown(), fresh());
+    // And row by row from then on.
+    other->Execute("UPDATE MAIN_TABLE SET NAME = 'after the restart' WHERE N = 3");
+    ASSERT_TRUE(test::WaitFor([&] { return shown() == fresh(); }));
+    EXPECT_EQ(resets, 2);
 }
 
 TEST(ReadOnlyFollowCases, InAChildWithoutRoot) {

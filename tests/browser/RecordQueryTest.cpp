@@ -6,8 +6,11 @@
 
 #include "browser/MainListModel.h"
 #include "browser/RecordQuery.h"
+#include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
+#include "shell/AppCore.h"
 #include "support/CatalogueFixture.h"
+#include "support/EngineFixture.h"
 
 using namespace pellmora;
 using pellmora::test::CatalogueFixture;
@@ -498,5 +501,68 @@ TEST(MainListModel, SortingRulesAndTester) {
     EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
               Qt::AlignRight);
 }
+
+// Two programs on one catalogue, each importing in turn: on a file every import
+// is the catalogue's last one; on a server each client keeps its own.
+struct LastImport : test::EngineFixture {};
+
+TEST_P(LastImport, OnAServerEachClientKeepsItsOwnLastImport) {
+    PELLMORA_SKIP_WITHOUT_ENGINE();
+    ASSERT_TRUE(openCatalogue());
+    test::ProgramDir otherProgram;
+    TAppContext other(otherProgram.paths(), prompter, editor, catalogueDialogs);
+    other.config.ConnStr = connStr;
+    ASSERT_TRUE(other.lifecycle.OpenCatalogue(0));
+
+    const auto import = [](TMainDataModule& m, const QStringList& names) {
+        ASSERT_TRUE(m.ClearLastImported());
+        for (const QString& name : names) {
+            m.ReopenCatalogueTables();
+            m.MainTable.Append();
+            m.MainTable.FieldByName("NAME").SetAsString(name);
+            m.MainTable.FieldByName("CATEGORY").SetAsString("");
+            m.MainTable.Post();
+        }
+    };
+    const auto lastImported = [](TMainDataModule& m) {
+        TFilterState state;
+        state.CatList = {""};
+        state.OnlyLastImported = true;
+        TSearchInfo search;
+        QStringList names;
+        for (const TListRow& row : RunRecordQuery(m, state, search, {}, false).Rows)
+            names << row.Caption;
+        names.sort();
+        return names;
+    };
+    // A mark of an older build belongs to nobody: the next import clears it.
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY, LAST_IMPORTED) VALUES ('old', '', 1)");
+    import(dm(), {"a1", "a2"});
+    EXPECT_EQ(conn().ScalarValue("SELECT LAST_IMPORTED FROM MAIN_TABLE WHERE NAME = 'old'").toInt(),
+              0);
+    import(other.dm, {"b1"});
+    if (server()) {
+        EXPECT_EQ(lastImported(dm()), QStringList({"a1", "a2"}));
+        EXPECT_EQ(lastImported(other.dm), QStringList({"b1"}));
+        // A new import of its own replaces only its own.
+        import(dm(), {"a3"});
+        EXPECT_EQ(lastImported(dm()), QStringList({"a3"}));
+        EXPECT_EQ(lastImported(other.dm), QStringList({"b1"}));
+        // Cleared marks are 0 as ever: b1's and a3's remain.
+        EXPECT_EQ(
+            conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED <> 0").toInt(),
+            2);
+    } else {
+        EXPECT_EQ(lastImported(dm()), QStringList({"b1"}));
+        EXPECT_EQ(lastImported(other.dm), QStringList({"b1"}));
+        EXPECT_EQ(
+            conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = 1").toInt(),
+            1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LastImport,
+                         ::testing::Values(test::Engine::File, test::Engine::Server),
+                         test::EngineName);
 
 }  // namespace

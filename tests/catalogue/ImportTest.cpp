@@ -44,6 +44,8 @@ struct Import : EngineFixture {
         return ok;
     }
     QVariant value(const QString& sql) { return conn().ScalarValue(sql); }
+    // What a new record's last-import mark is: 1 on a file, the client's own on a server.
+    int mark() { return server() ? dm().LastImportMark() : 1; }
     QString old(int version) {
         const QString path = program.path(QString("old%1.pmc").arg(version));
         test::buildFromSql(path, test::fixture(version));
@@ -81,8 +83,10 @@ TEST_P(Import, OlderVersionsAreConvertedColumnByColumn) {
         EXPECT_EQ(value("SELECT YEAR " + first).toInt(), v >= 5 ? 1999 : 0);
         EXPECT_EQ(value("SELECT CREATE_DATE " + first).toString(), "2003-05-06 07:08:09");
         EXPECT_EQ(value("SELECT INFO " + first).toString(), "Version=0.7\r\nGeneral_Format=AVI");
-        EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = 1 AND "
-                        "LU_DATE IS NOT NULL")
+        EXPECT_EQ(conn()
+                      .ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = ? AND "
+                                   "LU_DATE IS NOT NULL",
+                                   {mark()})
                       .toInt(),
                   2);
         EXPECT_EQ(value("SELECT IMAGE_INDEX FROM TAGS_TABLE WHERE TAG_NAME = 'favourite'").toInt(),
@@ -136,7 +140,10 @@ TEST_P(Import, ChoicesDecideWhatIsCopiedAndWhatIsCleared) {
     EXPECT_EQ(value("SELECT count(*) FROM TAGS_TABLE").toInt(), 2);  // same name added again
     ASSERT_TRUE(import(old(4), TCatalogueImporter::RecordsOnly, false));
     EXPECT_EQ(value("SELECT LAST_IMPORTED FROM MAIN_TABLE WHERE NAME = 'existing'").toInt(), 0);
-    EXPECT_EQ(value("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = 1").toInt(), 2);
+    EXPECT_EQ(conn()
+                  .ScalarValue("SELECT count(*) FROM MAIN_TABLE WHERE LAST_IMPORTED = ?", {mark()})
+                  .toInt(),
+              2);
 }
 
 TEST_P(FileImport, UnusableSourcesCopyNothing) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -177,6 +178,28 @@ TEST_F(Preferences, ChoicesAndTextsShowAndStoreTheirKeys) {
          [](auto& d) { return QVariant(d.UserAgentCombo->currentText()); }, "Old/1",
          [](auto& d) { d.UserAgentCombo->setCurrentIndex(2); },
          [](auto& c) { return QVariant(c.InetUserAgent); }, "Opera/8.50 (Windows NT 5.1; U; en)"},
+        {"web sources and download limits",
+         [](auto& c) {
+             c.GatherImdbAddress = "http://127.0.0.1:8000";
+             c.InetTimeLimit = 30;
+             c.InetMaxSizeKB = 100;
+         },
+         [](auto& d) {
+             return QVariant(d.ImdbAddressEdit->text() + "|" + d.KinoPoiskAddressEdit->text() +
+                             "|" + d.InetTimeLimitSpin->text() + "|" + d.InetMaxSizeSpin->text());
+         },
+         "http://127.0.0.1:8000|https://www.kinopoisk.ru|30 s|100 KB",
+         [](auto& d) {
+             d.KinoPoiskAddressEdit->setText(" https://kp.example.org/ ");
+             d.InetTimeLimitSpin->setValue(90);
+             d.InetMaxSizeSpin->setValue(2048);
+         },
+         [](auto& c) {
+             return QVariant(c.GatherImdbAddress + "|" + c.GatherKinoPoiskAddress + "|" +
+                             QString::number(c.InetTimeLimit) + "|" +
+                             QString::number(c.InetMaxSizeKB));
+         },
+         "http://127.0.0.1:8000|https://kp.example.org/|90|2048"},
         // The label shows the stored delay from the start.
         {"preview delay untouched", [](auto& c) { c.PreviewDelay = 750; },
          [](auto& d) {
@@ -249,6 +272,25 @@ TEST_F(Preferences, ALineBreakIsRefusedAndNothingChanges) {
     EXPECT_EQ(config->ConnStr, "Data Source=/a.pmc");
     EXPECT_TRUE(config->ShowFloatBar);
     EXPECT_EQ(test::readFile(config->FileName()), before);
+}
+
+TEST_F(Preferences, AWebSourceThatIsNoWebAddressIsRefused) {
+    for (const QString& bad :
+         {QString(), QString("www.imdb.com"), QString("ftp://films.example")}) {
+        prompter.messages.clear();
+        auto d = dialog();
+        d->InetTimeLimitSpin->setValue(5);
+        d->ImdbAddressEdit->setText(bad);
+        d->OkClick();
+        ASSERT_EQ(prompter.messages.size(), 1) << bad.toStdString();
+        EXPECT_EQ(prompter.messages[0].text,
+                  "The address of IMDb must be a web address (http:// or https://).");
+        EXPECT_EQ(prompter.messages[0].caption, "Error...");
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        EXPECT_EQ(d->Pages->tabText(d->Pages->currentIndex()), "Connection");
+        EXPECT_EQ(config->GatherImdbAddress, "https://www.imdb.com");
+        EXPECT_EQ(config->InetTimeLimit, 60);
+    }
 }
 
 TEST_F(Preferences, ControlsFollowTheirSwitches) {

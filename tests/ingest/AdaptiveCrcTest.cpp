@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ingest/SizeText.h"
 #include "ingest/adCRC.h"
 #include "support/Fixtures.h"
 
@@ -153,6 +155,32 @@ TEST(SizeTexts, UnitsAndRemainders) {
         EXPECT_EQ(FormatSizeShort(c.bytes), c.shortText) << c.bytes;
         EXPECT_EQ(FormatSizeLong(c.bytes), c.longText) << c.bytes;
     }
+}
+
+TEST(SizeTexts, ReadableOnesHaveOneDecimalInTheLocalesWay) {
+    const struct {
+        qint64 bytes;
+        const char* text;
+        const char* german;
+    } cases[] = {
+        {-1, "-1 B", "-1 B"},
+        {700, "700 B", "700 B"},
+        {1024, "1.0 KB", "1,0 KB"},
+        {59623, "58.2 KB", "58,2 KB"},
+        {1048575, "1.0 MB", "1,0 MB"},
+        {1500000000, "1.4 GB", "1,4 GB"},
+        {1099511627776LL * 3000, "3000.0 TB", "3000,0 TB"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(FormatSizeReadable(c.bytes), c.text) << c.bytes;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(FormatSizeReadable(c.bytes), c.german) << c.bytes;
+    }
+    QLocale::setDefault(before);
+    // The long text keeps its remainder in the next smaller unit.
+    EXPECT_EQ(FormatSizeLong(59623), "58,231 KB");
 }
 
 TEST(DurationTexts, EveryStyle) {

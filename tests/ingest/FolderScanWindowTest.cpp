@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -175,9 +178,10 @@ TEST_F(FolderScanWindow, AliasModeScansOnlyTheAliasesAndRebuildsAfterEdit) {
     w.btnUpdateClick();
     const QModelIndex films = w.Model.index(0, 0, aliases);
     EXPECT_EQ(icon(films), IconScanned);
-    // With subfolders the files show their full paths, the subfolders' first.
-    EXPECT_EQ(texts(w.Model, films).first(), media.filePath("films/sub/deep.avi"));
-    EXPECT_EQ(w.Model.rowCount(films), 3);
+    // With subfolders the files show their full paths, in the order of the paths.
+    EXPECT_EQ(texts(w.Model, films),
+              QStringList({media.filePath("films/known.avi"), media.filePath("films/new_one.avi"),
+                           media.filePath("films/sub/deep.avi")}));
     EXPECT_EQ(w.StatusText->text(), "New: 2");
     for (int r = 0; r < w.Model.rowCount(system); ++r) {
         EXPECT_EQ(icon(w.Model.index(r, 0, system)), IconFixedDrive);
@@ -185,7 +189,7 @@ TEST_F(FolderScanWindow, AliasModeScansOnlyTheAliasesAndRebuildsAfterEdit) {
     }
 
     // Unticking by the space bar; a ticked file is imported, an unticked one not.
-    const QModelIndex deep = w.Model.index(0, 0, films);
+    const QModelIndex deep = w.Model.index(2, 0, films);
     Q_EMIT w.tvAlias->spacePressed(deep);
     EXPECT_EQ(icon(deep), IconFileKnown);
 
@@ -197,6 +201,48 @@ TEST_F(FolderScanWindow, AliasModeScansOnlyTheAliasesAndRebuildsAfterEdit) {
     w.btnEditClick();
     EXPECT_EQ(dialogs.listShowings, 1);
     EXPECT_EQ(texts(w.Model, w.Model.index(0, 0)), QStringList({"Other"}));
+}
+
+TEST_F(FolderScanWindow, TheImportShowsNOfMWithTimeLeftAndTheFileShortenedInTheMiddle) {
+    const QString longName = QString(180, 'x') + "_end.avi";
+    for (const QString& name : {QString("B.avi"), QString("a.avi"), longName})
+        ASSERT_TRUE(QFile::copy(kClip, media.filePath("films/" + name)));
+    prompter.fileAnswers << media.filePath("films");
+    TfrmAlias w(TfrmAlias::SingleFolderMode, QString(), services());
+    w.resize(520, 300);
+    w.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QModelIndex entry = w.Model.index(0, 0);
+    // The scan lists the files by path, whatever order the folder gives them in.
+    EXPECT_EQ(texts(w.Model, entry),
+              QStringList({"a.avi", "B.avi", "known.avi", "new_one.avi", longName}));
+
+    QStringList bar;
+    QStringList status;
+    QObject::connect(w.ImportBar, &QProgressBar::valueChanged, &w, [&] {
+        EXPECT_TRUE(w.ImportBar->isVisible());
+        bar << w.ImportBar->text();
+        status << w.StatusText->text();
+    });
+    w.btnImportClick();
+    ASSERT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 5);
+    ASSERT_EQ(bar.size(), 5);  // the start, three files done, the end
+    EXPECT_EQ(bar.first(), "0 of 4");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(QRegularExpression(QString("^%1 of 4, about \\d+ (s|min) left$").arg(i))
+                        .match(bar[i])
+                        .hasMatch())
+            << bar[i].toStdString();
+    EXPECT_EQ(bar.last(), "4 of 4");
+    // The last file's long path keeps its start and its end.
+    const QString last = status[3];
+    EXPECT_TRUE(last.startsWith("Now processing: " + media.path().left(4))) << last.toStdString();
+    EXPECT_TRUE(last.endsWith("_end.avi")) << last.toStdString();
+    EXPECT_TRUE(last.contains(QChar(0x2026))) << last.toStdString();
+    EXPECT_LE(QFontMetrics(w.StatusText->font()).horizontalAdvance(last),
+              w.StatusText->width() + 2);
+    EXPECT_FALSE(w.ImportBar->isVisible());
 }
 
 TEST_F(FolderScanWindow, StopBeforeTheFirstFileReportsWhatWasImported) {

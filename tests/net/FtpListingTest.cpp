@@ -51,4 +51,5 @@ TEST(FtpListing, TellsFoldersFromFilesAndLinksThem) {
     EXPECT_TRUE(page.contains("href=\"" + base + "\"")) << page.toStdString();  // ".."
     EXPECT_TRUE(page.contains("href=\"" + base + "films/empty/\"")) << page.toStdString();
     EXPECT_TRUE(page.contains("href=\"" + base + "films/a%20b.avi\"")) << page.toStdString();
+    EXPECT_TRUE(page.contains(">1.2 KB</td>")) << page.toStdString();
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "ingest/SizeText.h"
 #include "ingest/adCRC.h"
 #include "reports/DatabaseInfo.h"
 #include "reports/ReportsFixture.h"
@@ -31,7 +33,12 @@ TEST_F(DatabaseInfo, PageShowsTheCatalogueAndHidesThePassword) {
                       "style=\"align:left\">\n<b>Database</b><br>\n<table border=\"0\" "
                       "cellpadding=\"0\" cellspacing=\"2\" width=\"450px\">\n" +
                       row("State", "Connected") + "\n" + row("Filename", catalogue) + "\n" +
-                      row("Size", FormatSizeShort(QFileInfo(catalogue).size()))));
+                      row("Size", FormatSizeReadable(QFileInfo(catalogue).size()))));
+    // One decimal: a catalogue is kilobytes at least.
+    EXPECT_TRUE(QRegularExpression("Size</td>\\n    <td bgcolor=\"#FFFFFF\">\\d+\\.\\d [KM]B<")
+                    .match(page)
+                    .hasMatch())
+        << page.toStdString();
     EXPECT_TRUE(page.contains(row("Version", "x6")));
     EXPECT_TRUE(page.contains(row("Connection string", app->config.ConnStr)));
     EXPECT_TRUE(

@@ -37,6 +37,11 @@ TInfoSheetRecord sample() {
 TEST(InfoSheetTemplate, PlaceholdersAreFilledByTheirRules) {
     TInfoSheetRecord noSize = sample();
     noSize.fileSize = -1;
+    TInfoSheetRecord unknown = noSize;
+    unknown.year = "0";
+    unknown.info.clear();
+    TInfoSheetRecord sound = sample();
+    sound.info = "Audio_Codec_List=AC3\r\nA0_Channels=6\r\n";
     struct Case {
         const char* text;
         QString expected;
@@ -59,6 +64,9 @@ TEST(InfoSheetTemplate, PlaceholdersAreFilledByTheirRules) {
         {"%INFO_Bogus% %UNKNOWN% %INFO", "%INFO_Bogus% %UNKNOWN% %INFO"},
         {"%INFO_Bogus%INFO_V0_Width% %INFO_V0_Width", "%INFO_Bogus640 %INFO_V0_Width"},
         {"%INFO%", "Format=AVI<br>V0_Width=640<br>v0_width=999<br>A1_Channels=6<br>"},
+        {"%YEAR_TEXT%|%FILESIZE_TEXT%|%SOUND_TEXT%", "2001|3.0 MB|Not set"},
+        {"%YEAR_TEXT%|%FILESIZE_TEXT%|%SOUND_TEXT%", "Not set|Not set|Not set", &unknown},
+        {"%Sound_Text%", "AC3 6 ch", &sound},
     };
     for (const Case& c : cases)
         EXPECT_EQ(
@@ -229,6 +237,8 @@ TEST_F(InfoSheet, BuiltInPageMatchesTheGoldenPage) {
     const QByteArray utf8 = test::readFile(outputFile());
     EXPECT_TRUE(utf8.contains("charset=utf-8\""));
     EXPECT_TRUE(utf8.contains(QString::fromUtf8("Amélie – Ж").toUtf8()));
+    // A record without a size.
+    EXPECT_TRUE(utf8.contains("<TH>Filesize:</TH> Not set<BR>"));
 }
 
 TEST_F(InfoSheet, TemplatePageMatchesTheGoldenPageWithItsCompanions) {
@@ -283,8 +293,9 @@ TEST_F(InfoSheet, ShippedTemplatesAreFoundFromAnInstalledCopy) {
     ASSERT_EQ(t.names, (QStringList{"Default", "Filmstrip", "Midnight"}));
     EXPECT_EQ(t.folderOf("Midnight"), share + "SheetTemplates/Midnight/");
 
-    conn().Execute("UPDATE MAIN_TABLE SET NOTES = ?, DIRECTOR = 'D. Rector' WHERE N = 1",
-                   {QString("one\r\ntwo")});
+    conn().Execute(
+        "UPDATE MAIN_TABLE SET NOTES = ?, DIRECTOR = 'D. Rector', FILESIZE = '59623' WHERE N = 1",
+        {QString("one\r\ntwo")});
     static const QRegularExpression placeholder("%[A-Za-z0-9_]+%");
     for (const QString& name : {QString("Filmstrip"), QString("Midnight")}) {
         ASSERT_TRUE(RenderInfoSheet(record("1"), t.folderOf(name), "iso-8859-1", outputFile()));
@@ -293,6 +304,15 @@ TEST_F(InfoSheet, ShippedTemplatesAreFoundFromAnInstalledCopy) {
         EXPECT_TRUE(page.contains("D. Rector")) << name.toStdString();
         EXPECT_TRUE(page.contains("exp1F.files/sheet.css")) << name.toStdString();
         EXPECT_TRUE(QFileInfo(out.path() + "/exp1F.files/sheet.css").isFile());
+        for (const char* shown : {"2001", "58.2 KB", "MPEG-1 Audio layer 3 2 ch"})
+            EXPECT_TRUE(page.contains(shown)) << name.toStdString() << ": " << shown;
+        ASSERT_TRUE(DeleteCompanionFolder(out.path() + "/exp1F.files"));
+
+        // Year 0, no size, no sound: not set, as the statistics say.
+        ASSERT_TRUE(RenderInfoSheet(record("4"), t.folderOf(name), "iso-8859-1", outputFile()));
+        const QString empty = QString::fromLatin1(test::readFile(outputFile()));
+        EXPECT_GE(empty.count("Not set"), 3) << name.toStdString();
+        EXPECT_FALSE(empty.contains(QRegularExpression(">0[ <]|>-1 | ch<"))) << empty.toStdString();
         ASSERT_TRUE(DeleteCompanionFolder(out.path() + "/exp1F.files"));
     }
 }

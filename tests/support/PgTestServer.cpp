@@ -127,7 +127,29 @@ bool PgTestServer::start(QString* why) {
         hba.write(QByteArray("host all ") + kPasswordUser + " 127.0.0.1/32 scram-sha-256\n" + rest);
     }
     port_ = FreePort();
-    QStringList args = prefix;
+    if (!launch(why)) return false;
+    if (Admin(
+            "postgres",
+            QString("CREATE ROLE %1 LOGIN SUPERUSER PASSWORD '%2'").arg(kPasswordUser, kPassword)))
+        return true;
+    *why = "cannot make the password user";
+    stop();
+    return false;
+}
+
+void PgTestServer::Halt() {
+    if (pid_ <= 0) return;
+    ::kill(static_cast<pid_t>(pid_), SIGINT);  // fast shutdown: clients are cut off
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(pid_), &status, 0);
+    pid_ = 0;
+}
+
+bool PgTestServer::Resume(QString* why) { return pid_ > 0 || launch(why); }
+
+bool PgTestServer::launch(QString* why) {
+    const QString bin = serverBin();
+    QStringList args = asServerUser();
     args << "--pdeathsig"
          << "INT" << bin + "/postgres"
          << "-D" << dir_->filePath("data") << "-p" << QString::number(port_) << "-k"
@@ -147,7 +169,7 @@ bool PgTestServer::start(QString* why) {
     const QByteArray log = QFile::encodeName(dir_->filePath("server.log"));
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+    posix_spawn_file_actions_addopen(&files, 1, log.constData(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
     pid_t pid = 0;
@@ -158,11 +180,6 @@ bool PgTestServer::start(QString* why) {
         return false;
     }
     pid_ = pid;
-    const auto ready = [this] {
-        return Admin(
-            "postgres",
-            QString("CREATE ROLE %1 LOGIN SUPERUSER PASSWORD '%2'").arg(kPasswordUser, kPassword));
-    };
     const QByteArray ping = QString(
                                 "host=127.0.0.1 port=%1 dbname=postgres user=%2 "
                                 "connect_timeout=2")
@@ -171,12 +188,7 @@ bool PgTestServer::start(QString* why) {
                                 .toUtf8();
     // Start-up is seconds at most; the bound only keeps a broken server from hanging us.
     for (int i = 0; i < 600; ++i) {
-        if (PQping(ping.constData()) == PQPING_OK) {
-            if (ready()) return true;
-            *why = "cannot make the password user";
-            stop();
-            return false;
-        }
+        if (PQping(ping.constData()) == PQPING_OK) return true;
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             pid_ = 0;
@@ -193,12 +205,7 @@ bool PgTestServer::start(QString* why) {
 }
 
 void PgTestServer::stop() {
-    if (pid_ > 0) {
-        ::kill(static_cast<pid_t>(pid_), SIGINT);  // fast shutdown: clients are cut off
-        int status = 0;
-        ::waitpid(static_cast<pid_t>(pid_), &status, 0);
-        pid_ = 0;
-    }
+    Halt();
     dir_.reset();
 }
 

@@ -34,9 +34,16 @@ public:
     static constexpr const char* kPasswordUser = "anna";
     static constexpr const char* kPassword = "pw-of-anna";
 
+    // Stops the server as a restart would (its clients are cut off); the data stays.
+    void Halt();
+    // Starts it again on the same port after Halt; false with why.
+    bool Resume(QString* why);
+
 private:
     PgTestServer() = default;
     bool start(QString* why);
+    // Runs postgres on the cluster and waits for it to answer.
+    bool launch(QString* why);
     void stop();
 
     std::unique_ptr<QTemporaryDir> dir_;

@@ -86,10 +86,13 @@ TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
     followTimer_->setInterval(1000);
     connect(followTimer_, &QTimer::timeout, this, [this] {
         // Not while a dialog or long work (an open transaction) runs in the event loop.
-        if (updating_ || QApplication::activeModalWidget() || !dm_.MainADOConnection.Connected() ||
-            changelog::InTransaction(dm_.MainADOConnection))
+        if (updating_ || QApplication::activeModalWidget() || !dm_.MainADOConnection.Connected())
             return;
+        if (feed_.Lost(dm_.MainADOConnection)) return FollowLostServer();
+        if (changelog::InTransaction(dm_.MainADOConnection)) return;
         if (feed_.OthersCommitted(dm_.MainADOConnection)) FollowCatalogue();
+        // Reading the notices is what finds a closed connection.
+        if (feed_.Lost(dm_.MainADOConnection)) FollowLostServer();
     });
     followTimer_->start();
 }
@@ -350,7 +353,51 @@ void TDataBasePanel::ResizeColumns() {
     // The header stretches the Title column over the rest of the width by itself.
     MainListView->header()->viewport()->update();
 }
+namespace {
+constexpr int kFirstRetryMs = 1000;
+constexpr int kLongestRetryMs = 30000;
+}  // namespace
+
+void TDataBasePanel::FollowLostServer() {
+    if (lost_ && sinceTry_.isValid() && sinceTry_.elapsed() < retryMs_) return;
+    QString why;
+    if (feed_.Reconnect(dm_.MainADOConnection, &why)) {
+        // Whatever others did meanwhile was not heard: one full refresh.
+        MarkRowsCurrent(true);
+        RefreshList();
+        return;
+    }
+    retryMs_ = lost_ ? qMin(retryMs_ * 2, kLongestRetryMs) : kFirstRetryMs;
+    sinceTry_.start();
+    StatusLabel->setToolTip(why);
+    MarkRowsCurrent(false);
+}
+
+void TDataBasePanel::MarkRowsCurrent(bool current) {
+    if (current == !lost_) {
+        UpdateStatus();
+        return;
+    }
+    lost_ = !current;
+    // Greyed rows: what the catalogue held when the server was last reached.
+    const QPalette app = QApplication::palette(MainListView);
+    QPalette pal = MainListView->palette();
+    pal.setColor(QPalette::Base, app.color(current ? QPalette::Active : QPalette::Disabled,
+                                           current ? QPalette::Base : QPalette::Window));
+    MainListView->setPalette(pal);
+    if (current) StatusLabel->setToolTip(QString());
+    UpdateStatus();
+}
+
+QString TDataBasePanel::StatusText() const { return StatusLabel->text(); }
+
 void TDataBasePanel::RefreshList() {
+    // Without the server the rows on screen stay, marked as not current.
+    if (feed_.Lost(dm_.MainADOConnection)) {
+        sinceTry_.invalidate();  // asked for: tried now
+        FollowLostServer();
+        return;
+    }
     updating_ = true;
     // What the log holds so far is in the rows read now.
     if (dm_.MainADOConnection.Connected()) feed_.Reset(dm_.MainADOConnection);
@@ -503,6 +550,14 @@ void TDataBasePanel::UpdateFilterBar() {
 void TDataBasePanel::FillInfoColumn() { model_->SetInfoMode(CheckedInfoMode()); }
 
 void TDataBasePanel::UpdateStatus() {
+    if (lost_) {
+        StatusLabel->setText(
+            QString("The catalogue server cannot be reached (trying again, next in %2 s); the %1 "
+                    "item(s) shown may be out of date.")
+                .arg(model_->rowCount())
+                .arg(retryMs_ / 1000));
+        return;
+    }
     const int selected = static_cast<int>(MainListView->selectionModel()->selectedRows().size());
     StatusLabel->setText(ListStatusText(model_->rowCount(), selected));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     QMenu* Popup() const { return ListPopup; }
     // True while RefreshList rebuilds the rows: selection changes then are not the user's.
     bool Updating() const { return updating_; }
+    // False while the catalogue server cannot be reached: the rows are those of before.
+    bool RowsCurrent() const { return !lost_; }
+    QString StatusText() const;
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();
@@ -104,6 +108,9 @@ private:
     void CreateList();
     void RebuildNavigator();
     void UpdateFilterBar();
+    // The server closed the connection: tries it again, each wait twice the last.
+    void FollowLostServer();
+    void MarkRowsCurrent(bool current);
 
     TBrowserState& browser_;
     TMainDataModule& dm_;
@@ -112,6 +119,9 @@ private:
     TMainListModel* model_ = nullptr;
     TChangeFeed feed_;
     QTimer* followTimer_ = nullptr;  // looks for others' commits while idle
+    bool lost_ = false;
+    int retryMs_ = 0;
+    QElapsedTimer sinceTry_;
     std::unique_ptr<TMainCommands> commands_;
     const TLanguage* language_ = nullptr;
 

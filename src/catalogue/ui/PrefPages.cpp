@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "catalogue/ui/PrefUnit.h"
@@ -273,6 +274,23 @@ QWidget* TfrmPreferences::CreateConnectionPage() {
     FtpRequireTlsCheck->setToolTip(
         "FTP: never send a password to a server that offers no encrypted connection");
     v->addWidget(FtpRequireTlsCheck);
+    auto* web = named(new QGroupBox("Web information"), "WebGroup");
+    auto* f = new QFormLayout(web);
+    ImdbAddressEdit = named(new QLineEdit, "ImdbAddressEdit");
+    KinoPoiskAddressEdit = named(new QLineEdit, "KinoPoiskAddressEdit");
+    const auto spin = [](const char* name, int low, int high, const QString& unit) {
+        auto* s = named(new QSpinBox, name);
+        s->setRange(low, high);
+        s->setSuffix(unit);
+        return s;
+    };
+    InetTimeLimitSpin = spin("InetTimeLimitSpin", 1, 3600, " s");
+    InetMaxSizeSpin = spin("InetMaxSizeSpin", 16, 1048576, " KB");
+    f->addRow("IMDb address:", ImdbAddressEdit);
+    f->addRow("KinoPoisk address:", KinoPoiskAddressEdit);
+    f->addRow("Download time limit:", InetTimeLimitSpin);
+    f->addRow("Download size limit:", InetMaxSizeSpin);
+    v->addWidget(web);
     v->addStretch();
     connect(AccessTypeGroup, &QButtonGroup::idToggled, this, [this] { UpdateEnabling(); });
     connect(CustomUserAgentCheck, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });

@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/ConfigSave.h"
@@ -231,6 +233,15 @@ void TfrmPreferences::CreateBindings() {
     BindComboText("InetUserAgent", UserAgentCombo,
                   [this] { return CustomUserAgentCheck->isChecked(); });
     BindCheck("FtpRequireTls", FtpRequireTlsCheck);
+    BindText("ImdbAddress", ImdbAddressEdit);
+    BindText("KinoPoiskAddress", KinoPoiskAddressEdit);
+    for (const auto& keyed : {std::pair{"InetTimeLimit", InetTimeLimitSpin},
+                              std::pair{"InetMaxSizeKB", InetMaxSizeSpin}}) {
+        QSpinBox* box = keyed.second;
+        Bind(
+            keyed.first, [box] { return QVariant(box->value()); },
+            [box](const QVariant& v) { box->setValue(v.toInt()); });
+    }
     Bind(
         "TimeFormatStyle", [this] { return QVariant(TimeFormatCombo->currentIndex()); },
         [this](const QVariant& v) {
@@ -275,6 +286,19 @@ void TfrmPreferences::OkClick() {
                                   "Error...", MsgIcon::Error);
                 return;
             }
+    }
+    for (auto [name, field] :
+         {std::pair{"IMDb", ImdbAddressEdit}, std::pair{"KinoPoisk", KinoPoiskAddressEdit}}) {
+        const QUrl url(field->text().trimmed());
+        if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https") &&
+            !url.host().isEmpty())
+            continue;
+        prompter_.message(QString("The address of %1 must be a web address (http:// or https://).")
+                              .arg(QString(name)),
+                          "Error...", MsgIcon::Error);
+        Pages->setCurrentIndex(Pages->count() - 1);
+        field->setFocus();
+        return;
     }
     const bool languageChanged = LanguageChanged();
     for (const Binding& b : bindings_)

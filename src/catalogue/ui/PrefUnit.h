@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 
 namespace pellmora {
@@ -135,6 +136,11 @@ public:
     QComboBox* UserAgentCombo = nullptr;
     QLabel* UserAgentLink = nullptr;
     QCheckBox* FtpRequireTlsCheck = nullptr;
+    // The film databases the record window searches, and the limits of a download.
+    QLineEdit* ImdbAddressEdit = nullptr;
+    QLineEdit* KinoPoiskAddressEdit = nullptr;
+    QSpinBox* InetTimeLimitSpin = nullptr;
+    QSpinBox* InetMaxSizeSpin = nullptr;
 };
 
 }  // namespace pellmora

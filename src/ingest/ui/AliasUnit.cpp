@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
@@ -17,6 +19,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/AppInfo.h"
 #include "app/IniUnit.h"
@@ -103,7 +106,15 @@ TfrmAlias::TfrmAlias(Mode mode, const QString& initialFolder, const TFolderScanS
     StatusBar = new QStatusBar;
     StatusText = new QLabel;
     ProblemText = new QLabel;
+    // A long path is shortened to the room there is, never widening the window.
+    StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ImportBar = new QProgressBar;
+    ImportBar->setObjectName("ImportBar");
+    ImportBar->setTextVisible(true);
+    ImportBar->setMinimumWidth(220);
+    ImportBar->hide();
     StatusBar->addWidget(StatusText, 1);
+    StatusBar->addPermanentWidget(ImportBar);
     StatusBar->addPermanentWidget(ProblemText);
     StatusBar->hide();
 
@@ -241,12 +252,46 @@ void TfrmAlias::letMessagesRun(bool force) {
     sinceMessages_.start();
 }
 
+namespace {
+
+QString timeLeftText(qint64 seconds) {
+    if (seconds < 60) return QString("%1 s").arg(qMax<qint64>(1, seconds));
+    const qint64 minutes = (seconds + 59) / 60;
+    if (minutes < 60) return QString("%1 min").arg(minutes);
+    return QString("%1 h %2 min").arg(minutes / 60).arg(minutes % 60);
+}
+
+}  // namespace
+
+void TfrmAlias::showImported(int done) {
+    QString text = QString("%1 of %2").arg(done).arg(importTotal_);
+    if (done > 0 && done < importTotal_) {
+        const qint64 ms = importClock_.elapsed() * (importTotal_ - done) / done;
+        text += ", about " + timeLeftText((ms + 999) / 1000) + " left";
+    }
+    ImportBar->setFormat(text);
+    ImportBar->setMaximum(qMax(1, importTotal_));
+    ImportBar->setValue(qMin(done, qMax(1, importTotal_)));
+}
+
+void TfrmAlias::showProcessing(const QString& path) {
+    const QString prefix = "Now processing: ";
+    const QFontMetrics fm(StatusText->font());
+    const int room = StatusText->contentsRect().width() - fm.horizontalAdvance(prefix);
+    setStatus(prefix + (room > 0 ? fm.elidedText(path, Qt::ElideMiddle, room) : path));
+    StatusText->setToolTip(path);
+}
+
 void TfrmAlias::onProgress(const TScanProgress& p) {
+    // The bar and the file follow every file, also those between two repaints.
+    if (p.phase == TScanProgress::Importing) {
+        showProcessing(p.path);
+        showImported(importDone_++);
+    }
     if (sinceMessages_.isValid() && sinceMessages_.elapsed() < kMessagesEveryMs) return;
     if (p.phase == TScanProgress::Waiting) {
         setStatus("Waiting for another import into this catalogue to end...");
     } else if (p.phase == TScanProgress::Importing) {
-        setStatus("Now processing: " + p.path);
         if (importing_) {
             Model.FilesChanged(importing_);
             for (int i = 0; i < importing_->files.size(); ++i)
@@ -300,6 +345,11 @@ void TfrmAlias::runUpdate(const QList<TAliasTreeModel::Node*>& entries, bool exp
     };
     hooks.after = [&](int i, QList<TFoundFile>& files, int fresh) {
         TAliasTreeModel::Node* entry = entries[i];
+        // Listed, and imported, in the order of their paths.
+        std::stable_sort(files.begin(), files.end(), [](const TFoundFile& a, const TFoundFile& b) {
+            const int c = a.path.compare(b.path, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a.path < b.path;
+        });
         Model.SetFiles(entry, files);
         const QString problem = scan_.LastWalk().StatusLine();
         if (!problem.isEmpty()) problems_ << entry->entry.path + ": " + problem;
@@ -350,6 +400,17 @@ void TfrmAlias::runImport(const QList<TAliasTreeModel::Node*>& entries, bool sin
         return;
     }
     scan_.BeginImport();
+    importDone_ = importTotal_ = 0;
+    for (const TAliasTreeModel::Node* e : entries)
+        for (const TFoundFile& f : e->files) importTotal_ += f.ticked && !f.imported;
+    importClock_.start();
+    ImportBar->reset();
+    ImportBar->show();
+    showImported(0);
+    const auto hideBar = qScopeGuard([this] {
+        ImportBar->hide();
+        StatusText->setToolTip(QString());
+    });
     for (TAliasTreeModel::Node* e : entries) {
         if (scan_.StopRequested()) break;
         const int n = ImportEntry(e);
@@ -360,6 +421,7 @@ void TfrmAlias::runImport(const QList<TAliasTreeModel::Node*>& entries, bool sin
         total += n;
         letMessagesRun(true);
     }
+    if (!failed && !scan_.StopRequested()) showImported(importTotal_);
     scan_.EndImport();
     setStatus(!single && failed ? "Error." : "Ready.");
     StatusBar->hide();

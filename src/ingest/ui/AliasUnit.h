@@ -11,6 +11,7 @@ class QAction;
 class QMdiArea;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QStatusBar;
 class QToolBar;
 
@@ -81,6 +82,8 @@ public:
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusText = nullptr;
     QLabel* ProblemText = nullptr;
+    // While importing: "N of M" files and the time left.
+    QProgressBar* ImportBar = nullptr;
 
     // Builds the tree; a single-folder window asks for its folder first and
     // gives false when that was cancelled (the window then closes).
@@ -113,6 +116,9 @@ private:
     void setStatus(const QString& text);
     void letMessagesRun(bool force = false);
     void onProgress(const TScanProgress& p);
+    void showImported(int done);
+    // "Now processing: " and the path, shortened in the middle to fit the status line.
+    void showProcessing(const QString& path);
 
     Mode mode_;
     QString initialFolder_;
@@ -125,6 +131,9 @@ private:
     TAliasTreeModel::Node* importing_ = nullptr;
     QElapsedTimer sinceMessages_;
     QStringList problems_;
+    int importDone_ = 0;
+    int importTotal_ = 0;
+    QElapsedTimer importClock_;
 };
 
 // Opens the folder-scan window in the workspace. "Check Aliases" keeps one

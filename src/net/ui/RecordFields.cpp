@@ -334,6 +334,13 @@ void TfrmRecord::FollowSelection() {
     LoadRecord(number);
 }
 
+void TfrmRecord::CatalogueOpened() {
+    // Its number may name another film in this catalogue: never store over it.
+    bound_.clear();
+    loaded_.clear();
+    LoadRecord(SelectedRecord ? SelectedRecord() : QString());
+}
+
 void TfrmRecord::LoadRecord(const QString& wanted) {
     const QString number = wanted;  // may be bound_ itself
     bound_.clear();
@@ -362,7 +369,16 @@ void TfrmRecord::LoadRecord(const QString& wanted) {
 void TfrmRecord::RestoreBtnClick() { LoadRecord(bound_); }
 
 void TfrmRecord::ApplyBtnClick() {
-    if (bound_.isEmpty() || !FieldsChanged()) return;
+    if (bound_.isEmpty()) {
+        prompter_.message("No record to apply to: select one in the list.", QString(),
+                          MsgIcon::Information);
+        return;
+    }
+    if (!FieldsChanged()) {
+        prompter_.message("Nothing to apply: no field was changed.", QString(),
+                          MsgIcon::Information);
+        return;
+    }
     using Conflict = TRecordEditSession::Conflict;
     // Stored over the record as it was shown, not as it is now.
     bool ok = session_.Resume(bound_);

@@ -59,6 +59,8 @@ public:
     QString BoundRecord() const { return bound_; }
     // Shows the list's selected record, unless the fields hold changes not applied.
     void FollowSelection();
+    // Another catalogue was opened: the bound record belonged to the old one.
+    void CatalogueOpened();
     void LoadRecord(const QString& number);
     // The field of a column on the "Edit" or "Storage" tab.
     QWidget* FieldWidget(const QString& column) const { return fieldWidgets_.value(column); }

@@ -404,6 +404,8 @@ void TfrmMain::SelectDBItemClick() {
         show();
         UpdateSecurityMenu();
         dataPanel_->RefreshList();
+        for (QMdiSubWindow* sub : MDIClient->subWindowList())
+            if (auto* record = qobject_cast<TfrmRecord*>(sub->widget())) record->CatalogueOpened();
     } else {
         exiting_ = true;
         close();
