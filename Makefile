@@ -5,14 +5,16 @@ GENERATOR := Ninja
 # Every Debian package the project needs to build, run and test
 # (adwaita-icon-theme: the icons, PNG files that need no SVG support in Qt;
 # xdg-utils: xdg-open, through which files are opened with the desktop's programs;
-# postgresql: the server catalogue's tests start a server of their own from its programs).
+# postgresql: the server catalogue's tests start a server of their own from its programs;
+# fonts-noto-mono: a common default monospace that Qt does not call fixed pitch, which the
+# report window must still line up; fonts-dejavu-core: the fonts its test sets up as that default).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev libpq-dev postgresql zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 python3-pyftpdlib python3-openssl openssl clang-format ccache git \
-        adwaita-icon-theme xdg-utils
+        adwaita-icon-theme xdg-utils fonts-noto-mono fonts-dejavu-core
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg;
 # the quit timing sends keys to the real program on a virtual display with xdotool;
 # the FTP timing compares our transfers with curl's.

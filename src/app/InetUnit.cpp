@@ -79,7 +79,7 @@ std::optional<InetSession> OpenInternetSession(const TIniConfig& config) {
 }
 
 QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QString& headers,
-                       const std::atomic_bool* stop) {
+                       const std::atomic_bool* stop, bool failOnHttpError) {
     const std::optional<InetSession> session = OpenInternetSession(config);
     CURL* curl = session ? curl_easy_init() : nullptr;
     if (!curl) throw EInetError("Unable to initialize Wininet");
@@ -128,9 +128,20 @@ QByteArray DownloadUrl(const TIniConfig& config, const QString& url, const QStri
             break;  // libcurl reads http_proxy / no_proxy itself
     }
     const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) throw EInetError(QString("Cannot open URL %1").arg(url));
+    const QString failure = QString("Cannot open URL %1").arg(url);
+    if (rc != CURLE_OK) {
+        QString reason = QString::fromUtf8(curl_easy_strerror(rc));
+        if (stop && stop->load())
+            reason = "Stopped";
+        else if (rc == CURLE_WRITE_ERROR || rc == CURLE_FILESIZE_EXCEEDED)
+            reason = QString("The answer is larger than %1 KB").arg(config.InetMaxSizeKB);
+        throw EInetError(failure, reason);
+    }
+    if (failOnHttpError && status >= 400) throw EInetError(failure, QString("HTTP %1").arg(status));
     return sink.body;
 }
 

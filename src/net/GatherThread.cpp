@@ -5,6 +5,7 @@
 #include "app/InetUnit.h"
 #include "net/GatherParse.h"
 #include "net/InfGather.h"
+#include "platform/Logging.h"
 
 namespace pellmora {
 
@@ -37,18 +38,32 @@ void TWebGatherThread::run() {
             search();
         else
             details();
-    } catch (const std::exception&) {
-        // A page that cannot be fetched ends the worker quietly.
+    } catch (const std::exception& e) {
+        qCWarning(lcNet) << "web grabber worker failed:" << e.what();
     }
     report([this](TInfInternalWebGather& g) { g.workerEnded(this); });
+}
+
+QByteArray TWebGatherThread::download(const QString& url) {
+    try {
+        return DownloadUrl(*config_, url, QString(), &stop_, true);
+    } catch (const EInetError& e) {
+        // A stop asked for (the window closing, Stop) is no failure to tell.
+        if (!stop_) {
+            const QString text = "Cannot reach " + QUrl(url).host() + ": " + e.reason();
+            report([this, &text](TInfInternalWebGather& g) {
+                if (g.generation() == generation_) g.SetError(text);
+            });
+        }
+        throw;
+    }
 }
 
 void TWebGatherThread::search() {
     if (source_ != 1) return;
     const QString base = gather_.SourceAddress(1);
     status("Connecting to " + QUrl(base).host() + "...");
-    const QByteArray page =
-        DownloadUrl(*config_, GatherSearchUrl(base, searchText_), QString(), &stop_);
+    const QByteArray page = download(GatherSearchUrl(base, searchText_));
     status("Parsing...");
     for (const TGatherCandidate& c : ParseGatherSearchPage(page, base)) {
         report([this, &c](TInfInternalWebGather& g) {
@@ -82,7 +97,7 @@ void TWebGatherThread::details() {
         try {
             if (source_ == 1) {
                 status("Connecting...");
-                const QByteArray page = DownloadUrl(*config_, currentUrl_, QString(), &stop_);
+                const QByteArray page = download(currentUrl_);
                 status("Parsing...");
                 const auto values = ParseGatherDetailPage(page);
                 onResult([&values, index](TInfInternalWebGather& g, TInfHolder& r) {

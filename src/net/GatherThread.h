@@ -33,6 +33,8 @@ protected:
 private:
     void search();
     void details();
+    // The page at url; a failure is told to the grabber as its error, then thrown on.
+    QByteArray download(const QString& url);
     // Runs f on the grabber's thread and waits for it; nothing once the grabber is going.
     void report(const std::function<void(TInfInternalWebGather&)>& f);
     void status(const QString& text);

@@ -33,6 +33,11 @@ void TInfCustomGather::SetStatus(const QString& text) {
     if (OnStatusChanged) OnStatusChanged(*this);
 }
 
+void TInfCustomGather::SetError(const QString& text) {
+    error_ = text;
+    if (!text.isEmpty()) SetStatus(text);
+}
+
 void TInfCustomGather::ClearResults() {
     results_.clear();
     selected_ = -1;
@@ -118,6 +123,7 @@ void TInfInternalWebGather::SetMaxThreads(int n) {
 
 void TInfInternalWebGather::Search() {
     if (SearchText().isEmpty()) return;
+    SetError(QString());
     setBusy(true);
     startWorker(0, {});
 }
@@ -134,6 +140,7 @@ void TInfInternalWebGather::FetchAll() {
 
 void TInfInternalWebGather::FetchDetails(const QList<int>& indices, bool force) {
     if (indices.isEmpty()) return;
+    SetError(QString());
     setBusy(true);
     for (const QList<int>& mine : DealGatherIndices(indices, Multithread, maxThreads_))
         startWorker(force ? 2 : 1, mine);

@@ -45,6 +45,10 @@ public:
     void SetSearchText(const QString& text);
     QString Status() const { return status_; }
     void SetStatus(const QString& text);
+    // Why the last search or fetch failed ("Cannot reach <host>: <reason>"); empty when
+    // nothing failed. Cleared when a search or fetch starts.
+    QString Error() const { return error_; }
+    void SetError(const QString& text);
     bool Busy() const { return busy_; }
 
     void ClearResults();
@@ -70,6 +74,7 @@ protected:
 private:
     QString searchText_;
     QString status_;
+    QString error_;
     bool busy_ = false;
     std::vector<std::unique_ptr<TInfHolder>> results_;
     int selected_ = -1;

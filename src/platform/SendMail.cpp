@@ -162,4 +162,8 @@ QString MapiErrorText(int code) {
     return "Unknown Error Code: " + QString::number(code);
 }
 
+QString MapiErrorMessage(int code) {
+    return QString("MAPI Error %1: %2").arg(code).arg(MapiErrorText(code));
+}
+
 }  // namespace pellmora

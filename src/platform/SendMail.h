@@ -48,5 +48,7 @@ private:
 int MailResultOfExitStatus(int status);
 // The text of a result code.
 QString MapiErrorText(int code);
+// What the user is told of a failed hand-off: "MAPI Error <code>: <its text>".
+QString MapiErrorMessage(int code);
 
 }  // namespace pellmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace pellmora {
 
@@ -11,6 +12,8 @@ public:
     virtual ~TReportOpener() = default;
     // False when the desktop has no program for the file.
     virtual bool OpenReport(const QString& file) = 0;
+    // Told when an opening that began fails later: the file and why.
+    std::function<void(const QString& file, const QString& reason)> Failed;
 };
 
 }  // namespace pellmora

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -31,6 +32,33 @@ QString DisplayText(const QString& text) {
     t.replace('\r', '\n');
     return t;
 }
+
+namespace {
+
+// True when every printable ASCII character advances alike: a report's columns then line up.
+bool AdvancesAlike(const QFont& font) {
+    const QFontMetricsF fm(font);
+    const qreal width = fm.horizontalAdvance(QLatin1Char('M'));
+    for (char c = ' '; c < 127; ++c)
+        if (qAbs(fm.horizontalAdvance(QLatin1Char(c)) - width) > 0.01) return false;
+    return width > 0;
+}
+
+QFont ReportFont() {
+    // The desktop's fixed font, when it is one in fact; fontconfig may make "monospace" a
+    // family that Qt does not call fixed pitch, or one that is not even monospaced.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (AdvancesAlike(fixed)) return fixed;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isFixedPitch(family)) continue;
+        QFont font(fixed);
+        font.setFamilies({family});
+        if (AdvancesAlike(font)) return font;
+    }
+    return fixed;
+}
+
+}  // namespace
 
 void KeepCaptionWhole(QMessageBox& box) {
     // A short text makes a box narrower than its caption, which the title bar then cuts.
@@ -251,7 +279,7 @@ void QtPrompter::showText(const QString& caption, const QString& heading, const 
     view->setObjectName("TextView");
     view->setReadOnly(true);
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setFont(ReportFont());
     auto* buttons = new QDialogButtonBox(&dlg);
     QPushButton* copy = buttons->addButton("Copy", QDialogButtonBox::ActionRole);
     copy->setObjectName("CopyBtn");

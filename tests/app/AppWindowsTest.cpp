@@ -71,6 +71,42 @@ TEST_F(AppWindows, AboutBoxShowsVersionAndLinks) {
     EXPECT_EQ(about.findChild<QPushButton*>("CloseBtn")->text(), "&Close");
 }
 
+// A message the mail program did not take is told with its code and the code's text.
+TEST_F(AppWindows, AFailedMailHandOffIsTold) {
+    QTemporaryDir bin;
+    const QString failing = bin.filePath("failing-mail");
+    test::writeFile(failing, "#!/bin/sh\nexit 4\n");
+    QFile::setPermissions(failing, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    const struct {
+        QString program;    // the mail program run; one that does not exist falls back
+        bool desktopOpens;  // the mailto: address
+        QString told;       // empty: nothing
+    } cases[] = {
+        {failing, true, "MAPI Error 2: General MAPI failure"},
+        {bin.filePath("none"), false, "MAPI Error 3: Logon failure"},
+        {bin.filePath("none"), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        prompter.messages.clear();
+        TDesktopLinks links;
+        links.sendMail = [&c](TMAPIMail& m) {
+            m.Program = c.program;
+            m.OpenUrl = [&c](const QString&) { return c.desktopOpens; };
+            m.Send();
+        };
+        TfrmAbout about(config, prompter, links);
+        clickLink(about.EMailLink);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(prompter.messages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].text, c.told);
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+    }
+}
+
 TEST_F(AppWindows, GuideShowsATipAndWritesItsCheckAtOnce) {
     config.GuideAtStartup = true;
     auto* guide = new TfrmGuide(config, "A tip <b>as text</b>");

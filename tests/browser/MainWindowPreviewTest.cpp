@@ -4,6 +4,7 @@
 
 #include "browser/MainWindowPanelsFixture.h"
 #include "browser/ui/VideoArea.h"
+#include "support/KeepLibraries.h"
 
 using namespace pellmora;
 using pellmora::test::kClip;
@@ -138,5 +139,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    pellmora::test::KeepLoadedLibrariesUntilExit();
+    return result;
 }

@@ -22,6 +22,7 @@
 #include "browser/ui/ScreenSaverGuard.h"
 #include "browser/ui/VideoArea.h"
 #include "platform/AppPaths.h"
+#include "support/KeepLibraries.h"
 #include "support/ScriptedPrompter.h"
 #include "support/WaitFor.h"
 
@@ -243,5 +244,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    pellmora::test::KeepLoadedLibrariesUntilExit();
+    return result;
 }

@@ -265,14 +265,49 @@ TEST_F(GatherFixture, FailedPagesEndTheirWorkersQuietly) {
     // Bytes that are no page are read as one that lacks every row.
     EXPECT_FALSE(g->Result(4).NeedsDetails);
     EXPECT_EQ(detail(5, "original_title"), "The Film 6");
+    // The grabber says why the pages failed.
+    EXPECT_TRUE(g->Error().startsWith("Cannot reach 127.0.0.1: ")) << g->Error().toStdString();
+}
 
-    // A search page that cannot be fetched still ends the search, without a word.
-    config.GatherKinoPoiskAddress = server.url("/drop");
-    events.clear();
-    search("other");
-    EXPECT_EQ(g->ResultCount(), 0);
-    EXPECT_EQ(g->Status(), "Connecting to 127.0.0.1...");
-    EXPECT_EQ(events.last(), "search ended");
+// A site that cannot be reached, or answers with an error, ends the search with a word
+// that names the host and the reason.
+TEST_F(GatherFixture, AnUnreachableOrFailingSiteIsTold) {
+    const struct {
+        QString address;
+        QString error;
+    } cases[] = {
+        {"http://127.0.0.1:1", "Cannot reach 127.0.0.1: Couldn't connect to server"},
+        {server.url("/fail"), "Cannot reach 127.0.0.1: HTTP 500"},
+        {server.url("/trickle"), "Cannot reach 127.0.0.1: Timeout was reached"},
+    };
+    config.InetTimeLimit = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        config.GatherKinoPoiskAddress = c.address;
+        events.clear();
+        search("other");
+        EXPECT_EQ(g->ResultCount(), 0);
+        EXPECT_EQ(g->Error(), c.error);
+        EXPECT_EQ(g->Status(), c.error);
+        EXPECT_TRUE(events.contains("status " + c.error));
+        EXPECT_EQ(events.last(), "search ended");
+    }
+    // A detail page that fails is told the same way.
+    config.GatherKinoPoiskAddress = server.url("");
+    search("matrix");
+    EXPECT_EQ(g->Error(), "");
+    g->Result(0).URL = server.url("/fail/level/1/film/1/");
+    g->SetSelected(0);
+    g->FetchSelected();
+    ASSERT_TRUE(waitFor([this] { return !g->Busy(); }));
+    EXPECT_EQ(g->Error(), "Cannot reach 127.0.0.1: HTTP 500");
+    EXPECT_TRUE(g->Result(0).NeedsDetails);
+    // The next fetch that works clears it.
+    g->SetSelected(1);
+    g->FetchSelected();
+    ASSERT_TRUE(waitFor([this] { return !g->Busy(); }));
+    EXPECT_EQ(g->Error(), "");
+    EXPECT_FALSE(g->Result(1).NeedsDetails);
 }
 
 TEST_F(GatherFixture, DownloadsEndOnTimeLimitSizeCapAndStop) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -142,6 +143,20 @@ TEST_F(RecordWindowGather, SearchGrabAndPreview) {
     EXPECT_EQ(w->PreviewMemo->toPlainText(), "Nothing found here.");
     w->InfTreeViewDblClick(node(0));
     EXPECT_FALSE(w->Gather().Busy());
+}
+
+// A site that cannot be reached is told in the list, the status and a message.
+TEST_F(RecordWindowGather, AnUnreachableSiteIsToldNotFoundEmpty) {
+    app->config.GatherKinoPoiskAddress = "http://127.0.0.1:1";
+    searchFor("matrix");
+    ASSERT_TRUE(idle());
+    const QString error = "Cannot reach 127.0.0.1: Couldn't connect to server";
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text, error);
+    EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Error);
+    ASSERT_EQ(w->InfTreeView->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(node(0)->text(0), error);
+    EXPECT_EQ(w->StatusPanel2->text(), error);
 }
 
 TEST_F(RecordWindowGather, GatheredValuesReachTheRecordOnlyOnApply) {

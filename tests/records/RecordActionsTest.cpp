@@ -23,6 +23,7 @@
 #include "records/ui/QtRecordEditor.h"
 #include "records/ui/RecordActions.h"
 #include "shell/ui/MainUnit.h"
+#include "support/FakeOpener.h"
 
 using namespace pellmora;
 
@@ -72,29 +73,8 @@ struct RecordActions : test::RecordsFixture {
     }
 };
 
-// The desktop's opener, xdg-open, found first on PATH while the case runs.
-struct FakeOpener {
-    QTemporaryDir dir;
-    QByteArray oldPath = qgetenv("PATH");
-    QString args = dir.filePath("args.txt");
-    // exitCode < 0: no opener at all.
-    explicit FakeOpener(int exitCode, const QByteArray& says = {}) {
-        if (exitCode >= 0) {
-            test::writeFile(dir.filePath("xdg-open"),
-                            "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args.toUtf8() + "'\necho '" +
-                                says + "' >&2\nexit " + QByteArray::number(exitCode) + "\n");
-            QFile::setPermissions(dir.filePath("xdg-open"),
-                                  QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
-        }
-        // Without an opener nothing else on PATH may stand in for it (a browser).
-        qputenv("PATH",
-                exitCode >= 0 ? (dir.path().toUtf8() + ":" + oldPath) : dir.path().toUtf8());
-    }
-    ~FakeOpener() { qputenv("PATH", oldPath); }
-};
-
 TEST_F(RecordActions, OpenGivesTheDesktopsOpenerAnAbsolutePath) {
-    FakeOpener opener(0);
+    test::FakeOpener opener(0);
     const QString name = "-rf --help.avi";
     test::writeFile(files.filePath(name), "x");
     const QString n = add("Dash", {{"ISON_HDD", 1}, {"HDD_FULLNAME", name}});
@@ -134,7 +114,7 @@ TEST_F(RecordActions, AFileTheDesktopCannotOpenIsToldWithTheReason) {
     selectRows({0});
     for (const auto& c : cases) {
         prompter.messages.clear();
-        FakeOpener opener(c.exitCode, c.says);
+        test::FakeOpener opener(c.exitCode, c.says);
         actions->OpenClick();
         EXPECT_TRUE(test::waitUntil([&] { return !prompter.messages.isEmpty(); })) << c.exitCode;
         ASSERT_EQ(prompter.messages.size(), 1) << c.exitCode;

@@ -23,10 +23,13 @@
 #include "reports/ReportsFixture.h"
 #include "reports/Statistics.h"
 #include "reports/ui/DBInfoUnit.h"
+#include "reports/ui/DesktopReportOpener.h"
 #include "reports/ui/HtmlExportCommand.h"
 #include "reports/ui/StatsUnit.h"
 #include "shell/ui/MainUnit.h"
+#include "support/FakeOpener.h"
 #include "support/NullPlayer.h"
+#include "support/WaitFor.h"
 
 using namespace pellmora;
 
@@ -140,6 +143,43 @@ TEST_F(ReportWindows, ListExportWritesTheChosenFileAndOpensIt) {
     EXPECT_EQ(asked.filter, "HTML files (*.htm *.html);;All files (*)");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"all.htm", "some.html"}));
+}
+
+// A written report that no program shows is not lost from sight: the user is told where it is.
+TEST_F(ReportWindows, AnExportNoProgramShowsSaysWhereItWasWritten) {
+    QTemporaryDir dir;
+    TDesktopReportOpener opener;
+    THtmlExportCommand command(app->config, dm(), prompter, opener, nullptr);
+    const struct {
+        int exitCode;  // of xdg-open; -1: there is none
+        QString reason;
+    } cases[] = {
+        {3, "No program is set up to open files of type \"HTML document\" (text/html)."},
+        {-1,
+         "No program for opening files was found on this system (xdg-open, of the xdg-utils "
+         "package)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        prompter.messages.clear();
+        test::FakeOpener fake(c.exitCode, "xdg-open: no method available");
+        const QString file = dir.filePath(QString("report%1.htm").arg(c.exitCode));
+        prompter.fileDialogAnswers.push_back({file});
+        ASSERT_TRUE(command.ExportListToHtml({}));
+        ASSERT_TRUE(test::WaitFor([&] { return !prompter.messages.isEmpty(); }));
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(prompter.messages[0].text, "The report was written to:\r\n" + file +
+                                                 "\r\n\r\nNo program opened it. " + c.reason);
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+    }
+    // An opener that shows it says nothing more.
+    prompter.messages.clear();
+    test::FakeOpener fine(0);
+    prompter.fileDialogAnswers.push_back({dir.filePath("shown.htm")});
+    ASSERT_TRUE(command.ExportListToHtml({}));
+    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(fine.args); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 TEST(HtmlViewTest, StyleSheetsInCommentsAreShown) {

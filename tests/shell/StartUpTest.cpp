@@ -5,10 +5,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -194,7 +198,7 @@ TEST(Prompter, NamedChoicesAnswerByTheirPlaceAndEnterOrEscapeTakesTheLast) {
     }
 }
 
-// A report keeps its sections and lines, in a fixed-pitch font, unwrapped, with Copy and Close.
+// A report keeps its sections and lines, its columns lined up, unwrapped, with Copy and Close.
 TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
     test::ProgramDir program;
     TAppEnvironment environment(program.paths());
@@ -203,18 +207,24 @@ TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
     for (int i = 0; i < 60; ++i)
         report += QString("Line %1                     : value\r\n").arg(i);
     QString title, heading, copied, close;
-    QStringList lines;
-    bool fixed = false, wraps = true, scrolls = false;
+    QStringList lines, misaligned;
+    QString family;
+    bool wraps = true, scrolls = false;
     QTimer::singleShot(0, [&] {
         QWidget* dlg = QApplication::activeModalWidget();
         ASSERT_NE(dlg, nullptr);
         title = dlg->windowTitle();
         heading = dlg->findChild<QLabel*>("HeadingLabel")->text();
         auto* view = dlg->findChild<QPlainTextEdit*>("TextView");
-        fixed = QFontInfo(view->font()).fixedPitch();
         wraps = view->lineWrapMode() != QPlainTextEdit::NoWrap;
         scrolls = view->verticalScrollBar()->maximum() > 0;
         lines = view->toPlainText().split('\n');
+        // What the user sees: every line as wide as its characters in one column width each.
+        const QFontMetricsF fm(view->font());
+        const qreal column = fm.horizontalAdvance(QLatin1Char('M'));
+        for (const QString& line : lines)
+            if (qAbs(fm.horizontalAdvance(line) - line.size() * column) > 0.5) misaligned << line;
+        family = QFontInfo(view->font()).family();
         dlg->findChild<QPushButton*>("CopyBtn")->click();
         copied = QApplication::clipboard()->text();
         auto* closeBtn = dlg->findChild<QPushButton*>("CloseBtn");
@@ -225,7 +235,8 @@ TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
                       "Technical information of /v/clip.avi:", report);
     EXPECT_EQ(title, "Codec information - clip.avi");
     EXPECT_EQ(heading, "Technical information of /v/clip.avi:");
-    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(misaligned.isEmpty())
+        << family.toStdString() << ": " << misaligned.join(" | ").toStdString();
     EXPECT_FALSE(wraps);
     EXPECT_TRUE(scrolls);
     ASSERT_GE(lines.size(), 4);
@@ -233,6 +244,49 @@ TEST(Prompter, ALongTextKeepsItsLinesWithCopyAndClose) {
               QStringList({"General", "Format                      : AVI", "", "Video"}));
     EXPECT_EQ(copied, lines.join('\n'));
     EXPECT_EQ(close, "Close");
+}
+
+// The desktop's default monospace family, set through fontconfig for a child run of the report
+// test: Noto Sans Mono, which Qt does not call fixed pitch, and a proportional family.
+TEST(Prompter, AReportLinesUpWhateverTheDefaultMonospace) {
+    if (qEnvironmentVariableIsSet("PELLMORA_CHILD_MONOSPACE")) GTEST_SKIP() << "a child run";
+    for (const char* family : {"Noto Sans Mono", "DejaVu Sans"}) {
+        SCOPED_TRACE(family);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath("fonts.conf");
+        test::writeFile(conf,
+                        QByteArray("<?xml version=\"1.0\"?>\n"
+                                   "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                   "<fontconfig>\n"
+                                   "  <match target=\"pattern\">\n"
+                                   "    <test name=\"family\"><string>monospace</string></test>\n"
+                                   "    <edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+                                   "<string>") +
+                            family +
+                            "</string></edit>\n"
+                            "  </match>\n"
+                            "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                            "</fontconfig>\n");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FONTCONFIG_FILE", conf);
+        env.insert("PELLMORA_CHILD_MONOSPACE", family);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=Prompter.ALongTextKeepsItsLinesWithCopyAndClose:"
+                     "Prompter.TheChildRunHasItsMonospace"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+    }
+}
+
+// In a child run the desktop's fixed font is the family the parent set up: the machine has it.
+TEST(Prompter, TheChildRunHasItsMonospace) {
+    const QString family = qEnvironmentVariable("PELLMORA_CHILD_MONOSPACE");
+    if (family.isEmpty()) GTEST_SKIP() << "started by another test";
+    EXPECT_EQ(QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(), family);
 }
 
 TEST_F(StartUpDialogs, ThePromptSaysWhyItCameBack) {

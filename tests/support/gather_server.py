@@ -5,9 +5,10 @@ candidates with and without years and links that are not films, "many" lists
 25 films, "hold" lists ten films whose pages never end, "faulty" lists films
 whose pages fail, "nothing" is not a result page; any other text gives one film
 titled with the text searched for. /level/1/film/N/... are detail pages (film 2
-lacks some rows). A path that starts with /drop, /trickle, /loop, /big, /bad or
-/slow answers that way: the connection closes, a byte at a time forever, a
-redirect to itself, 50 MB, bytes that are no page, or a late but good answer.
+lacks some rows). A path that starts with /drop, /trickle, /loop, /big, /bad,
+/fail or /slow answers that way: the connection closes, a byte at a time forever,
+a redirect to itself, 50 MB, bytes that are no page, a server error (500), or a
+late but good answer.
 """
 import sys
 import time
@@ -118,6 +119,9 @@ class Handler(BaseHTTPRequestHandler):
                 return
             if kind == "bad":
                 self.answer(bytes(range(256)) * 8)
+                return
+            if kind == "fail":
+                self.answer(b"<html><title>Server error</title></html>", 500)
                 return
             if kind == "slow":
                 time.sleep(1)

@@ -5,4 +5,5 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     echo "xvfb-run is missing: install the xvfb and xauth packages (make deps)" >&2
     exit 1
 fi
-exec xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$@"
+# PELLMORA_XVFB_SCREEN: the screen's size and depth, 1280x1024x24 unless given.
+exec xvfb-run -a -s "-screen 0 ${PELLMORA_XVFB_SCREEN:-1280x1024x24}" env QT_QPA_PLATFORM=xcb "$@"

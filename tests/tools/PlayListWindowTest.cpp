@@ -15,7 +15,9 @@
 #include "browser/MainListModel.h"
 #include "records/RecordsFixture.h"
 #include "shell/ui/MainUnit.h"
+#include "support/FakeOpener.h"
 #include "support/NullPlayer.h"
+#include "support/WaitFor.h"
 #include "tools/PlayListModel.h"
 #include "tools/ui/PlayListUnit.h"
 
@@ -121,6 +123,39 @@ TEST_F(PlayListWindow, PlayOpensTheAddressAndAsksForADisc) {
     select({0});
     Q_EMIT list->PlayListView->doubleClicked(list->Model().index(0, 0));
     EXPECT_EQ(opened.size(), 3);
+}
+
+// An entry the desktop does not open is told with the reason, as a record's file is.
+TEST_F(PlayListWindow, PlayTellsAnOpenTheDesktopRefused) {
+    const QString film = addWithFile("Film", "film.avi");
+    const QString file = files.filePath("film.avi");
+    const QString failed = "Cannot open the file:\r\n" + file + "\r\n\r\n";
+    const struct {
+        int exitCode;  // of xdg-open; -1: there is none
+        QString reason;
+    } cases[] = {
+        {3, "No program is set up to open files of type \"AVI video\" (video/x-msvideo)."},
+        {-1,
+         "No program for opening files was found on this system (xdg-open, of the xdg-utils "
+         "package)."},
+    };
+    // The window's own opener: the desktop's.
+    list = std::make_unique<TfrmPlayList>(
+        TPlayListServices{dm(), app->config, prompter, sourceDialogs, volumes});
+    list->AddRecords({film});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        prompter.messages.clear();
+        test::FakeOpener opener(c.exitCode, "xdg-open: no method available");
+        select({0});
+        list->PlayListView->setCurrentIndex(list->Model().index(0, 0));
+        list->PlayItem->trigger();
+        ASSERT_TRUE(test::WaitFor([&] { return !prompter.messages.isEmpty(); }));
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_EQ(prompter.messages[0].text, failed + c.reason);
+        EXPECT_EQ(prompter.messages[0].caption, "Caution...");
+        EXPECT_EQ(prompter.messages[0].icon, MsgIcon::Warning);
+    }
 }
 
 TEST_F(PlayListWindow, DropsAddRecordsAndMoveEntries) {

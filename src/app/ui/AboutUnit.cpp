@@ -47,12 +47,15 @@ QLabel* MakeLinkLabel(const QString& text, const QString& copied, Prompter& prom
     return label;
 }
 
-void MailAuthor(const TDesktopLinks& links, const QString& email, const QString& version) {
+void MailAuthor(const TDesktopLinks& links, Prompter& prompter, const QString& email,
+                const QString& version) {
     TMAPIMail mail;
     mail.Recipients = {email};
     mail.Subject = "Pellmora " + version;
     mail.EditDialog = true;
     if (links.sendMail) links.sendMail(mail);
+    if (mail.LastResult() != 0)
+        prompter.message(MapiErrorMessage(mail.LastResult()), "Error...", MsgIcon::Error);
 }
 
 TfrmAbout::TfrmAbout(const TIniConfig& config, Prompter& prompter, const TDesktopLinks& links,
@@ -77,7 +80,8 @@ TfrmAbout::TfrmAbout(const TIniConfig& config, Prompter& prompter, const TDeskto
     auto* mailRow = new QHBoxLayout;
     mailRow->addWidget(new QLabel("E-Mail: ", this));
     EMailLink = MakeLinkLabel(
-        email, email, prompter, [links, email] { MailAuthor(links, email, VersionText()); }, this);
+        email, email, prompter,
+        [links, &prompter, email] { MailAuthor(links, prompter, email, VersionText()); }, this);
     EMailLink->setObjectName("EMailLink");
     mailRow->addWidget(EMailLink);
     mailRow->addStretch();

@@ -25,8 +25,10 @@ struct TDesktopLinks {
 QLabel* MakeLinkLabel(const QString& text, const QString& copied, Prompter& prompter,
                       std::function<void()> activate, QWidget* parent);
 
-// A new message to the author, subject "Pellmora " and the version.
-void MailAuthor(const TDesktopLinks& links, const QString& email, const QString& version);
+// A new message to the author, subject "Pellmora " and the version; a failed hand-off
+// to the mail program is told.
+void MailAuthor(const TDesktopLinks& links, Prompter& prompter, const QString& email,
+                const QString& version);
 
 // "About...": version, the home page and the author's address.
 class TfrmAbout : public QDialog {

@@ -83,7 +83,8 @@ TfrmDevCenter::TfrmDevCenter(TIniConfig& config, Prompter& prompter, const TDevC
     HomeSiteLink->setObjectName("HomeSiteLink");
     EMailLink = MakeLinkLabel(
         email, email, prompter,
-        [this, email] { MailAuthor(links_, email, VersionTextWithFlags(0)); }, linksPage);
+        [this, email] { MailAuthor(links_, prompter_, email, VersionTextWithFlags(0)); },
+        linksPage);
     EMailLink->setObjectName("EMailLink");
     auto* grid = new QGridLayout(linksPage);
     grid->addWidget(LinksHeading, 0, 0, 1, 2);

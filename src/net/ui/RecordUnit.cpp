@@ -327,13 +327,17 @@ void TfrmRecord::GatherSearchEnded(TInfCustomGather& g) {
         setNodeIcon(node, g.Result(i).NeedsDetails ? 0 : 1);
     }
     if (g.ResultCount() == 0) {
+        // A site that could not be reached says so, never that the film is unknown.
         auto* none = new QTreeWidgetItem(source);
-        none->setText(0, "not found");
+        none->setText(0, g.Error().isEmpty() ? QString("not found") : g.Error());
         none->setData(0, kIndexRole, -1);
     }
     InfTreeView->expandAll();
     RefreshPreview();
-    prompter_.message("search done.", QString(), MsgIcon::Information);
+    if (!g.Error().isEmpty())
+        prompter_.message(g.Error(), "Error...", MsgIcon::Error);
+    else
+        prompter_.message("search done.", QString(), MsgIcon::Information);
 }
 
 void TfrmRecord::GatherDetailsArrived(TInfCustomGather&, int index, TInfHolder&) {
@@ -348,9 +352,12 @@ void TfrmRecord::GatherDetailsArrived(TInfCustomGather&, int index, TInfHolder&)
     RefreshPreview();
 }
 
-void TfrmRecord::GatherAllDetailsDone(TInfCustomGather&) {
+void TfrmRecord::GatherAllDetailsDone(TInfCustomGather& g) {
     RefreshPreview();
-    prompter_.message("gather done.", QString(), MsgIcon::Information);
+    if (!g.Error().isEmpty())
+        prompter_.message(g.Error(), "Error...", MsgIcon::Error);
+    else
+        prompter_.message("gather done.", QString(), MsgIcon::Information);
 }
 
 void TfrmRecord::RefreshPreview() {

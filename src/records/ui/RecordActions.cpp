@@ -333,34 +333,45 @@ bool TRecordActions::renameFileDialog(QString& path) { return RenameFileDialog(p
 
 bool TRecordActions::openWithDefaultProgram(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    return OpenWithDesktop(absolute, this, [this, absolute](const QString& reason) {
+        Commands.OpenFailed(absolute, reason);
+    });
+}
+
+bool OpenWithDesktop(const QString& absolute, QObject* owner,
+                     const std::function<void(const QString& reason)>& failed) {
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     // A relative name would make a relative URL ("file:-x.avi") that openers misread.
     if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
     // The opener QDesktopServices would start, run here so that its failure (no
     // program for the type, a program that failed) reaches the user. It may wait
     // for the player; the player outlives it and Pellmora.
-    auto* process = new QProcess(this);
+    auto* process = new QProcess(owner);
     auto* errors = new QTemporaryFile(process);
     errors->open();
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     // A file, not a pipe: a player still writing to it after Pellmora has gone must not fail.
     process->setStandardErrorFile(errors->fileName());
-    connect(process, &QProcess::finished, this,
-            [this, process, errors, absolute](int code, QProcess::ExitStatus status) {
-                process->deleteLater();
-                if (status == QProcess::NormalExit && code == 0) return;
-                Commands.OpenFailed(absolute, OpenerFailure(absolute, code, errors->readAll()));
-            });
-    connect(process, &QProcess::errorOccurred, this,
-            [this, process, absolute](QProcess::ProcessError e) {
-                if (e != QProcess::FailedToStart) return;
-                process->deleteLater();
-                Commands.OpenFailed(absolute,
-                                    "xdg-open could not be started: " + process->errorString());
-            });
+    QObject::connect(process, &QProcess::finished, owner,
+                     [process, errors, absolute, failed](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status == QProcess::NormalExit && code == 0) return;
+                         failed(OpenerFailure(absolute, code, errors->readAll()));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, owner,
+                     [process, failed](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart) return;
+                         process->deleteLater();
+                         failed("xdg-open could not be started: " + process->errorString());
+                     });
     process->start(opener, {absolute});
     return true;
+}
+
+QString NoOpenerReason() {
+    return "No program for opening files was found on this system (xdg-open, of the "
+           "xdg-utils package).";
 }
 
 QString OpenerFailure(const QString& path, int exitCode, const QByteArray& errorOutput) {

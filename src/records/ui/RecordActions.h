@@ -118,6 +118,14 @@ private:
 // what it wrote to its error output.
 QString OpenerFailure(const QString& path, int exitCode, const QByteArray& errorOutput);
 
+// Opens the file at absolute with the desktop's program for its type, through xdg-open run
+// under owner, so that a failure reaches failed with its reason (later, on owner's thread).
+// False at once when the system has no opener at all.
+bool OpenWithDesktop(const QString& absolute, QObject* owner,
+                     const std::function<void(const QString& reason)>& failed);
+// The reason given when OpenWithDesktop returns false.
+QString NoOpenerReason();
+
 // The pop-up's enabling rules: names of the actions that need a selected row,
 // and of the submenus shown only then.
 void UpdateListPopup(QMenu* popup, bool rowSelected);

@@ -1,12 +1,13 @@
 #include "reports/ui/DesktopReportOpener.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "records/ui/RecordActions.h"
 
 namespace pellmora {
 
 bool TDesktopReportOpener::OpenReport(const QString& file) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return OpenWithDesktop(file, &owner_, [this, file](const QString& reason) {
+        if (Failed) Failed(file, reason);
+    });
 }
 
 }  // namespace pellmora

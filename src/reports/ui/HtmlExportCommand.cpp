@@ -11,6 +11,7 @@
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "platform/Logging.h"
+#include "records/ui/RecordActions.h"
 #include "reports/HtmlListExport.h"
 #include "reports/HtmlUtils.h"
 #include "reports/ReportOpener.h"
@@ -19,7 +20,13 @@ namespace pellmora {
 
 THtmlExportCommand::THtmlExportCommand(TIniConfig& config, TMainDataModule& dm, Prompter& prompter,
                                        TReportOpener& opener, QWidget* parent)
-    : config_(config), dm_(dm), prompter_(prompter), opener_(opener), parent_(parent) {}
+    : config_(config), dm_(dm), prompter_(prompter), opener_(opener), parent_(parent) {
+    opener_.Failed = [this](const QString& file, const QString& reason) {
+        ReportNotShown(file, reason);
+    };
+}
+
+THtmlExportCommand::~THtmlExportCommand() { opener_.Failed = nullptr; }
 
 bool THtmlExportCommand::ExportListToHtml(const std::function<std::optional<QStringList>()>& keys) {
     FileDialogRequest r;
@@ -61,9 +68,15 @@ bool THtmlExportCommand::ExportListToHtml(const std::function<std::optional<QStr
                           MsgIcon::Error);
         return false;
     }
-    if (!opener_.OpenReport(file))
-        qCWarning(lcReports) << "the desktop has no program to show the report";
+    if (!opener_.OpenReport(file)) ReportNotShown(file, NoOpenerReason());
     return true;
+}
+
+void THtmlExportCommand::ReportNotShown(const QString& file, const QString& reason) {
+    qCWarning(lcReports) << "the desktop did not show the report";
+    prompter_.message(
+        "The report was written to:\r\n" + file + "\r\n\r\nNo program opened it. " + reason,
+        "Caution...", MsgIcon::Warning);
 }
 
 }  // namespace pellmora

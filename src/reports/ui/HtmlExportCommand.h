@@ -19,6 +19,7 @@ class THtmlExportCommand {
 public:
     THtmlExportCommand(TIniConfig& config, TMainDataModule& dm, Prompter& prompter,
                        TReportOpener& opener, QWidget* parent);
+    ~THtmlExportCommand();
 
     // keys gives the record numbers of the list's rows to write, or nullopt for
     // every record that is not phantom; it is asked after the file is chosen.
@@ -26,6 +27,9 @@ public:
     bool ExportListToHtml(const std::function<std::optional<QStringList>()>& keys);
 
 private:
+    // Tells where the report was written when no program showed it.
+    void ReportNotShown(const QString& file, const QString& reason);
+
     TIniConfig& config_;
     TMainDataModule& dm_;
     Prompter& prompter_;

@@ -1,5 +1,6 @@
 #include "reports/ui/InfoSheetUnit.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -120,8 +121,10 @@ TfrmInfoSheet::TfrmInfoSheet(TMainDataModule& dm, TIniConfig& config, Prompter& 
     TemplateBox = new QComboBox(ToolBar);
     TemplateBox->setObjectName("TemplateBox");
     TemplateBox->setMaxVisibleItems(12);
-    TemplateBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    TemplateBox->setMinimumContentsLength(12);
+    // A long template name must not push the toolbar's commands into its overflow: the box
+    // keeps its width, its list is as wide as the names.
+    TemplateBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TemplateBox->setMinimumContentsLength(16);
     ToolBar->addWidget(TemplateBox);
     QAction* charset = action("CharsetItem", "Charset");
     charset->setCheckable(true);
@@ -161,6 +164,7 @@ void TfrmInfoSheet::FormShow() {
     templates_ = ListSheetTemplates(templateFolders_);
     TemplateBox->clear();
     TemplateBox->addItems(templates_.names);
+    TemplateBox->view()->setMinimumWidth(TemplateBox->view()->sizeHintForColumn(0) + 24);
     TemplateBox->setCurrentIndex(
         SheetTemplateIndex(templates_.names, config_.InfoSheetDefTemplate));
     Refresh();

@@ -9,6 +9,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 #include "app/IniUnit.h"
 #include "browser/MainListModel.h"
@@ -257,6 +261,80 @@ void TfrmMain::PreviewItemClick() {
 void TfrmMain::PreviewFile(const QString& path) {
     ShowPreviewPanel();
     ctx_.player.PreviewFile(path, 0, ctx_.config.PreviewAutoPlay);
+}
+
+void TfrmMain::MakeRoomForChild(QMdiSubWindow* child) {
+    // Before the window is laid out its area says nothing; the next activation asks again.
+    if (!child || !isVisible() || child->property("pellmoraRoomMade").toBool()) return;
+    child->setProperty("pellmoraRoomMade", true);
+    connect(child, &QObject::destroyed, this, [this](QObject* gone) {
+        QTimer::singleShot(0, this, [this, gone] { GiveDockRoomBack(gone); });
+    });
+    // The panels at the sides (above and below) give way until the area between them is
+    // kChildRoom, each in proportion to its size; a panel gets no smaller than it can be.
+    // The child's own frame comes on top of the room for its contents.
+    // A toolbar wider than that gets its width: no command may wait in its overflow.
+    const QWidget* contents = child->widget();
+    const QSize frame = contents ? child->size() - contents->size() : QSize();
+    QSize room = kChildRoom;
+    if (contents)
+        for (const QToolBar* bar : contents->findChildren<QToolBar*>())
+            if (!bar->isHidden())
+                room.setWidth(std::max(room.width(),
+                                       bar->sizeHint().width() + contents->width() - bar->width()));
+    const auto giveWay = [this, frame, room](Qt::Orientation o) {
+        const bool across = o == Qt::Horizontal;
+        const int need =
+            (across ? room.width() + std::max(0, frame.width()) - MDIClient->width()
+                    : room.height() + std::max(0, frame.height()) - MDIClient->height());
+        if (need <= 0) return;
+        const Qt::DockWidgetAreas sides = across ? Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea
+                                                 : Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea;
+        TDockSizes sizes{{}, {}, o};
+        Qt::DockWidgetAreas taken;
+        int total = 0;
+        for (QDockWidget* d : findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const Qt::DockWidgetArea area = dockWidgetArea(d);
+            // Panels stacked on one side share its extent: one of them stands for the side.
+            if (d->isHidden() || d->isFloating() || !(sides & area) || (taken & area)) continue;
+            taken |= area;
+            sizes.docks << d;
+            sizes.sizes << (across ? d->width() : d->height());
+            total += sizes.sizes.last();
+        }
+        if (total <= 0) return;
+        if (!roomGiven_.contains(o)) roomGiven_.insert(o, {sizes, {}});
+        for (int& size : sizes.sizes) size = std::max(1, size - (need * size + total - 1) / total);
+        appearance_->Layout().ResizeDocks({sizes});
+        // What the panels came to once laid out: given back only while the user leaves them so.
+        QTimer::singleShot(0, this, [this, o, docks = sizes.docks] {
+            if (!roomGiven_.contains(o)) return;
+            QList<int>& now = roomGiven_[o].second;
+            now.clear();
+            for (QDockWidget* d : docks) now << (o == Qt::Horizontal ? d->width() : d->height());
+        });
+    };
+    giveWay(Qt::Horizontal);
+    giveWay(Qt::Vertical);
+}
+
+void TfrmMain::GiveDockRoomBack(const QObject* gone) {
+    // The area may still list the window that went.
+    for (const QMdiSubWindow* w : MDIClient->subWindowList())
+        if (w != gone) return;
+    const auto given = std::exchange(roomGiven_, {});
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        const TDockSizes& before = it.value().first;
+        bool untouched = true;
+        for (int i = 0; i < before.docks.size(); ++i) {
+            QDockWidget* d = before.docks[i];
+            const int size = it.key() == Qt::Horizontal ? d->width() : d->height();
+            // A pixel or two moves as Qt shares out rounding; a user's drag moves more.
+            untouched = untouched && !d->isHidden() && !d->isFloating() &&
+                        i < it.value().second.size() && std::abs(size - it.value().second[i]) <= 2;
+        }
+        if (untouched) appearance_->Layout().ResizeDocks({before});
+    }
 }
 
 }  // namespace pellmora

@@ -89,6 +89,7 @@ void TfrmMain::FormCreate() {
     MDIClient = new QMdiArea(this);
     MDIClient->setObjectName("MDIClient");
     setCentralWidget(MDIClient);
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, &TfrmMain::MakeRoomForChild);
     setMinimumSize(620, 460);
     resize(797, 545);
     if (const QScreen* screen = QGuiApplication::primaryScreen())

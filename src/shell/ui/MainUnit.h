@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
+#include <QPair>
+#include <QSize>
 #include <functional>
 #include <memory>
 
 #include "app/ui/AboutUnit.h"
 #include "browser/BrowserState.h"
 #include "browser/ui/LanguageTexts.h"
+#include "browser/ui/WindowLayout.h"
 #include "platform/AppPaths.h"
 
 class QDockWidget;
@@ -78,6 +82,9 @@ class TfrmMain : public QMainWindow {
 public:
     explicit TfrmMain(const TMainServices& services, QWidget* parent = nullptr);
     ~TfrmMain() override;
+
+    // The least room a child window is given to work in.
+    static constexpr QSize kChildRoom{640, 480};
 
     // No catalogue could be opened: the window is not to be shown.
     bool NoCatalogue() const;
@@ -206,6 +213,10 @@ private:
     // Shows the Preview panel; shown from hidden, it gets room for a picture.
     void ShowPreviewPanel();
     void GivePreviewRoom();
+    // A child window opened: the side panels give way so that it has kChildRoom at least;
+    // the last one closed, they get their sizes back (MainPanels.cpp).
+    void MakeRoomForChild(QMdiSubWindow* child);
+    void GiveDockRoomBack(const QObject* gone);
     void PlayKey();
 
     TMainServices ctx_;
@@ -222,6 +233,8 @@ private:
     std::unique_ptr<TMainAppearance> appearance_;
     std::unique_ptr<TfrmFloatBar> floatBar_;  // a window of its own on the desktop
     TWindowList* windowList_ = nullptr;
+    // The panels' sizes before child windows took room, and what they were given.
+    QMap<Qt::Orientation, QPair<TDockSizes, QList<int>>> roomGiven_;
 
     QMdiArea* MDIClient = nullptr;
     QDockWidget* DockableDataPanel = nullptr;

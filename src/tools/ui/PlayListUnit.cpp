@@ -19,9 +19,11 @@
 #include <algorithm>
 
 #include "app/IniUnit.h"
+#include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/MediaLocations.h"
 #include "platform/Logging.h"
+#include "records/ui/RecordActions.h"
 #include "tools/PlayList.h"
 #include "tools/PlayListModel.h"
 
@@ -57,10 +59,13 @@ protected:
 TfrmPlayList::TfrmPlayList(const TPlayListServices& services, QWidget* parent)
     : QWidget(parent), s_(services) {
     setObjectName("frmPlayList");
-    OpenAddress = [](const QString& address) {
+    OpenAddress = [this](const QString& address) {
         const QUrl url(address);
-        return QDesktopServices::openUrl(url.scheme().size() > 1 ? url
-                                                                 : QUrl::fromLocalFile(address));
+        if (url.scheme().size() > 1) return QDesktopServices::openUrl(url);
+        const QString absolute = QFileInfo(address).absoluteFilePath();
+        return OpenWithDesktop(absolute, this, [this, absolute](const QString& reason) {
+            PlayFailed(absolute, reason);
+        });
     };
 
     model_ = new TPlayListModel(this);
@@ -179,7 +184,13 @@ void TfrmPlayList::PlayItemClick() {
             return;
         address = found;
     }
-    if (OpenAddress) OpenAddress(address);
+    if (OpenAddress && !OpenAddress(address)) PlayFailed(address, NoOpenerReason());
+}
+
+void TfrmPlayList::PlayFailed(const QString& address, const QString& reason) {
+    qCWarning(lcTools) << "the desktop could not open a playlist entry";
+    s_.prompter.message("Cannot open the file:\r\n" + address + "\r\n\r\n" + reason, "Caution...",
+                        MsgIcon::Warning);
 }
 
 void TfrmPlayList::SelectAllItemClick() { PlayListView->selectAll(); }

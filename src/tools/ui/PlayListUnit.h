@@ -39,7 +39,8 @@ public:
     void AddRecords(const QStringList& numbers);
     QSize sizeHint() const override { return {560, 360}; }
 
-    // Opens an address in the desktop's program for it; the default asks the desktop.
+    // Opens an address in the desktop's program for it; false when it could not even begin,
+    // which the window tells. The default runs the desktop's opener and tells its failures.
     std::function<bool(const QString& address)> OpenAddress;
 
     QToolBar* ToolBar = nullptr;
@@ -66,6 +67,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A file or address the desktop did not open, told with the reason.
+    void PlayFailed(const QString& address, const QString& reason);
+
     void UpdateCaption();
     int FocusedRow() const;
 
