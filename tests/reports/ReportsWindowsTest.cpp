@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -247,25 +246,20 @@ TEST(HtmlViewTest, NavigatesLocalPagesWithTheirPicturesAndSavesThem) {
     EXPECT_EQ(view.CurrentUrl(), QUrl("about:blank"));
 }
 
-// Catches what the program gives the desktop to open.
-class DesktopRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
-
 struct MainWindowReports : test::ReportsFixture {
     TPreviewPlayer player{test::NullPlayerOptions()};
-    DesktopRecorder desktop;
+    // What the program gives the desktop to open.
+    test::FakeOpener desktop{0};
     void SetUp() override {
         test::ReportsFixture::SetUp();
         conn().Close();
         app->config.ConnStr = BuildJetConnectionString(catalogue);
-        QDesktopServices::setUrlHandler("file", &desktop, "open");
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+    // The opener runs on its own: wait until it was given count files.
+    QStringList opened(int count) {
+        EXPECT_TRUE(test::WaitFor([&] { return desktop.opened().size() >= count; }));
+        return desktop.opened();
+    }
 
     // Rows of a report the main window wrote, after the save dialog gave it path.
     int reportRows(QAction* command, const QString& path) {
@@ -300,7 +294,7 @@ TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
     ASSERT_TRUE(exportAll && exportListed);
     EXPECT_TRUE(exportAll->isEnabled());
     EXPECT_EQ(reportRows(exportAll, dir.filePath("all.htm")), 4);
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("all.htm"))});
+    EXPECT_EQ(opened(1), QStringList{dir.filePath("all.htm")});
     // The standard toolbar's Export button holds the same commands.
     auto* button = w.findChild<QToolButton*>("ExportButton");
     ASSERT_TRUE(button && button->menu());
@@ -308,7 +302,7 @@ TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
     for (QAction* a : button->menu()->actions()) captions << a->text();
     EXPECT_EQ(captions, QStringList({"&HTML file", "&HTML file (only filtered)", "&Info Sheet"}));
     EXPECT_EQ(reportRows(button->menu()->actions().first(), dir.filePath("button.htm")), 4);
-    desktop.opened.clear();
+    EXPECT_EQ(opened(2).last(), dir.filePath("button.htm"));
 
     // The listed rows, phantom or not.
     w.DataBase().ShowAllClick();
@@ -330,7 +324,10 @@ TEST_F(MainWindowReports, ReportCommandsWriteAndShowTheirPages) {
     ASSERT_TRUE(selected);
     EXPECT_EQ(reportRows(selected, dir.filePath("one.htm")), 1);
     EXPECT_TRUE(test::readFile(dir.filePath("one.htm")).contains("<TD>Bad rate</TD>"));
-    EXPECT_EQ(desktop.opened.size(), 3);
+    QStringList later = opened(5).mid(2);
+    later.sort();
+    EXPECT_EQ(later, QStringList({dir.filePath("listed.htm"), dir.filePath("one.htm"),
+                                  dir.filePath("phantoms.htm")}));
 
     EXPECT_TRUE(modalText<TfrmStats>(w.findChild<QAction*>("StatisticsItem"))
                     .contains("By Location (HDD, CD, LAN, FTP)"));
