@@ -296,8 +296,7 @@ void TSimpleCopyFileThread::Run() {
         EndTime = QDateTime::currentDateTime();
         return;
     }
-    if (mode == Mode::Overwrite && ::unlink(nativeName(Destination).constData()) != 0)
-        qCWarning(lcFileOps) << "could not delete the file to overwrite:" << systemError(errno);
+    // An overwrite keeps the old file until the new one, written beside it, takes its name.
     bool deleteDestination = false;
     if (!copy(sourceSize, mode, deleteDestination)) EndTime = QDateTime::currentDateTime();
     if (deleteDestination) QFile::remove(Destination);

@@ -334,6 +334,17 @@ TEST_F(ThreadedCopyTest, SourceShrinkingOrDestinationFolderVanishingFailsTheMove
     EXPECT_TRUE(prompter.messages.last().text.contains("became shorter"));
     EXPECT_TRUE(QFile::exists(path("a.avi")));
 
+    // A failed overwrite keeps the file it was to replace.
+    makeFile(path("c.avi"), 30000000);
+    writeFile(path("out/c.avi"), "the old film");
+    asker.answers = {1};
+    auto over = start(path("c.avi"), path("out/c.avi"), false,
+                      [&](TSimpleCopyFileThread&) { QFile::resize(path("c.avi"), 7 * MiB); });
+    ASSERT_TRUE(waitUntil([&] { return over->Wait(0); }));
+    EXPECT_FALSE(over->Done || over->Aborted);
+    EXPECT_EQ(readFile(path("out/c.avi")), "the old film");
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.avi"});
+
     auto vanish = start(path("b.avi"), path("out/b.avi"), true,
                         [&](TSimpleCopyFileThread&) { QDir(path("out")).removeRecursively(); });
     ASSERT_TRUE(waitUntil([&] { return vanish->Wait(0); }));
