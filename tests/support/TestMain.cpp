@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileUtils.h"
+#ifdef PELLMORA_TEST_WIDGETS
+#include "support/KeepLibraries.h"
+#endif
 
 int main(int argc, char** argv) {
     pellmora::ensureUtf8CType();
@@ -17,5 +20,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef PELLMORA_TEST_WIDGETS
+    // On a real display the GL driver comes and goes with the connection.
+    if (QGuiApplication::platformName() == "xcb") pellmora::test::KeepLoadedLibrariesUntilExit();
+#endif
+    return result;
 }
