@@ -27,7 +27,8 @@ struct Sink {
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
-    const auto n = static_cast<qsizetype>(size * count);
+    const size_t bytes = size * count;
+    const auto n = static_cast<qsizetype>(bytes);
     // Returning less than given aborts the transfer: the answer is too large.
     if (sink->body.size() + n > sink->limit) return 0;
     sink->body.append(data, n);

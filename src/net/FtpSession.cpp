@@ -22,8 +22,9 @@ struct Callbacks {
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 size_t collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
-    return size * count;
+    const size_t n = size * count;
+    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(n));
+    return n;
 }
 
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
