@@ -81,6 +81,11 @@ TAdaptiveCrc ComputeAdaptiveCrc(const QString& path) {
     }
     // A 1 KiB sample every size/16 bytes, then the last 1 KiB; 64-bit, so any size works.
     const qint64 skip = size / 16 - 1024;
+    // The disk gets every block at once and may take them in its own order; the reads
+    // below then mostly find them waiting. Served from the cache, this costs no I/O.
+    for (qint64 pos = 0; pos < size; pos += 1024 + skip)
+        (void)::posix_fadvise(f.fd, pos, std::min<qint64>(1024, size - pos), POSIX_FADV_WILLNEED);
+    (void)::posix_fadvise(f.fd, size - 1024, 1024, POSIX_FADV_WILLNEED);
     char buf[1024];
     for (qint64 pos = 0; pos < size; pos += 1024 + skip) {
         const qint64 want = std::min<qint64>(1024, size - pos);

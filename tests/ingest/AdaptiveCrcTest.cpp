@@ -93,6 +93,38 @@ TEST(AdaptiveCrc, HugeSparseFileIsSampledWithSixtyFourBitPositions) {
     EXPECT_EQ(r.crc, crcOf(sample));
 }
 
+// Pinned fingerprints: however the reads are issued, stored CRCs must not change.
+TEST(AdaptiveCrc, SparseShortAndOrdinaryFilesKeepTheirCrc) {
+    QTemporaryDir dir(QDir::currentPath() + "/crc-XXXXXX");
+    struct Case {
+        const char* name;
+        qint64 size;
+        qint64 holeFrom;  // bytes from here on are a hole (sparse), -1 for none
+        quint32 crc;
+    };
+    const Case cases[] = {
+        {"one byte", 1, -1, 0xD202EF8Du},
+        {"short", 4097, -1, 0x18655DF0u},
+        {"just below the sampling", 131071, -1, 0x8DBC2BC8u},
+        {"first sampled", 131072, -1, 0x4FB48DBBu},
+        {"odd tail", 3000017, -1, 0xC43D0291u},
+        {"sparse after 70000", 64LL * 1024 * 1024 + 5, 70000, 0xE0C19C2Du},
+        {"all hole", 300000, 0, 0xAC938D4Bu},
+    };
+    for (const Case& c : cases) {
+        const QString f = dir.filePath(c.name);
+        {
+            QFile out(f);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(pattern(c.holeFrom < 0 ? c.size : c.holeFrom));
+            ASSERT_TRUE(out.resize(c.size));
+        }
+        const TAdaptiveCrc r = ComputeAdaptiveCrc(f);
+        EXPECT_EQ(r.size, c.size) << c.name;
+        EXPECT_EQ(r.crc, c.crc) << c.name;
+    }
+}
+
 TEST(AdaptiveCrc, WhatCannotBeFingerprinted) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("fifo");
