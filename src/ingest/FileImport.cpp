@@ -39,6 +39,16 @@ TFileImporter::TFileImporter(const TIniConfig& config, Prompter& prompter, const
     : config_(config), prompter_(prompter), volumes_(volumes) {}
 
 bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path) {
+    std::optional<TFileFacts> gathered;
+    if (TImportPipeline* pipeline = TImportPipeline::Active()) {
+        pipeline->SetWithCrc(config_.AutoCalcAdaptiveCrc);
+        gathered = pipeline->Take(path);
+    }
+    return ImportFileIntoRecord(t, path, std::move(gathered));
+}
+
+bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path,
+                                         std::optional<TFileFacts> gathered) {
     try {
         if (IsFtpAddress(path)) {
             const QString n = FtpFileName(path);
@@ -82,25 +92,29 @@ bool TFileImporter::ImportFileIntoRecord(TDbTable& t, const QString& path) {
                 Answer::Yes)
                 return true;
         }
-        return informationStep(t, path);
+        return informationStep(t, path, gathered);
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "Cannot fill the record from" << path << ":" << e.text();
         return false;
     }
 }
 
-bool TFileImporter::informationStep(TDbTable& t, const QString& path) {
-    QStringList lines;
-    const std::optional<qint64> infoSize = ReadMediaInfo(path, lines);
-    if (!infoSize) return false;
-    qint64 size = 0;
-    if (!FileSizeOf(path, size)) size = 0;
-    t.FieldByName("FILESIZE").SetAsString(QString::number(size));
-    if (size >= 0) {
-        t.FieldByName("INFO").SetAsString(lines.isEmpty() ? QString()
-                                                          : lines.join("\r\n") + "\r\n");
-        if (config_.AutoCalcAdaptiveCrc)
-            t.FieldByName("ADAPTIVE_CRC").SetAsInteger(AdaptiveCrcOf(path));
+bool TFileImporter::informationStep(TDbTable& t, const QString& path,
+                                    std::optional<TFileFacts>& facts) {
+    // Facts gathered ahead are used only while the file is still the one they were
+    // read from; otherwise it is read now, as it is, like an import without them.
+    if (!facts || facts->withCrc != config_.AutoCalcAdaptiveCrc || !FactsStillHold(*facts))
+        facts = GatherFileFacts(path, config_.AutoCalcAdaptiveCrc);
+    return storeFacts(t, *facts);
+}
+
+bool TFileImporter::storeFacts(TDbTable& t, const TFileFacts& facts) {
+    if (!facts.infoSize) return false;
+    t.FieldByName("FILESIZE").SetAsString(QString::number(facts.size));
+    if (facts.size >= 0) {
+        t.FieldByName("INFO").SetAsString(
+            facts.lines.isEmpty() ? QString() : facts.lines.join("\r\n") + "\r\n");
+        if (facts.withCrc) t.FieldByName("ADAPTIVE_CRC").SetAsInteger(facts.crc);
     }
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "ingest/ImportPipeline.h"
 
 namespace pellmora {
 
@@ -20,10 +23,16 @@ public:
 
     // The row the table stands on (being inserted or edited) is filled from
     // path; it is never posted or cancelled here. False when anything failed.
+    // The facts of the file come from the import pipeline under way, if any.
     bool ImportFileIntoRecord(TDbTable& table, const QString& path);
+    // The same with facts gathered earlier; they are used only while the file is
+    // unchanged since, otherwise it is read again.
+    bool ImportFileIntoRecord(TDbTable& table, const QString& path,
+                              std::optional<TFileFacts> gathered);
 
 private:
-    bool informationStep(TDbTable& table, const QString& path);
+    bool informationStep(TDbTable& table, const QString& path, std::optional<TFileFacts>& gathered);
+    bool storeFacts(TDbTable& table, const TFileFacts& facts);
 
     const TIniConfig& config_;
     Prompter& prompter_;

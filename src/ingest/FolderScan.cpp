@@ -16,6 +16,7 @@
 #include "app/Prompter.h"
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
+#include "ingest/ImportPipeline.h"
 #include "ingest/MediaLocations.h"
 #include "ingest/adCRC.h"
 #include "platform/Logging.h"
@@ -621,8 +622,20 @@ void TFolderScan::EndImport() {
 int TFolderScan::ImportEntry(QList<TFoundFile>& files) {
     entryStored_ = 0;
     bool failed = refused_;
-    for (TFoundFile& f : files) {
+    // The next files are read on other cores while this one is stored. Only files on
+    // local disks: a network file is read only after the user agreed to it.
+    TImportPipeline pipeline(true);
+    const TImportPipeline::TScope active(pipeline);
+    qsizetype queued = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        TFoundFile& f = files[i];
         if (stop_ || refused_) break;
+        for (; queued < files.size() && queued <= i + pipeline.Ahead(); ++queued) {
+            const TFoundFile& next = files[queued];
+            if (!next.ticked || next.imported) continue;
+            const ImportPathClass where = ClassifyImportPath(next.path, volumes_);
+            if (where.accepted && where.kind == LocHdd) pipeline.Add(next.path);
+        }
         if (!f.ticked || f.imported) continue;
         progress(TScanProgress::Importing, f.path,
                  entryStored_ + static_cast<int>(pendingFiles_.size()));

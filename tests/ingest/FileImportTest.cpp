@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "ingest/FileImport.h"
 #include "ingest/MediaInfoDll6.h"
@@ -87,6 +88,61 @@ TEST_F(FileImport, FileOnAFixedDisk) {
     EXPECT_EQ(field("ALTNAMES").AsString(), "Other_Cut.avi\r\nThe_Big_Day.avi\r\n");
     EXPECT_EQ(field("NAME").AsString(), "Other Cut");
     EXPECT_EQ(field("ADAPTIVE_CRC").AsInteger(), -1);
+}
+
+// Facts read ahead of the store must give the record a serial import gives, also
+// when the file changed in between.
+TEST_F(FileImport, FactsReadEarlierAreUsedOnlyWhileTheFileIsUnchanged) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+    } cases[] = {
+        {"unchanged", [](const QString&) {}},
+        {"grown",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(5000, 'g'));
+         }},
+        {"same size, new bytes",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(f.size() - 4);
+             f.write("zzzz");
+             f.close();
+             // A new time the way a copy tool sets it, past the clock's granularity.
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                           QFileDevice::FileModificationTime);
+         }},
+        {"replaced",
+         [](const QString& p) {
+             QFile::remove(p);
+             ASSERT_TRUE(QFile::copy(PELLMORA_TEST_DIR "/ingest/media/clip_2audio.mkv", p));
+         }},
+        {"vanished", [](const QString& p) { QFile::remove(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = media.filePath(QString(c.name).replace(' ', '_') + ".avi");
+        ASSERT_TRUE(QFile::copy(kClip, path));
+        std::optional<TFileFacts> early = GatherFileFacts(path, true);
+        ASSERT_TRUE(early->infoSize.has_value());
+        c.change(path);
+
+        dm().ReopenCatalogueTables();
+        dm().MainTable.Append();
+        const bool ahead = importer->ImportFileIntoRecord(dm().MainTable, path, early);
+        const QStringList got = {field("FILESIZE").AsString(), field("INFO").AsString(),
+                                 field("ADAPTIVE_CRC").AsString()};
+        dm().MainTable.Cancel();
+        const bool serial = importNew(path);
+        EXPECT_EQ(ahead, serial);
+        if (!serial) continue;
+        EXPECT_EQ(got, QStringList({field("FILESIZE").AsString(), field("INFO").AsString(),
+                                    field("ADAPTIVE_CRC").AsString()}));
+    }
 }
 
 TEST_F(FileImport, FtpHttpNetworkAndDisc) {

@@ -308,6 +308,50 @@ TEST_F(FolderScan, AFileThatCannotBeImportedStopsTheRunWithTheMessage) {
     EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE").toInt(), 1);
 }
 
+// Every column of every row, in record order, but the number and the times of storing.
+QList<QStringList> storedRows(TDbConnection& c) {
+    QList<QStringList> rows;
+    TDbCursor cur(c, "SELECT * FROM MAIN_TABLE ORDER BY N");
+    while (cur.Next()) {
+        QStringList row;
+        for (int i = 0; i < cur.ColumnCount(); ++i) {
+            const QString name = cur.ColumnName(i);
+            if (name == "N" || name == "CREATE_DATE" || name == "LU_DATE") continue;
+            row << name + "=" + (cur.IsNull(i) ? QString("(null)") : cur.Text(i));
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+TEST_F(FolderScan, APipelinedImportStoresWhatTheSerialImportStores) {
+    QDir().mkpath(at("in"));
+    for (int i = 0; i < 9; ++i)
+        ASSERT_TRUE(QFile::copy(i % 3 ? kClip : kMkv,
+                                at(QString("in/Film_%1.%2").arg(i).arg(i % 3 ? "avi" : "mkv"))));
+    file("in/empty.avi", "");
+    file("in/noise.avi", QByteArray(300000, '\x5a'));
+    app->config.ImportCategory = "Imported";
+    ASSERT_TRUE(scan->TakeSnapshot(0));
+    QList<TFoundFile> files;
+    ASSERT_EQ(scan->ScanEntry(TAliasInfo("in", false, "*.*", at("in")), files), 11);
+    scan->ReleaseSnapshot();
+
+    // One file after another, nothing read ahead.
+    ASSERT_TRUE(dm().ClearLastImported());
+    for (const TFoundFile& f : files) ASSERT_TRUE(dm().AddRecord(f.path, true));
+    const QList<QStringList> serial = storedRows(conn());
+    conn().Execute("DELETE FROM MAIN_TABLE");
+
+    scan->BeginImport();
+    ASSERT_EQ(scan->ImportEntry(files), 11);
+    scan->EndImport();
+    const QList<QStringList> pipelined = storedRows(conn());
+    ASSERT_EQ(serial.size(), 11);
+    ASSERT_EQ(pipelined.size(), 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(pipelined[i].join('|'), serial[i].join('|'));
+}
+
 TEST_F(FolderScan, AGroupTheCatalogueRefusesIsNotCountedAndTheFilesStayTicked) {
     conn().Close();
     conn().BusyTimeoutMs = 100;
