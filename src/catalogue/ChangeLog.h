@@ -72,6 +72,8 @@ class TChangeFeed {
 public:
     // Starts from now: everything before is taken as shown.
     void Reset(TDbConnection& conn);
+    // Goes on from a position read earlier (a catalogue file's log only).
+    void ResumeAt(qint64 position) { position_ = position; }
     // True when another connection committed since the last call: cheap, for a timer.
     bool OthersCommitted(TDbConnection& conn);
     // The changes since the last read; the position moves past them.

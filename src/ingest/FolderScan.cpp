@@ -17,6 +17,7 @@
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/ImportPipeline.h"
+#include "ingest/KnownIndex.h"
 #include "ingest/MediaLocations.h"
 #include "ingest/adCRC.h"
 #include "platform/Logging.h"
@@ -89,18 +90,21 @@ std::string_view nameOf(std::string_view upper) {
 
 uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>()(s); }
 
+void putSlot(TKnownFiles::TKeyTable& table, size_t k) {
+    const size_t size = table.slots.size();
+    const uint64_t hash = table.keys[k].hash;
+    size_t i = hash & (size - 1);
+    while (table.slots[i] != 0) i = (i + 1) & (size - 1);
+    table.slots[i] = (hash >> 32) << 32 | (k + 1);
+}
+
 // An open table at most half full: a look-up mostly touches one slot, where a search
 // in a sorted list would miss the cache at every step.
 void fillSlots(TKnownFiles::TKeyTable& table) {
     size_t size = 16;
     while (size < 2 * table.keys.size()) size *= 2;
     table.slots.assign(size, 0);
-    for (size_t k = 0; k < table.keys.size(); ++k) {
-        const uint64_t hash = table.keys[k].hash;
-        size_t i = hash & (size - 1);
-        while (table.slots[i] != 0) i = (i + 1) & (size - 1);
-        table.slots[i] = (hash >> 32) << 32 | (k + 1);
-    }
+    for (size_t k = 0; k < table.keys.size(); ++k) putSlot(table, k);
 }
 
 bool sortedContains(const QStringList& list, const QString& key) {
@@ -254,7 +258,11 @@ struct TFolderScan::Walk {
 };
 
 TFolderScan::TFolderScan(TMainDataModule& dm, Prompter& prompter, const TVolumes& volumes)
-    : dm_(dm), prompter_(prompter), volumes_(volumes), importLock_(dm.MainADOConnection) {}
+    : dm_(dm),
+      prompter_(prompter),
+      volumes_(volumes),
+      importLock_(dm.MainADOConnection),
+      index_(std::make_unique<TKnownIndex>()) {}
 
 TFolderScan::~TFolderScan() { EndImport(); }
 
@@ -296,6 +304,29 @@ void TKnownFiles::addPathBytes(std::string_view utf8) {
     names.keys.push_back({hashOf(name), at + upper.size() - name.size(), name.size()});
 }
 
+void TKnownFiles::addRecordPath(qint64 n, std::string_view utf8) {
+    keepNames = true;
+    addPathBytes(utf8);
+    keyRecords.push_back(n);
+    if (2 * paths.keys.size() > paths.slots.size()) {
+        fillSlots(paths);
+        fillSlots(names);
+        return;
+    }
+    putSlot(paths, paths.keys.size() - 1);
+    putSlot(names, names.keys.size() - 1);
+}
+
+void TKnownFiles::removeRecords(const QSet<qint64>& records) {
+    if (records.isEmpty()) return;
+    for (size_t k = 0; k < keyRecords.size(); ++k) {
+        if (paths.keys[k].size == kGone || !records.contains(keyRecords[k])) continue;
+        paths.keys[k].size = kGone;
+        names.keys[k].size = kGone;
+        ++goneKeys;
+    }
+}
+
 void TKnownFiles::addAltNames(const QStringList& lines) {
     for (const QString& l : lines)
         if (!l.isEmpty()) altNames << l.toCaseFolded();
@@ -315,8 +346,8 @@ bool TKnownFiles::has(const TKeyTable& table, std::string_view key) const {
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const uint64_t slot = table.slots[i];
         if (slot == 0) return false;
-        if (slot >> 32 == hash >> 32 && view(table.keys[(slot & 0xFFFFFFFFu) - 1]) == key)
-            return true;
+        const TKey& k = table.keys[(slot & 0xFFFFFFFFu) - 1];
+        if (slot >> 32 == hash >> 32 && k.size != kGone && view(k) == key) return true;
     }
 }
 
@@ -328,17 +359,42 @@ bool TKnownFiles::contains(const QString& path, int importSens) const {
     if (importSens >= SensAltNames && sortedContains(altNames, FileNameOf(path).toCaseFolded()))
         return true;
     if (importSens >= SensAdaptiveCrc && !fingerprints.isEmpty()) {
-        qint64 size = 0;
-        if (!FileSizeOf(path, size) || size <= 0) return false;
+        const QByteArray raw = QFile::encodeName(path);
+        struct stat st {};
+        if (::stat(raw.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+            return false;
+        const qint64 size = st.st_size;
         const auto range = std::equal_range(
             fingerprints.cbegin(), fingerprints.cend(), QPair<qint64, qint32>{size, 0},
             [](const auto& a, const auto& b) { return a.first < b.first; });
         if (range.first == range.second) return false;
-        // One reading serves every fingerprint of that size.
-        const TAdaptiveCrc crc = ComputeAdaptiveCrc(path);
-        if (crc.size < 0) return false;
-        for (auto it = range.first; it != range.second; ++it)
-            if (static_cast<quint32>(it->second) == crc.crc) return true;
+        // A file whose identity, size and time are as when it was last read keeps its CRC.
+        const TSeenFile now{qint64(st.st_dev),
+                            qint64(st.st_ino),
+                            size,
+                            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                            0,
+                            0};
+        const uint64_t key = hashOf(std::string_view(raw.constData(), size_t(raw.size())));
+        quint32 crc = 0;
+        const auto it = seen.find(key);
+        if (it != seen.end() && it->second.dev == now.dev && it->second.ino == now.ino &&
+            it->second.size == now.size && it->second.mtimeNs == now.mtimeNs) {
+            crc = it->second.crc;
+        } else {
+            // One reading serves every fingerprint of that size.
+            const TAdaptiveCrc fresh = ComputeAdaptiveCrc(path);
+            if (fresh.size < 0) return false;
+            crc = fresh.crc;
+            if (fresh.size == size) {
+                TSeenFile s = now;
+                s.crc = crc;
+                seen[key] = s;
+                seenChanged = true;
+            }
+        }
+        for (auto p = range.first; p != range.second; ++p)
+            if (static_cast<quint32>(p->second) == crc) return true;
     }
     return false;
 }
@@ -354,13 +410,21 @@ bool TFolderScan::TakeSnapshot(int importSens) {
         // Read first: a record added meanwhile is then in both, never in neither.
         seenNumber_ =
             dm_.MainADOConnection.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
-        // Names are compared from level 2 on only.
-        known_.keepNames = sens_ >= SensFileName;
-        dm_.ListKnownFileBytes([this](std::string_view f) { known_.addPathBytes(f); });
+        // A catalogue file's addresses and fingerprints come from the index kept
+        // between scans, brought up to date; others are read whole each run.
+        const bool indexed = index_->Load(dm_, known_);
+        if (!indexed) {
+            // Names are compared from level 2 on only.
+            known_.keepNames = sens_ >= SensFileName;
+            dm_.ListKnownFileBytes([this](std::string_view f) { known_.addPathBytes(f); });
+            if (sens_ >= SensAdaptiveCrc) dm_.ListKnownFingerprints(known_.fingerprints);
+        }
         if (sens_ >= SensAltNames)
             dm_.ListKnownAltNames([this](const QStringList& lines) { known_.addAltNames(lines); });
-        if (sens_ >= SensAdaptiveCrc) dm_.ListKnownFingerprints(known_.fingerprints);
-        known_.sort();
+        if (indexed)
+            std::sort(known_.altNames.begin(), known_.altNames.end());
+        else
+            known_.sort();
         return true;
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "The catalogue could not be read for a scan:" << e.text();
@@ -370,7 +434,10 @@ bool TFolderScan::TakeSnapshot(int importSens) {
     }
 }
 
-void TFolderScan::ReleaseSnapshot() { known_.clear(); }
+void TFolderScan::ReleaseSnapshot() {
+    index_->Save(known_);
+    known_.clear();
+}
 
 bool TFolderScan::IsKnown(const QString& path) const { return known_.contains(path, sens_); }
 

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/ImportLock.h"
@@ -21,6 +23,7 @@ namespace pellmora {
 class Prompter;
 class TMainDataModule;
 class TVolumes;
+class TKnownIndex;
 
 // What the folder-scan window asks of the main window.
 class TFolderScanHost {
@@ -84,14 +87,36 @@ struct TKnownFiles {
         std::vector<TKey> keys;
         std::vector<uint64_t> slots;  // hash's high half, then key index + 1; 0 is free
     };
+    // A key of a record that is gone; it stays in place until the tables are rebuilt.
+    static constexpr size_t kGone = SIZE_MAX;
     std::string pathBytes;
     TKeyTable paths;
     TKeyTable names;  // file names, kept from level 2 on
     bool keepNames = true;
     QStringList altNames;                       // case-folded, sorted
     QList<QPair<qint64, qint32>> fingerprints;  // sorted by size
+    // The record of each path key; filled only for the index kept between scans,
+    // where names are kept too, one per path.
+    std::vector<qint64> keyRecords;
+    size_t goneKeys = 0;
+    // Adaptive CRCs of walked files by the hash of their path, with the file's identity
+    // then: an unchanged file is not read again.
+    struct TSeenFile {
+        qint64 dev = 0;
+        qint64 ino = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        quint32 crc = 0;
+        quint32 pad = 0;
+    };
+    mutable std::unordered_map<uint64_t, TSeenFile> seen;
+    mutable bool seenChanged = false;
     void addPath(const QString& path);
     void addPathBytes(std::string_view utf8);
+    // Adds a path of record n to tables already sorted.
+    void addRecordPath(qint64 n, std::string_view utf8);
+    // Takes the paths of the records out of tables already sorted.
+    void removeRecords(const QSet<qint64>& records);
     void addAltNames(const QStringList& lines);
     void sort();
     void clear() { *this = TKnownFiles(); }
@@ -189,6 +214,7 @@ private:
 
     int sens_ = 0;
     TKnownFiles known_;
+    std::unique_ptr<TKnownIndex> index_;  // the catalogue's addresses kept between scans
     // Records other programs added after the snapshot, read inside each group's
     // write transaction: two imports at once store each file once.
     TKnownFiles added_;

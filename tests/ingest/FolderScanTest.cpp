@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "catalogue/ChangeLog.h"
 #include "ingest/Aliases.h"
 #include "ingest/FolderScan.h"
 #include "ingest/adCRC.h"
@@ -181,6 +183,103 @@ TEST_F(FolderScan, ImportSensitivityLevels) {
 
 // Every medium's address counts, spelt in any case, letters outside ASCII included
 // (a capital may be longer than its letter); a medium that is off does not.
+// A rescan keeps the catalogue's addresses, fingerprints and the CRCs of walked files
+// from the scan before; after each change on disk or in the catalogue it must find
+// what a scan that reads everything afresh finds.
+TEST_F(FolderScan, ARescanFindsWhatAFullScanFinds) {
+    const QByteArray b = QByteArray(150000, 'b') + "tail of b";
+    file("t/a.avi", "alpha");
+    file("t/b.avi", b);
+    file("t/c.avi", "gamma");
+    file("t/d.avi", "delta");
+    file("t/sub/e.avi", "epsilon");
+    record(at("t/a.avi"));
+    record("/elsewhere/copy of b.avi", QString(), b.size(), AdaptiveCrcOf(at("t/b.avi")));
+    record("/other/C.AVI");
+    const QString index = conn().Property(TDbConnection::kDataSource) + ".scan-index";
+    const auto verdicts = [&] {
+        QStringList out;
+        EXPECT_TRUE(scan->TakeSnapshot(SensAdaptiveCrc));
+        QList<TFoundFile> files;
+        scan->ScanEntry(TAliasInfo("t", true, "*.avi", at("t")), files);
+        scan->ReleaseSnapshot();
+        for (const TFoundFile& f : files)
+            out << QString(f.ticked ? "new " : "known ") + f.path.mid(tree.path().size());
+        out.sort();
+        return out;
+    };
+    const auto setTime = [](const QString& path, const QDateTime& t) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    };
+    EXPECT_EQ(verdicts(), QStringList({"known /t/a.avi", "known /t/b.avi", "known /t/c.avi",
+                                       "new /t/d.avi", "new /t/sub/e.avi"}));
+    ASSERT_TRUE(QFile::exists(index));
+
+    TDbConnection other;  // another program writing the catalogue
+    other.SetConnectionString("Data Source=" + conn().Property(TDbConnection::kDataSource));
+    other.Open();
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"file touched",
+         [&] { setTime(at("t/a.avi"), QDateTime::currentDateTime().addSecs(100)); }},
+        {"file renamed", [&] { ASSERT_TRUE(QFile::rename(at("t/d.avi"), at("t/d2.avi"))); }},
+        {"file replaced by a copy of a catalogued one",
+         [&] {
+             QFile::remove(at("t/d2.avi"));
+             file("t/d2.avi", b);
+         }},
+        {"file replaced, its size and time kept",
+         [&] {
+             struct stat was {};
+             ASSERT_EQ(::stat(QFile::encodeName(at("t/b.avi")).constData(), &was), 0);
+             QByteArray other = b;
+             other[0] = 'x';
+             file("t/new b.tmp", other);
+             const timespec times[2] = {was.st_atim, was.st_mtim};
+             ASSERT_EQ(
+                 ::utimensat(AT_FDCWD, QFile::encodeName(at("t/new b.tmp")).constData(), times, 0),
+                 0);
+             ::rename(QFile::encodeName(at("t/new b.tmp")).constData(),
+                      QFile::encodeName(at("t/b.avi")).constData());
+         }},
+        {"file deleted", [&] { QFile::remove(at("t/sub/e.avi")); }},
+        {"record added elsewhere",
+         [&] {
+             other.Execute(
+                 "INSERT INTO MAIN_TABLE (NAME, ISON_HDD, HDD_FULLNAME) "
+                 "VALUES ('e', 1, '/films/SUB/E.avi')");
+             file("t/sub/e.avi", "epsilon again");
+         }},
+        {"record's address changed",
+         [&] {
+             other.Execute(
+                 "UPDATE MAIN_TABLE SET HDD_FULLNAME = '/moved.avi' "
+                 "WHERE HDD_FULLNAME = ?",
+                 {at("t/a.avi")});
+         }},
+        {"record deleted",
+         [&] { other.Execute("DELETE FROM MAIN_TABLE WHERE HDD_FULLNAME LIKE '%copy of b%'"); }},
+        {"whole catalogue rewritten",
+         [&] {
+             changelog::TPause pause(conn());
+             conn().Execute("UPDATE MAIN_TABLE SET HDD_FULLNAME = ? WHERE HDD_FULLNAME = ?",
+                            {at("t/d2.avi"), "/moved.avi"});
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const QStringList rescan = verdicts();
+        ASSERT_TRUE(QFile::remove(index));
+        EXPECT_EQ(rescan.join(", ").toStdString(), verdicts().join(", ").toStdString())
+            << step.name;
+    }
+    other.Close();
+}
+
 TEST_F(FolderScan, AddressesOfEveryMediumCompareWithoutRegardToCase) {
     const struct {
         const char* found;  // the file in the scanned folder

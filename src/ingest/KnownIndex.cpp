@@ -1,0 +1,278 @@
+#include "ingest/KnownIndex.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <cstring>
+
+#include "catalogue/ChangeLog.h"
+#include "catalogue/DataUnit.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+namespace {
+
+constexpr char kMagic[8] = {'P', 'M', 'S', 'C', 'A', 'N', 'I', 'X'};
+constexpr quint32 kVersion = 1;
+// Past this many changed records a fresh read is as quick.
+constexpr int kMostChanges = 5000;
+
+struct Header {
+    char magic[8];
+    quint32 version;
+    quint32 keySize;  // the index is this build's memory image: another layout reads none
+    qint64 position;
+    quint64 dev;
+    quint64 ino;
+    quint64 bytes;
+    quint64 keys;
+    quint64 pathSlots;
+    quint64 nameSlots;
+    quint64 prints;
+    quint64 seen;
+    quint64 gone;
+};
+
+template <typename T>
+void put(QByteArray& out, const std::vector<T>& v) {
+    out.append(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T)));
+}
+
+template <typename T>
+bool take(const char*& at, const char* end, std::vector<T>& v, quint64 count) {
+    const quint64 bytes = count * sizeof(T);
+    if (count > quint64(end - at) / sizeof(T)) return false;
+    v.resize(count);
+    std::memcpy(v.data(), at, bytes);
+    at += bytes;
+    return true;
+}
+
+bool fileId(const QString& path, quint64& dev, quint64& ino) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+}
+
+struct SeenEntry {
+    uint64_t hash;
+    TKnownFiles::TSeenFile file;
+};
+
+}  // namespace
+
+QString TKnownIndex::FileOf(TMainDataModule& dm) {
+    TDbConnection& c = dm.MainADOConnection;
+    if (c.IsServer() || !c.Property(TDbConnection::kPassword).isEmpty()) return QString();
+    const QString source = c.Property(TDbConnection::kDataSource);
+    if (source.isEmpty() || source.startsWith(':') || !QFileInfo(source).isFile()) return QString();
+    return source + ".scan-index";
+}
+
+bool TKnownIndex::read(TKnownFiles& known) {
+    QFile f(file_);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray all = f.readAll();
+    if (all.size() < qsizetype(sizeof(Header))) return false;
+    Header h;
+    std::memcpy(&h, all.constData(), sizeof h);
+    if (std::memcmp(h.magic, kMagic, 8) != 0 || h.version != kVersion ||
+        h.keySize != sizeof(TKnownFiles::TKey) || h.dev != dev_ || h.ino != ino_)
+        return false;
+    const char* at = all.constData() + sizeof h;
+    const char* end = all.constData() + all.size();
+    std::vector<char> bytes;
+    std::vector<SeenEntry> seen;
+    if (!take(at, end, bytes, h.bytes) || !take(at, end, known.paths.keys, h.keys) ||
+        !take(at, end, known.names.keys, h.keys) || !take(at, end, known.keyRecords, h.keys) ||
+        !take(at, end, known.paths.slots, h.pathSlots) ||
+        !take(at, end, known.names.slots, h.nameSlots) || !take(at, end, prints_, h.prints) ||
+        !take(at, end, seen, h.seen) || at != end)
+        return false;
+    // Every slot and key must point inside the tables: a damaged file reads as none.
+    const auto sane = [&](const TKnownFiles::TKeyTable& t) {
+        if (t.slots.empty() || (t.slots.size() & (t.slots.size() - 1)) != 0 ||
+            t.slots.size() < 2 * t.keys.size())
+            return false;
+        for (const uint64_t s : t.slots)
+            if ((s & 0xFFFFFFFFu) > t.keys.size()) return false;
+        for (const TKnownFiles::TKey& k : t.keys)
+            if (k.size != TKnownFiles::kGone &&
+                (k.at > bytes.size() || k.size > bytes.size() - k.at))
+                return false;
+        return true;
+    };
+    if (!sane(known.paths) || !sane(known.names)) return false;
+    known.pathBytes.assign(bytes.data(), bytes.size());
+    known.goneKeys = h.gone;
+    known.keepNames = true;
+    for (const SeenEntry& e : seen) known.seen.emplace(e.hash, e.file);
+    position_ = h.position;
+    return true;
+}
+
+void TKnownIndex::Save(const TKnownFiles& known) {
+    if (file_.isEmpty() || (!dirty_ && !known.seenChanged)) return;
+    Header h{};
+    std::memcpy(h.magic, kMagic, 8);
+    h.version = kVersion;
+    h.keySize = sizeof(TKnownFiles::TKey);
+    h.position = position_;
+    h.dev = dev_;
+    h.ino = ino_;
+    h.bytes = known.pathBytes.size();
+    h.keys = known.paths.keys.size();
+    h.pathSlots = known.paths.slots.size();
+    h.nameSlots = known.names.slots.size();
+    h.prints = prints_.size();
+    h.seen = known.seen.size();
+    h.gone = known.goneKeys;
+    std::vector<SeenEntry> seen;
+    seen.reserve(known.seen.size());
+    for (const auto& [hash, file] : known.seen) seen.push_back({hash, file});
+    QByteArray out(reinterpret_cast<const char*>(&h), sizeof h);
+    out.append(known.pathBytes.data(), qsizetype(known.pathBytes.size()));
+    put(out, known.paths.keys);
+    put(out, known.names.keys);
+    put(out, known.keyRecords);
+    put(out, known.paths.slots);
+    put(out, known.names.slots);
+    put(out, prints_);
+    put(out, seen);
+    // Written whole or not at all: a reader never sees half an index.
+    QSaveFile f(file_);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+        qCWarning(lcIngest) << "The scan index could not be written:" << file_ << f.errorString();
+    else
+        QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
+    dirty_ = false;
+}
+
+void TKnownIndex::addRows(TMainDataModule& dm, TKnownFiles& known, const QList<qint64>& records) {
+    TDbConnection& c = dm.MainADOConnection;
+    const QString rows = dm.MainRowsTable();
+    for (qsizetype from = 0; from < records.size(); from += 500) {
+        const QList<qint64> part = records.mid(from, 500);
+        QStringList numbers;
+        for (const qint64 n : part) numbers << QString::number(n);
+        const QString in = " WHERE N IN (" + numbers.join(',') + ")";
+        TDbCursor paths(c,
+                        "SELECT N, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
+                        "LOCALNET_URL, ISON_FTP, FTP_URL FROM " +
+                            rows + in);
+        while (paths.Next())
+            for (int k = 1; k < 9; k += 2)
+                if (paths.Int(k) == 1) known.addRecordPath(paths.Int(0), paths.Utf8(k + 1));
+        // As the catalogue lists its fingerprints: a known CRC and a size above 0.
+        TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE FROM MAIN_TABLE" + in);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            qint64 size = -1;
+            int crc = -1;
+            try {
+                crc = q.Fields(1).AsInteger();
+            } catch (const EDbError&) {
+                continue;
+            }
+            try {
+                size = q.Fields(2).IsNull() ? -1 : q.Fields(2).AsLargeInt();
+            } catch (const EDbError&) {
+                size = -1;
+            }
+            if (crc != -1 && size > 0) prints_.push_back({size, q.Fields(0).AsLargeInt(), crc, 0});
+        }
+    }
+}
+
+void TKnownIndex::rebuild(TMainDataModule& dm, TKnownFiles& known) {
+    TDbConnection& c = dm.MainADOConnection;
+    auto seen = std::move(known.seen);
+    known.clear();
+    known.seen = std::move(seen);
+    prints_.clear();
+    // The position first: a record written meanwhile is read now and again next time.
+    position_ = changelog::Position(c);
+    known.keepNames = true;
+    TDbCursor paths(c,
+                    "SELECT N, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
+                    "LOCALNET_URL, ISON_FTP, FTP_URL FROM " +
+                        dm.MainRowsTable());
+    while (paths.Next())
+        for (int k = 1; k < 9; k += 2)
+            if (paths.Int(k) == 1) {
+                known.addPathBytes(paths.Utf8(k + 1));
+                known.keyRecords.push_back(paths.Int(0));
+            }
+    known.sort();
+    TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE FROM MAIN_TABLE");
+    for (q.Open(); !q.Eof(); q.Next()) {
+        qint64 size = -1;
+        int crc = -1;
+        try {
+            crc = q.Fields(1).AsInteger();
+        } catch (const EDbError&) {
+            continue;
+        }
+        try {
+            size = q.Fields(2).IsNull() ? -1 : q.Fields(2).AsLargeInt();
+        } catch (const EDbError&) {
+            size = -1;
+        }
+        if (crc != -1 && size > 0) prints_.push_back({size, q.Fields(0).AsLargeInt(), crc, 0});
+    }
+    dirty_ = true;
+}
+
+bool TKnownIndex::Load(TMainDataModule& dm, TKnownFiles& known) {
+    file_ = FileOf(dm);
+    dirty_ = false;
+    prints_.clear();
+    if (file_.isEmpty() ||
+        !fileId(dm.MainADOConnection.Property(TDbConnection::kDataSource), dev_, ino_)) {
+        file_.clear();
+        return false;
+    }
+    TDbConnection& c = dm.MainADOConnection;
+    // Without a log nothing tells what changed: read all each time, keep nothing.
+    if (!changelog::Present(c)) {
+        file_.clear();
+        return false;
+    }
+    known.clear();
+    if (!read(known) || changelog::Position(c) < position_) {
+        rebuild(dm, known);
+    } else {
+        TChangeFeed feed;
+        feed.ResumeAt(position_);
+        const TCatalogueChanges changes = feed.Read(c);
+        if (changes.Everything || changes.Changed.size() + changes.Removed.size() > kMostChanges) {
+            rebuild(dm, known);
+        } else if (!changes.Empty() || changes.Position != position_) {
+            QSet<qint64> gone(changes.Changed.cbegin(), changes.Changed.cend());
+            for (const qint64 n : changes.Removed) gone.insert(n);
+            known.removeRecords(gone);
+            prints_.erase(std::remove_if(prints_.begin(), prints_.end(),
+                                         [&gone](const TPrint& p) { return gone.contains(p.n); }),
+                          prints_.end());
+            position_ = changes.Position;
+            addRows(dm, known, changes.Changed);
+            dirty_ = true;
+            // Mostly gone keys make every look-up longer: start afresh.
+            if (known.goneKeys > known.paths.keys.size() / 4) rebuild(dm, known);
+        }
+    }
+    std::sort(prints_.begin(), prints_.end(),
+              [](const TPrint& a, const TPrint& b) { return a.size < b.size; });
+    known.fingerprints.clear();
+    known.fingerprints.reserve(qsizetype(prints_.size()));
+    for (const TPrint& p : prints_) known.fingerprints.append({p.size, p.crc});
+    return true;
+}
+
+}  // namespace pellmora
