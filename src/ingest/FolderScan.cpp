@@ -57,6 +57,31 @@ bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The wildcard match over ASCII bytes, letter case ignored: names on the walk's hot
+// path are never turned into text unless they match.
+bool wildcardAscii(std::string_view m, std::string_view n) {
+    size_t mi = 0, ni = 0, starM = std::string_view::npos, starN = 0;
+    while (ni < n.size()) {
+        if (mi < m.size() &&
+            (m[mi] == '?' || (m[mi] != '*' && lowerAscii(m[mi]) == lowerAscii(n[ni])))) {
+            ++mi;
+            ++ni;
+        } else if (mi < m.size() && m[mi] == '*') {
+            starM = ++mi;
+            starN = ni;
+        } else if (starM != std::string_view::npos) {
+            mi = starM;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (mi < m.size() && m[mi] == '*') ++mi;
+    return mi == m.size();
+}
+
 QString textOf(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -157,12 +182,15 @@ struct TFolderScan::Walk {
     TFolderScan& scan;
     const TAliasInfo& entry;
     QStringList& out;
-    QSet<QString> pseudoDevices;
+    std::string maskBytes = entry.mask.toStdString();
+    bool maskAll = entry.mask == "*" || entry.mask == "*.*";
+    bool maskAscii = isAscii(maskBytes);
+    QSet<QString> pseudoDevices{};
     dev_t rootDev = 0;
     int entries = 0;
-    QList<QPair<dev_t, ino_t>> ancestors;
+    QList<QPair<dev_t, ino_t>> ancestors{};
     // Every real folder is walked once, however many links lead to it.
-    QSet<QPair<quint64, quint64>> visited;
+    QSet<QPair<quint64, quint64>> visited{};
 
     void folder(const QString& path, int depth) {
         const QByteArray raw = QFile::encodeName(path);
@@ -215,9 +243,12 @@ struct TFolderScan::Walk {
             const char* n = de->d_name;
             if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
             scan.progress(TScanProgress::Walking, path, ++entries);
-            const QByteArray nameBytes(n);
-            const QString name = QFile::decodeName(nameBytes);
-            const bool representable = QFile::encodeName(name) == nameBytes;
+            const std::string_view raw(n);
+            // Plain ASCII names, nearly all of them, are their own text.
+            const bool ascii = isAscii(raw);
+            const QByteArray nameBytes = ascii ? QByteArray() : QByteArray(n);
+            const QString name = ascii ? QString() : QFile::decodeName(nameBytes);
+            const bool representable = ascii || QFile::encodeName(name) == nameBytes;
             const unsigned char type = de->d_type;
             // Hidden folders are not walked, as the user's platform never did.
             const bool walkable = entry.subfolders && n[0] != '.';
@@ -225,7 +256,8 @@ struct TFolderScan::Walk {
             bool isFile = type == DT_REG;
             bool matches = false;
             if (isFile || type == DT_LNK || type == DT_UNKNOWN)
-                matches = MaskMatches(entry.mask, name);
+                matches = maskAll || (ascii && maskAscii ? wildcardAscii(maskBytes, raw)
+                                                         : MaskMatches(entry.mask, textOf(raw)));
             if (type == DT_LNK || type == DT_UNKNOWN) {
                 if (!matches && !walkable) continue;
                 struct stat target {};
@@ -234,16 +266,13 @@ struct TFolderScan::Walk {
                 isDir = S_ISDIR(target.st_mode);
                 isFile = S_ISREG(target.st_mode);
             }
-            if (isDir && walkable) {
-                if (representable)
-                    subfolders << name;
-                else
+            if ((isDir && walkable) || (isFile && matches)) {
+                if (!representable)
                     scan.report_.skippedNames << base + escapedName(nameBytes);
-            } else if (isFile && matches) {
-                if (representable)
-                    files << base + name;
+                else if (isFile)
+                    files << base + (ascii ? QString::fromLatin1(raw) : name);
                 else
-                    scan.report_.skippedNames << base + escapedName(nameBytes);
+                    subfolders << (ascii ? QString::fromLatin1(raw) : name);
             }
         }
         ancestors << id;
@@ -278,7 +307,7 @@ void TFolderScan::progress(TScanProgress::Phase phase, const QString& path, int 
 bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
     report_.clear();
     if (entry.path.isEmpty()) return !stop_;
-    Walk walk{*this, entry, out, {}, 0, 0, {}, {}};
+    Walk walk{*this, entry, out};
     const QStringList pseudo = volumes_.PseudoDevices();
     walk.pseudoDevices = QSet<QString>(pseudo.cbegin(), pseudo.cend());
     walk.folder(entry.path, 0);
