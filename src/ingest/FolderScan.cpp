@@ -113,24 +113,7 @@ std::string_view nameOf(std::string_view upper) {
     return upper.substr(0, 4) == "FTP:" ? upper.substr(4) : upper;
 }
 
-uint64_t hashOf(std::string_view s) { return std::hash<std::string_view>()(s); }
-
-void putSlot(TKnownFiles::TKeyTable& table, size_t k) {
-    const size_t size = table.slots.size();
-    const uint64_t hash = table.keys[k].hash;
-    size_t i = hash & (size - 1);
-    while (table.slots[i] != 0) i = (i + 1) & (size - 1);
-    table.slots[i] = (hash >> 32) << 32 | (k + 1);
-}
-
-// An open table at most half full: a look-up mostly touches one slot, where a search
-// in a sorted list would miss the cache at every step.
-void fillSlots(TKnownFiles::TKeyTable& table) {
-    size_t size = 16;
-    while (size < 2 * table.keys.size()) size *= 2;
-    table.slots.assign(size, 0);
-    for (size_t k = 0; k < table.keys.size(); ++k) putSlot(table, k);
-}
+uint64_t hashOf(std::string_view s) { return TKnownFiles::HashOf(s); }
 
 bool sortedContains(const QStringList& list, const QString& key) {
     return std::binary_search(list.cbegin(), list.cend(), key);
@@ -333,37 +316,15 @@ void TKnownFiles::addPathBytes(std::string_view utf8) {
     names.keys.push_back({hashOf(name), at + upper.size() - name.size(), name.size()});
 }
 
-void TKnownFiles::addRecordPath(qint64 n, std::string_view utf8) {
-    keepNames = true;
-    addPathBytes(utf8);
-    keyRecords.push_back(n);
-    if (2 * paths.keys.size() > paths.slots.size()) {
-        fillSlots(paths);
-        fillSlots(names);
-        return;
-    }
-    putSlot(paths, paths.keys.size() - 1);
-    putSlot(names, names.keys.size() - 1);
-}
-
-void TKnownFiles::removeRecords(const QSet<qint64>& records) {
-    if (records.isEmpty()) return;
-    for (size_t k = 0; k < keyRecords.size(); ++k) {
-        if (paths.keys[k].size == kGone || !records.contains(keyRecords[k])) continue;
-        paths.keys[k].size = kGone;
-        names.keys[k].size = kGone;
-        ++goneKeys;
-    }
-}
-
 void TKnownFiles::addAltNames(const QStringList& lines) {
     for (const QString& l : lines)
         if (!l.isEmpty()) altNames << l.toCaseFolded();
 }
 
 void TKnownFiles::sort() {
-    fillSlots(paths);
-    fillSlots(names);
+    FillSlots(paths);
+    FillSlots(names);
+    FillSlots(alts);
     std::sort(altNames.begin(), altNames.end());
     std::sort(fingerprints.begin(), fingerprints.end());
 }
@@ -385,8 +346,11 @@ bool TKnownFiles::contains(const QString& path, int importSens) const {
     const std::string key = upperKey(path);
     if (has(paths, key)) return true;
     if (importSens >= SensFileName && has(names, nameOf(key))) return true;
-    if (importSens >= SensAltNames && sortedContains(altNames, FileNameOf(path).toCaseFolded()))
-        return true;
+    if (importSens >= SensAltNames) {
+        const QString alt = FileNameOf(path).toCaseFolded();
+        if (indexed ? has(alts, alt.toUtf8().toStdString()) : sortedContains(altNames, alt))
+            return true;
+    }
     if (importSens >= SensAdaptiveCrc && !fingerprints.isEmpty()) {
         const QByteArray raw = QFile::encodeName(path);
         struct stat st {};
@@ -448,12 +412,9 @@ bool TFolderScan::TakeSnapshot(int importSens) {
             dm_.ListKnownFileBytes([this](std::string_view f) { known_.addPathBytes(f); });
             if (sens_ >= SensAdaptiveCrc) dm_.ListKnownFingerprints(known_.fingerprints);
         }
-        if (sens_ >= SensAltNames)
+        if (!indexed && sens_ >= SensAltNames)
             dm_.ListKnownAltNames([this](const QStringList& lines) { known_.addAltNames(lines); });
-        if (indexed)
-            std::sort(known_.altNames.begin(), known_.altNames.end());
-        else
-            known_.sort();
+        if (!indexed) known_.sort();
         return true;
     } catch (const EDbError& e) {
         qCWarning(lcIngest) << "The catalogue could not be read for a scan:" << e.text();

@@ -87,6 +87,11 @@ struct TKnownFiles {
         std::vector<TKey> keys;
         std::vector<uint64_t> slots;  // hash's high half, then key index + 1; 0 is free
     };
+    static uint64_t HashOf(std::string_view s) { return std::hash<std::string_view>()(s); }
+    // An open table at most half full: a look-up mostly touches one slot, where a
+    // search in a sorted list would miss the cache at every step.
+    static void FillSlots(TKeyTable& table);
+    static void PutSlot(TKeyTable& table, size_t k);
     // A key of a record that is gone; it stays in place until the tables are rebuilt.
     static constexpr size_t kGone = SIZE_MAX;
     std::string pathBytes;
@@ -99,6 +104,10 @@ struct TKnownFiles {
     // where names are kept too, one per path.
     std::vector<qint64> keyRecords;
     size_t goneKeys = 0;
+    // The index's alternative names, case-folded, of the records in altRecords.
+    TKeyTable alts;
+    std::vector<qint64> altRecords;
+    bool indexed = false;  // filled from the index: alternative names are in alts
     // Adaptive CRCs of walked files by the hash of their path, with the file's identity
     // then: an unchanged file is not read again.
     struct TSeenFile {
@@ -115,7 +124,9 @@ struct TKnownFiles {
     void addPathBytes(std::string_view utf8);
     // Adds a path of record n to tables already sorted.
     void addRecordPath(qint64 n, std::string_view utf8);
-    // Takes the paths of the records out of tables already sorted.
+    // Adds the alternative names of record n (its ALTNAMES text) to tables already sorted.
+    void addRecordAltNames(qint64 n, const QString& text);
+    // Takes the paths and names of the records out of tables already sorted.
     void removeRecords(const QSet<qint64>& records);
     void addAltNames(const QStringList& lines);
     void sort();

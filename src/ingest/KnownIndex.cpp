@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace pellmora {
 namespace {
 
 constexpr char kMagic[8] = {'P', 'M', 'S', 'C', 'A', 'N', 'I', 'X'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 // Past this many changed records a fresh read is as quick.
 constexpr int kMostChanges = 5000;
 
@@ -33,6 +34,8 @@ struct Header {
     quint64 keys;
     quint64 pathSlots;
     quint64 nameSlots;
+    quint64 alts;
+    quint64 altSlots;
     quint64 prints;
     quint64 seen;
     quint64 gone;
@@ -68,6 +71,66 @@ struct SeenEntry {
 
 }  // namespace
 
+void TKnownFiles::PutSlot(TKeyTable& table, size_t k) {
+    const size_t size = table.slots.size();
+    const uint64_t hash = table.keys[k].hash;
+    size_t i = hash & (size - 1);
+    while (table.slots[i] != 0) i = (i + 1) & (size - 1);
+    table.slots[i] = (hash >> 32) << 32 | (k + 1);
+}
+
+void TKnownFiles::FillSlots(TKeyTable& table) {
+    size_t size = 16;
+    while (size < 2 * table.keys.size()) size *= 2;
+    table.slots.assign(size, 0);
+    for (size_t k = 0; k < table.keys.size(); ++k) PutSlot(table, k);
+}
+
+void TKnownFiles::addRecordPath(qint64 n, std::string_view utf8) {
+    keepNames = true;
+    addPathBytes(utf8);
+    keyRecords.push_back(n);
+    if (2 * paths.keys.size() > paths.slots.size()) {
+        FillSlots(paths);
+        FillSlots(names);
+        return;
+    }
+    PutSlot(paths, paths.keys.size() - 1);
+    PutSlot(names, names.keys.size() - 1);
+}
+
+void TKnownFiles::addRecordAltNames(qint64 n, const QString& text) {
+    static const QRegularExpression breaks("\r\n|\n|\r");
+    for (const QString& line : text.split(breaks)) {
+        if (line.isEmpty()) continue;
+        const QByteArray folded = line.toCaseFolded().toUtf8();
+        const size_t at = pathBytes.size();
+        pathBytes.append(folded.constData(), size_t(folded.size()));
+        alts.keys.push_back(
+            {HashOf({pathBytes.data() + at, size_t(folded.size())}), at, size_t(folded.size())});
+        altRecords.push_back(n);
+        if (2 * alts.keys.size() > alts.slots.size())
+            FillSlots(alts);
+        else
+            PutSlot(alts, alts.keys.size() - 1);
+    }
+}
+
+void TKnownFiles::removeRecords(const QSet<qint64>& records) {
+    if (records.isEmpty()) return;
+    for (size_t k = 0; k < keyRecords.size(); ++k) {
+        if (paths.keys[k].size == kGone || !records.contains(keyRecords[k])) continue;
+        paths.keys[k].size = kGone;
+        names.keys[k].size = kGone;
+        ++goneKeys;
+    }
+    for (size_t k = 0; k < altRecords.size(); ++k) {
+        if (alts.keys[k].size == kGone || !records.contains(altRecords[k])) continue;
+        alts.keys[k].size = kGone;
+        ++goneKeys;
+    }
+}
+
 QString TKnownIndex::FileOf(TMainDataModule& dm) {
     TDbConnection& c = dm.MainADOConnection;
     if (c.IsServer() || !c.Property(TDbConnection::kPassword).isEmpty()) return QString();
@@ -93,8 +156,9 @@ bool TKnownIndex::read(TKnownFiles& known) {
     if (!take(at, end, bytes, h.bytes) || !take(at, end, known.paths.keys, h.keys) ||
         !take(at, end, known.names.keys, h.keys) || !take(at, end, known.keyRecords, h.keys) ||
         !take(at, end, known.paths.slots, h.pathSlots) ||
-        !take(at, end, known.names.slots, h.nameSlots) || !take(at, end, prints_, h.prints) ||
-        !take(at, end, seen, h.seen) || at != end)
+        !take(at, end, known.names.slots, h.nameSlots) || !take(at, end, known.alts.keys, h.alts) ||
+        !take(at, end, known.altRecords, h.alts) || !take(at, end, known.alts.slots, h.altSlots) ||
+        !take(at, end, prints_, h.prints) || !take(at, end, seen, h.seen) || at != end)
         return false;
     // Every slot and key must point inside the tables: a damaged file reads as none.
     const auto sane = [&](const TKnownFiles::TKeyTable& t) {
@@ -109,7 +173,7 @@ bool TKnownIndex::read(TKnownFiles& known) {
                 return false;
         return true;
     };
-    if (!sane(known.paths) || !sane(known.names)) return false;
+    if (!sane(known.paths) || !sane(known.names) || !sane(known.alts)) return false;
     known.pathBytes.assign(bytes.data(), bytes.size());
     known.goneKeys = h.gone;
     known.keepNames = true;
@@ -131,6 +195,8 @@ void TKnownIndex::Save(const TKnownFiles& known) {
     h.keys = known.paths.keys.size();
     h.pathSlots = known.paths.slots.size();
     h.nameSlots = known.names.slots.size();
+    h.alts = known.alts.keys.size();
+    h.altSlots = known.alts.slots.size();
     h.prints = prints_.size();
     h.seen = known.seen.size();
     h.gone = known.goneKeys;
@@ -144,6 +210,9 @@ void TKnownIndex::Save(const TKnownFiles& known) {
     put(out, known.keyRecords);
     put(out, known.paths.slots);
     put(out, known.names.slots);
+    put(out, known.alts.keys);
+    put(out, known.altRecords);
+    put(out, known.alts.slots);
     put(out, prints_);
     put(out, seen);
     // Written whole or not at all: a reader never sees half an index.
@@ -171,8 +240,9 @@ void TKnownIndex::addRows(TMainDataModule& dm, TKnownFiles& known, const QList<q
             for (int k = 1; k < 9; k += 2)
                 if (paths.Int(k) == 1) known.addRecordPath(paths.Int(0), paths.Utf8(k + 1));
         // As the catalogue lists its fingerprints: a known CRC and a size above 0.
-        TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE FROM MAIN_TABLE" + in);
+        TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE, ALTNAMES FROM MAIN_TABLE" + in);
         for (q.Open(); !q.Eof(); q.Next()) {
+            known.addRecordAltNames(q.Fields(0).AsLargeInt(), q.Fields(3).AsString());
             qint64 size = -1;
             int crc = -1;
             try {
@@ -210,8 +280,9 @@ void TKnownIndex::rebuild(TMainDataModule& dm, TKnownFiles& known) {
                 known.keyRecords.push_back(paths.Int(0));
             }
     known.sort();
-    TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE FROM MAIN_TABLE");
+    TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE, ALTNAMES FROM MAIN_TABLE");
     for (q.Open(); !q.Eof(); q.Next()) {
+        known.addRecordAltNames(q.Fields(0).AsLargeInt(), q.Fields(3).AsString());
         qint64 size = -1;
         int crc = -1;
         try {
@@ -272,6 +343,7 @@ bool TKnownIndex::Load(TMainDataModule& dm, TKnownFiles& known) {
     known.fingerprints.clear();
     known.fingerprints.reserve(qsizetype(prints_.size()));
     for (const TPrint& p : prints_) known.fingerprints.append({p.size, p.crc});
+    known.indexed = true;
     return true;
 }
 

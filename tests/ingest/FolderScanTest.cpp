@@ -224,6 +224,11 @@ TEST_F(FolderScan, ARescanFindsWhatAFullScanFinds) {
         const char* name;
         std::function<void()> change;
     } steps[] = {
+        {"record's alternative names changed",
+         [&] {
+             other.Execute("UPDATE MAIN_TABLE SET ALTNAMES = ? WHERE HDD_FULLNAME = '/other/C.AVI'",
+                           {"x.avi\r\nE.AVI\r\n"});
+         }},
         {"file touched",
          [&] { setTime(at("t/a.avi"), QDateTime::currentDateTime().addSecs(100)); }},
         {"file renamed", [&] { ASSERT_TRUE(QFile::rename(at("t/d.avi"), at("t/d2.avi"))); }},
