@@ -18,7 +18,7 @@ DEPS := cmake ninja-build g++ make pkg-config \
 # What the benchmarks need beyond that: clips of several containers are made with ffmpeg;
 # the quit timing sends keys to the real program on a virtual display with xdotool;
 # the FTP timing compares our transfers with curl's.
-BENCH_DEPS := ffmpeg xdotool curl
+BENCH_DEPS := ffmpeg xdotool curl mediainfo
 
 # What "make fuzz" needs on top: clang with libFuzzer and the sanitizer runtime.
 FUZZ_DEPS := clang libclang-rt-14-dev

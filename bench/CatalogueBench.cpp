@@ -42,6 +42,7 @@ void RunQuitBench(const QString& dir, TFigures& figures);
 void RunReportsBench(const QString& dir, const QString& master, int records, TFigures& figures);
 void RunToolsBench(const QString& dir, const QString& master, int records, TFigures& figures);
 void RunFtpBench(const QString& dir, TFigures& figures);
+void RunImportBench(const QString& dir, TFigures& figures);
 
 namespace {
 
@@ -276,6 +277,17 @@ int main(int argc, char** argv) {
         if (o.json.isEmpty()) return 0;
         if (!out.open(QIODevice::WriteOnly)) return 1;
         out.write(QJsonDocument(ftp.Json()).toJson());
+        return 0;
+    }
+    // PELLMORA_BENCH_ONLY=import: the import of real clips against mediainfo and cksum.
+    if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "import") {
+        QDir().mkpath(dir);
+        TFigures import;
+        RunImportBench(dir, import);
+        QFile out(o.json);
+        if (o.json.isEmpty()) return 0;
+        if (!out.open(QIODevice::WriteOnly)) return 1;
+        out.write(QJsonDocument(import.Json()).toJson());
         return 0;
     }
     TFigures f;

@@ -240,6 +240,9 @@ void RunScanFigures(const QString& dir, const QString& catalogue, int files,
     const double find = bench::Median(finds);
     figures.Note("scan_find_" + tag + "_s", find, "s");
     figures.Add("scan_" + tag + "_sens2_s", bench::Median(scans), "s", 4 * find, find);
+    // A rescan of an unchanged tree against a walk of it: the catalogue's side is kept
+    // between runs (the warming run made it).
+    figures.Add("scan_" + tag + "_sens2_find_ratio", bench::Median(scans) / find, "ratio", 2.0);
     figures.Add("scan_" + tag + "_sens2_peak_bytes", *std::max_element(peaks.begin(), peaks.end()),
                 "bytes", 100.0 * 1024 * 1024);
 }
