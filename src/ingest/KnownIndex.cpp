@@ -183,7 +183,8 @@ bool TKnownIndex::read(TKnownFiles& known) {
 }
 
 void TKnownIndex::Save(const TKnownFiles& known) {
-    if (file_.isEmpty() || (!dirty_ && !known.seenChanged)) return;
+    // Tables left half-made by a failed read are never written.
+    if (file_.isEmpty() || !loaded_ || !known.indexed || (!dirty_ && !known.seenChanged)) return;
     Header h{};
     std::memcpy(h.magic, kMagic, 8);
     h.version = kVersion;
@@ -301,6 +302,7 @@ void TKnownIndex::rebuild(TMainDataModule& dm, TKnownFiles& known) {
 }
 
 bool TKnownIndex::Load(TMainDataModule& dm, TKnownFiles& known) {
+    loaded_ = false;
     file_ = FileOf(dm);
     dirty_ = false;
     prints_.clear();
@@ -344,6 +346,7 @@ bool TKnownIndex::Load(TMainDataModule& dm, TKnownFiles& known) {
     known.fingerprints.reserve(qsizetype(prints_.size()));
     for (const TPrint& p : prints_) known.fingerprints.append({p.size, p.crc});
     known.indexed = true;
+    loaded_ = true;
     return true;
 }
 

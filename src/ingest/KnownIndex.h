@@ -43,6 +43,7 @@ private:
     quint64 dev_ = 0;
     quint64 ino_ = 0;
     bool dirty_ = false;
+    bool loaded_ = false;         // the last Load ran to its end
     std::vector<TPrint> prints_;  // sorted by size
 };
 
