@@ -46,13 +46,15 @@ void put(QByteArray& out, const std::vector<T>& v) {
     out.append(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T)));
 }
 
-template <typename T>
-bool take(const char*& at, const char* end, std::vector<T>& v, quint64 count) {
-    const quint64 bytes = count * sizeof(T);
-    if (count > quint64(end - at) / sizeof(T)) return false;
+// Reads count items straight into v; false when the file holds fewer.
+template <typename V>
+bool take(QFile& f, qint64& left, V& v, quint64 count) {
+    using T = typename V::value_type;
+    if (count > quint64(left) / sizeof(T)) return false;
+    const qint64 bytes = qint64(count * sizeof(T));
     v.resize(count);
-    std::memcpy(v.data(), at, bytes);
-    at += bytes;
+    if (f.read(reinterpret_cast<char*>(v.data()), bytes) != bytes) return false;
+    left -= bytes;
     return true;
 }
 
@@ -142,23 +144,20 @@ QString TKnownIndex::FileOf(TMainDataModule& dm) {
 bool TKnownIndex::read(TKnownFiles& known) {
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray all = f.readAll();
-    if (all.size() < qsizetype(sizeof(Header))) return false;
     Header h;
-    std::memcpy(&h, all.constData(), sizeof h);
+    qint64 left = f.size() - qint64(sizeof h);
+    if (left < 0 || f.read(reinterpret_cast<char*>(&h), sizeof h) != qint64(sizeof h)) return false;
     if (std::memcmp(h.magic, kMagic, 8) != 0 || h.version != kVersion ||
         h.keySize != sizeof(TKnownFiles::TKey) || h.dev != dev_ || h.ino != ino_)
         return false;
-    const char* at = all.constData() + sizeof h;
-    const char* end = all.constData() + all.size();
-    std::vector<char> bytes;
+    std::string& bytes = known.pathBytes;
     std::vector<SeenEntry> seen;
-    if (!take(at, end, bytes, h.bytes) || !take(at, end, known.paths.keys, h.keys) ||
-        !take(at, end, known.names.keys, h.keys) || !take(at, end, known.keyRecords, h.keys) ||
-        !take(at, end, known.paths.slots, h.pathSlots) ||
-        !take(at, end, known.names.slots, h.nameSlots) || !take(at, end, known.alts.keys, h.alts) ||
-        !take(at, end, known.altRecords, h.alts) || !take(at, end, known.alts.slots, h.altSlots) ||
-        !take(at, end, prints_, h.prints) || !take(at, end, seen, h.seen) || at != end)
+    if (!take(f, left, bytes, h.bytes) || !take(f, left, known.paths.keys, h.keys) ||
+        !take(f, left, known.names.keys, h.keys) || !take(f, left, known.keyRecords, h.keys) ||
+        !take(f, left, known.paths.slots, h.pathSlots) ||
+        !take(f, left, known.names.slots, h.nameSlots) || !take(f, left, known.alts.keys, h.alts) ||
+        !take(f, left, known.altRecords, h.alts) || !take(f, left, known.alts.slots, h.altSlots) ||
+        !take(f, left, prints_, h.prints) || !take(f, left, seen, h.seen) || left != 0)
         return false;
     // Every slot and key must point inside the tables: a damaged file reads as none.
     const auto sane = [&](const TKnownFiles::TKeyTable& t) {
@@ -174,7 +173,6 @@ bool TKnownIndex::read(TKnownFiles& known) {
         return true;
     };
     if (!sane(known.paths) || !sane(known.names) || !sane(known.alts)) return false;
-    known.pathBytes.assign(bytes.data(), bytes.size());
     known.goneKeys = h.gone;
     known.keepNames = true;
     for (const SeenEntry& e : seen) known.seen.emplace(e.hash, e.file);
@@ -312,8 +310,9 @@ bool TKnownIndex::Load(TMainDataModule& dm, TKnownFiles& known) {
         return false;
     }
     TDbConnection& c = dm.MainADOConnection;
-    // Without a log nothing tells what changed: read all each time, keep nothing.
-    if (!changelog::Present(c)) {
+    // Without a log nothing tells what changed: read all each time, keep nothing. A
+    // catalogue only the command line has opened gets its log here.
+    if (!changelog::Present(c) && !changelog::Ensure(c)) {
         file_.clear();
         return false;
     }

@@ -252,6 +252,8 @@ TEST_F(FolderScan, ARescanFindsWhatAFullScanFinds) {
                       QFile::encodeName(at("t/b.avi")).constData());
          }},
         {"file deleted", [&] { QFile::remove(at("t/sub/e.avi")); }},
+        {"index cut short",
+         [&] { ASSERT_TRUE(QFile::resize(index, QFileInfo(index).size() / 2)); }},
         {"record added elsewhere",
          [&] {
              other.Execute(
