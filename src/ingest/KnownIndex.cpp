@@ -135,9 +135,14 @@ void TKnownFiles::removeRecords(const QSet<qint64>& records) {
 
 QString TKnownIndex::FileOf(TMainDataModule& dm) {
     TDbConnection& c = dm.MainADOConnection;
-    if (c.IsServer() || !c.Property(TDbConnection::kPassword).isEmpty()) return QString();
+    if (c.IsServer()) return QString();
     const QString source = c.Property(TDbConnection::kDataSource);
     if (source.isEmpty() || source.startsWith(':') || !QFileInfo(source).isFile()) return QString();
+    if (!c.Property(TDbConnection::kPassword).isEmpty()) {
+        // A password set since the last scan: its addresses no longer lie about in clear.
+        QFile::remove(source + ".scan-index");
+        return QString();
+    }
     return source + ".scan-index";
 }
 

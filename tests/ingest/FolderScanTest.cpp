@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/ChangeLog.h"
 #include "ingest/Aliases.h"
 #include "ingest/FolderScan.h"
@@ -285,6 +286,20 @@ TEST_F(FolderScan, ARescanFindsWhatAFullScanFinds) {
             << step.name;
     }
     other.Close();
+}
+
+TEST_F(FolderScan, ACatalogueWithAPasswordKeepsNoIndexInClear) {
+    file("t/a.avi");
+    record(at("t/a.avi"));
+    const QString index = conn().Property(TDbConnection::kDataSource) + ".scan-index";
+    ASSERT_TRUE(scan->TakeSnapshot(SensFileName));
+    scan->ReleaseSnapshot();
+    ASSERT_TRUE(QFile::exists(index));
+    ASSERT_EQ(app->lifecycle.SetCataloguePassword("s3cret"), TCatalogueLifecycle::SetPasswordDone);
+    ASSERT_TRUE(scan->TakeSnapshot(SensFileName));
+    EXPECT_TRUE(scan->IsKnown(at("t/a.avi")));
+    scan->ReleaseSnapshot();
+    EXPECT_FALSE(QFile::exists(index));
 }
 
 TEST_F(FolderScan, AddressesOfEveryMediumCompareWithoutRegardToCase) {
