@@ -174,6 +174,10 @@ struct TFolderScan::Walk {
     QList<QPair<dev_t, ino_t>> ancestors{};
     // Every real folder is walked once, however many links lead to it.
     QSet<QPair<quint64, quint64>> visited{};
+    // Set by ScanEntry: each found file's address and name are compared as the walk
+    // meets them, from the bytes it has (1 known, 0 new, -1 left to the text way).
+    std::vector<signed char>* verdicts = nullptr;
+    std::string key{};
 
     void folder(const QString& path, int depth) {
         const QByteArray raw = QFile::encodeName(path);
@@ -214,6 +218,8 @@ struct TFolderScan::Walk {
             return;
         }
         const QString base = path.endsWith('/') ? path : path + '/';
+        const std::string baseKey = verdicts ? upperKey(base) : std::string();
+        std::vector<signed char> fileVerdicts;
         QStringList subfolders;
         QStringList files;
         while (!scan.stop_) {
@@ -252,9 +258,10 @@ struct TFolderScan::Walk {
             if ((isDir && walkable) || (isFile && matches)) {
                 if (!representable)
                     scan.report_.skippedNames << base + escapedName(nameBytes);
-                else if (isFile)
+                else if (isFile) {
                     files << base + (ascii ? QString::fromLatin1(raw) : name);
-                else
+                    if (verdicts) fileVerdicts.push_back(verdictOf(baseKey, raw, ascii));
+                } else
                     subfolders << (ascii ? QString::fromLatin1(raw) : name);
             }
         }
@@ -266,6 +273,16 @@ struct TFolderScan::Walk {
         ancestors.removeLast();
         ::closedir(dir);
         out << files;
+        if (verdicts) verdicts->insert(verdicts->end(), fileVerdicts.begin(), fileVerdicts.end());
+    }
+
+    signed char verdictOf(const std::string& baseKey, std::string_view name, bool ascii) {
+        if (!ascii) return -1;
+        key.assign(baseKey).append(name);
+        upperAscii(key.data() + baseKey.size(), name.size());
+        if (scan.known_.containsUpper(key, scan.sens_)) return 1;
+        // Later levels need the name as text or the file itself.
+        return scan.sens_ >= SensAltNames ? -1 : 0;
     }
 };
 
@@ -288,9 +305,15 @@ void TFolderScan::progress(TScanProgress::Phase phase, const QString& path, int 
 }
 
 bool TFolderScan::ScanFolder(const TAliasInfo& entry, QStringList& out) {
+    return walkFolder(entry, out, nullptr);
+}
+
+bool TFolderScan::walkFolder(const TAliasInfo& entry, QStringList& out,
+                             std::vector<signed char>* verdicts) {
     report_.clear();
     if (entry.path.isEmpty()) return !stop_;
     Walk walk{*this, entry, out};
+    if (sens_ > SensNoCheck) walk.verdicts = verdicts;
     const QStringList pseudo = volumes_.PseudoDevices();
     walk.pseudoDevices = QSet<QString>(pseudo.cbegin(), pseudo.cend());
     walk.folder(entry.path, 0);
@@ -341,11 +364,14 @@ bool TKnownFiles::has(const TKeyTable& table, std::string_view key) const {
     }
 }
 
+bool TKnownFiles::containsUpper(std::string_view key, int importSens) const {
+    return importSens > SensNoCheck &&
+           (has(paths, key) || (importSens >= SensFileName && has(names, nameOf(key))));
+}
+
 bool TKnownFiles::contains(const QString& path, int importSens) const {
     if (importSens <= SensNoCheck) return false;
-    const std::string key = upperKey(path);
-    if (has(paths, key)) return true;
-    if (importSens >= SensFileName && has(names, nameOf(key))) return true;
+    if (containsUpper(upperKey(path), importSens)) return true;
     if (importSens >= SensAltNames) {
         const QString alt = FileNameOf(path).toCaseFolded();
         if (indexed ? has(alts, alt.toUtf8().toStdString()) : sortedContains(altNames, alt))
@@ -474,16 +500,19 @@ bool TFolderScan::knownSinceSnapshot(const QString& path) const {
 int TFolderScan::ScanEntry(const TAliasInfo& entry, QList<TFoundFile>& files) {
     files.clear();
     QStringList paths;
+    std::vector<signed char> verdicts;
     // A stopped walk is seen through stop_ below; what it found so far is compared.
-    (void)ScanFolder(entry, paths);
+    (void)walkFolder(entry, paths, &verdicts);
     files.reserve(paths.size());
     int fresh = 0;
     int done = 0;
-    for (const QString& p : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& p = paths[i];
         TFoundFile f;
         f.path = p;
         if (!stop_) {
-            f.ticked = !IsKnown(p);
+            const signed char v = size_t(i) < verdicts.size() ? verdicts[size_t(i)] : -1;
+            f.ticked = v == 0 || (v < 0 && !IsKnown(p));
             if (sens_ >= SensAdaptiveCrc) progress(TScanProgress::Comparing, p, ++done);
         }
         fresh += f.ticked;

@@ -132,6 +132,8 @@ struct TKnownFiles {
     void sort();
     void clear() { *this = TKnownFiles(); }
     bool contains(const QString& path, int importSens) const;
+    // The address and name tests (levels 1 and 2) of an upper-cased path.
+    bool containsUpper(std::string_view upperKey, int importSens) const;
 
 private:
     std::string_view view(const TKey& k) const { return {pathBytes.data() + k.at, k.size}; }
@@ -210,6 +212,7 @@ private:
     struct Walk;
     enum class AddResult { Added, Known, Failed };
     void progress(TScanProgress::Phase phase, const QString& path, int done);
+    bool walkFolder(const TAliasInfo& entry, QStringList& out, std::vector<signed char>* verdicts);
     AddResult addGrouped(TFoundFile& file);
     bool openGroup();
     bool learnNewRecords();
