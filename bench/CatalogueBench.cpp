@@ -494,6 +494,12 @@ int main(int argc, char** argv) {
             f.Note("refresh_" + tag + "_repeat_ratio", repeat / raw, "ratio");
         }
         f.Note("refresh_" + tag + "_command_s", ValueOf(w, "refresh_again_s"), "s", raw);
+        // Search as the user types: each key to the list's next paint, the rows read
+        // ahead when the search box got the focus.
+        f.Add("search_" + tag + "_keystroke_s", ValueOf(w, "search_keystroke_s"), "s", 0.05);
+        f.Note("search_" + tag + "_keystroke_max_s", ValueOf(w, "search_keystroke_max_s"), "s");
+        f.Note("search_" + tag + "_index_s", ValueOf(w, "search_index_s"), "s", raw);
+        f.Note("search_" + tag + "_keystroke_rows", ValueOf(w, "search_keystroke_rows"), "rows");
         const double edit = ValueOf(w, "list_after_one_edit_s");
         f.Add("list_after_one_edit_" + tag + "_s", edit, "s", 0.05, byKey);
         f.Note("list_after_one_edit_" + tag + "_cpu_s", ValueOf(w, "list_after_one_edit_s_cpu"),

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -190,6 +191,38 @@ bool followChanges(TfrmMain& w, TAppContext& ctx, const QString& catalogue, Pain
     return true;
 }
 
+// A word typed into the search box key by key, each key timed to the list's next
+// paint: the 95th percentile (nearest rank) of the keys, and the rows left.
+bool typeSearch(TfrmMain& w, PaintCounter& counter) {
+    auto* edit = w.findChild<QLineEdit*>("SearchEdit");
+    if (!edit) {
+        std::fprintf(stderr, "the search box was not found\n");
+        return false;
+    }
+    // Clicking into the box reads the rows to narrow; the first key waits for them
+    // when it comes sooner.
+    QElapsedTimer t;
+    t.start();
+    w.ShowSearchPage();
+    edit->setFocus();
+    QApplication::processEvents();
+    if (!w.DataBase().TypedSearchReady())
+        std::fprintf(stderr, "the rows were not read ahead of the first key\n");
+    out("search_index_s", t.nsecsElapsed() / 1e9);
+    std::vector<double> keys;
+    for (const QChar c : QString(bench::kSearchWord))
+        keys.push_back(toNextPaint(counter, [&] { QTest::keyClick(edit, c.toLatin1()); }));
+    std::sort(keys.begin(), keys.end());
+    const size_t rank = (keys.size() * 95 + 99) / 100;  // nearest rank, 1-based
+    out("search_keystroke_s", keys[rank - 1]);
+    out("search_keystroke_max_s", keys.back());
+    out("search_keystroke_rows", w.findChild<QTreeView*>("MainListView")->model()->rowCount());
+    // Emptied by hand, the list shows every row again.
+    edit->selectAll();
+    toNextPaint(counter, [&] { QTest::keyClick(edit, Qt::Key_Backspace); });
+    return true;
+}
+
 }  // namespace
 
 // Prints key=value lines; lean: opening and refreshes only; open: the opening alone,
@@ -249,6 +282,8 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     // The encrypted runs time the refreshes alone.
     // The server's runs time the list alone.
     if (password.isEmpty() && !server && !followChanges(w, ctx, catalogue, counter)) return 1;
+    // The typed search's rows count in the peak.
+    if (password.isEmpty() && !server && !typeSearch(w, counter)) return 1;
     if (lean) {
         out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
         return 0;
