@@ -26,6 +26,7 @@
 #include "browser/Appearance.h"
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/ChangeLog.h"
+#include "catalogue/StorageLayout.h"
 #include "ingest/MediaInfoDll6.h"
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
@@ -313,6 +314,58 @@ void exportCsvFigures(const QString& dir, const QString& catalogue, const QStrin
     QFile::remove(theirs);
 }
 
+// The bench's records with media texts of about 5 KB: each record's text and the report
+// of a second clip of the same file, as a file with two titles gives. Made once, in the
+// layout of a catalogue whose texts were never packed with a dictionary.
+void makeFiveKbCatalogue(int records, const QString& to) {
+    const QString tmp = freshCopy(PELLMORA_TEMPLATE, to + ".tmp");
+    bench::GenerateCatalogue(tmp, records);
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + tmp);
+    c.Open();
+    std::vector<std::pair<qint64, QString>> rows;
+    {
+        TDbCursor all(c, "SELECT N, FILESIZE, HDD_FULLNAME FROM MAIN_TABLE");
+        while (all.Next()) rows.emplace_back(all.Int(0), all.Text(2) + "|" + all.Text(1));
+    }
+    c.Execute("BEGIN");
+    for (const auto& [n, key] : rows) {
+        const QString second = bench::RealisticInfoText(
+            static_cast<quint32>(n * 2654435761u), key.section('|', 1).toLongLong() / 2,
+            600 + static_cast<int>(n % 5000), key.section('|', 0, 0));
+        c.Execute("UPDATE MAIN_TABLE SET INFO = INFO || ? WHERE N = ?", {"\r\n" + second, n});
+    }
+    c.Execute("COMMIT");
+    c.Close();
+    QFile::rename(tmp, to);
+}
+
+// Opens a catalogue as the program does, once, so that the storage work a first
+// opening does (packing the texts with a dictionary) is done before anything is
+// timed. The seconds it took, or a negative value when there was nothing to do.
+double firstOpening(const QString& dir, const QString& catalogue) {
+    {
+        TDbConnection c;
+        c.SetConnectionString("Data Source=" + catalogue);
+        c.Open();
+        const int layoutMark = c.ScalarValue("PRAGMA user_version").toInt();
+        c.Close();
+        if (layoutMark >= layout::kDictionaryRows) return -1;
+    }
+    prepareHome(dir);
+    test::ScriptedPrompter prompter;
+    test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
+    TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, catalogueDialogs);
+    ctx.config.ConnStr = BuildJetConnectionString(catalogue);
+    QElapsedTimer t;
+    t.start();
+    ctx.lifecycle.OpenCatalogue(0);
+    const double s = t.nsecsElapsed() / 1e9;
+    ctx.dm.MainADOConnection.Close();
+    return s;
+}
+
 // The records of a catalogue in one wide MAIN_TABLE, as builds before narrow rows stored them.
 void makeWideCopy(const QString& from, const QString& to) {
     const QString tmp = to + ".tmp";
@@ -391,7 +444,7 @@ int main(int argc, char** argv) {
 
     // The catalogue is generated once per size and generator version, then reused.
     QDir().mkpath(dir);
-    const QString master = dir + QString("/catalogue-g3-%1.pmc").arg(o.records);
+    const QString master = dir + QString("/catalogue-g4-%1.pmc").arg(o.records);
     if (!QFile::exists(master)) {
         std::printf("generating %d records...\n", o.records);
         std::fflush(stdout);
@@ -402,6 +455,10 @@ int main(int argc, char** argv) {
         QFile::rename(tmp, master);
         std::printf("generated in %.1f s\n", t.elapsed() / 1000.0);
     }
+    // The first opening packs the texts with a dictionary trained on them: done here, for
+    // every part, before anything is timed.
+    const qint64 unpackedSize = QFileInfo(master).size();
+    const double packed = firstOpening(dir, master);
     const auto writeJson = [&] {
         if (o.json.isEmpty()) return true;
         QFile out(o.json);
@@ -442,8 +499,26 @@ int main(int argc, char** argv) {
         RunToolsBench(dir, master, o.records, f);
         return writeJson() ? 0 : 1;
     }
+    if (packed >= 0) f.Note("first_opening_packs_" + tag + "_s", packed, "s");
     const qint64 fileSize = QFileInfo(master).size() + QFileInfo(master + "-journal").size();
-    f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000);
+    f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000,
+          packed >= 0 ? double(unpackedSize) : -1);
+    if (!huge) {
+        // The same records with media texts of about 5 KB, packed at their first opening:
+        // the reference is the file before it, when that opening happens in this run.
+        const QString fiveKb = dir + QString("/catalogue-g4-%1-5kb.pmc").arg(o.records);
+        if (!QFile::exists(fiveKb)) makeFiveKbCatalogue(o.records, fiveKb);
+        const qint64 before = QFileInfo(fiveKb).size();
+        const double fiveKbPacked = firstOpening(dir, fiveKb);
+        f.Add("file_size_" + tag + "_5kb_bytes", double(QFileInfo(fiveKb).size()), "bytes",
+              110e6 * o.records / 100000, fiveKbPacked >= 0 ? double(before) : -1);
+        TDbConnection c;
+        c.SetConnectionString("Data Source=" + fiveKb);
+        c.Open();
+        f.Note("media_text_" + tag + "_5kb_mean_chars",
+               c.ScalarValue("SELECT avg(length(INFO)) FROM MAIN_TABLE").toDouble(), "chars");
+        c.Close();
+    }
 
     const double raw = rawScan(master);
     f.Note("raw_scan_" + tag + "_s", raw, "s");
@@ -539,7 +614,7 @@ int main(int argc, char** argv) {
     prepareHome(dir);
 
     // The same catalogue with a password, refreshed and opened in fresh children too.
-    const QString encrypted = dir + QString("/catalogue-g3-%1-pw.pmc").arg(o.records);
+    const QString encrypted = dir + QString("/catalogue-g4-%1-pw.pmc").arg(o.records);
     const QString password = "bench-password";
     if (!QFile::exists(encrypted)) {
         const QString tmp = freshCopy(master, encrypted + ".tmp");
@@ -694,7 +769,7 @@ int main(int argc, char** argv) {
     {
         // A catalogue of the same records in the wide layout of earlier builds, converted
         // when it is opened (the conversion, compaction included).
-        const QString wide = dir + QString("/catalogue-g3-%1-wide.pmc").arg(o.records);
+        const QString wide = dir + QString("/catalogue-g4-%1-wide.pmc").arg(o.records);
         if (!QFile::exists(wide)) makeWideCopy(master, wide);
         std::vector<double> runs;
         qint64 converted = 0;
