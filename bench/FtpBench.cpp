@@ -111,7 +111,7 @@ void RunFtpBench(const QString& dir, bench::TFigures& f) {
     qint64 sizeMb = kSizeMb;
     const double probe = runCurl(false, base + "big.bin", got);
     if (probe > 0 && probe < kMinSeconds) {
-        const qint64 wanted = static_cast<qint64>(kSizeMb * kMinSeconds * 1.2 / probe) + 1;
+        const qint64 wanted = static_cast<qint64>(kSizeMb * kMinSeconds * 1.6 / probe) + 1;
         const qint64 room = QStorageInfo(dir).bytesAvailable() / (5 * 1024 * 1024);
         sizeMb = std::min({wanted, room, kMaxSizeMb});
         if (sizeMb < wanted)
@@ -176,6 +176,10 @@ void RunFtpBench(const QString& dir, bench::TFigures& f) {
                    ? bench::kMissing
                    : bench::Median(v);
     };
+    // The first probe may run on a cold machine: say so when the transfers came out short.
+    if (median(downCurl) < kMinSeconds || median(upCurl) < kMinSeconds)
+        std::printf("ftp: curl's transfers took less than %.0f s: the figures weigh start-up\n",
+                    kMinSeconds);
     f.Note("ftp_download_s", median(downOurs), "s", median(downCurl));
     f.Note("ftp_upload_s", median(upOurs), "s", median(upCurl));
     f.Add("ftp_download_ratio", median(down), "ratio", 0.8, -1, true);
