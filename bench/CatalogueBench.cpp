@@ -9,8 +9,12 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QProcess>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <random>
 
 #include "../tests/support/ScriptedCatalogueDialogs.h"
 #include "../tests/support/ScriptedPrompter.h"
@@ -22,11 +26,16 @@
 #include "browser/Appearance.h"
 #include "catalogue/CatalogueImport.h"
 #include "catalogue/ChangeLog.h"
+#include "catalogue/StorageLayout.h"
+#include "ingest/MediaInfoDll6.h"
+#include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
+#include "reports/RecordExport.h"
 #include "shell/AppCore.h"
 
 using namespace pellmora;
 using bench::TFigures;
+using bench::ValueOf;
 
 int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
                    bool lean, bool open);
@@ -45,6 +54,9 @@ void RunFtpBench(const QString& dir, TFigures& figures);
 void RunImportBench(const QString& dir, TFigures& figures);
 
 namespace {
+
+// The folder of real clips the window children import, empty for none.
+QString clipsDir;
 
 const char kUsage[] =
     "Usage: pellmora_bench [--records N] [--json FILE]\n"
@@ -151,6 +163,13 @@ QMap<QString, double> windowChild(const QString& home, const QString& catalogue,
     // Titles are sorted by the locale's collation keys, as for almost every user.
     if (QLocale().language() == QLocale::C) env.insert("LC_ALL", "en_US.UTF-8");
     if (!password.isEmpty()) env.insert("PELLMORA_BENCH_PASSWORD", password);
+    if (!clipsDir.isEmpty()) env.insert("PELLMORA_BENCH_CLIPS", clipsDir);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // The child counts its opening from here too: process start, libraries and all.
+    env.insert("PELLMORA_BENCH_STARTED", QString::number(static_cast<double>(now.tv_sec) +
+                                                             static_cast<double>(now.tv_nsec) / 1e9,
+                                                         'f', 9));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args = {"--child-window", home, catalogue};
@@ -203,6 +222,148 @@ double rawScan(const QString& catalogue) {
         if (sum == 42) std::printf(" ");
     });
     c.Close();
+    return s;
+}
+
+// One record read whole by its number, as a one-record command reads it: the floor
+// for the list following one edit. Seconds per record, over 1,000 spread numbers.
+double rowReadByKey(const QString& catalogue) {
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + catalogue);
+    c.Open();
+    std::vector<qint64> numbers;
+    {
+        TDbCursor all(c, "SELECT N FROM MAIN_TABLE");
+        while (all.Next()) numbers.push_back(all.Int(0));
+    }
+    std::mt19937 random(43);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    numbers.resize(std::min<size_t>(numbers.size(), 1000));
+    const double s = bench::MedianSeconds(3, [&] {
+        qint64 sum = 0;
+        for (qint64 n : numbers) {
+            TDbCursor row(c, "SELECT * FROM MAIN_TABLE WHERE N = ?", {n});
+            while (row.Next())
+                for (int i = 0; i < row.ColumnCount(); ++i)
+                    sum += static_cast<qint64>(row.Utf8(i).size());
+        }
+        if (sum == 42) std::printf(" ");
+    });
+    c.Close();
+    return numbers.empty() ? bench::kMissing : s / static_cast<double>(numbers.size());
+}
+
+// Seconds of reading what an import reads of each clip, without a catalogue.
+double readClips(const QStringList& clips) {
+    QElapsedTimer t;
+    t.start();
+    for (const QString& clip : clips) {
+        QStringList lines;
+        ReadMediaInfo(clip, lines);
+        qint64 size = 0;
+        FileSizeOf(clip, size);
+        AdaptiveCrcOf(clip);
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Seconds of one program run with its standard output in outFile.
+double runProcess(const QString& program, const QStringList& args, const QString& outFile) {
+    QProcess p;
+    p.setStandardOutputFile(outFile);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return bench::kMissing;
+    }
+    return s;
+}
+
+// The CSV export of every record by the command-line tool, against the engine's own
+// shell writing the same columns as CSV from a copy whose texts are stored plain.
+// Both are whole processes, timed alike, in turns.
+void exportCsvFigures(const QString& dir, const QString& catalogue, const QString& plainCopy,
+                      const QStringList& columns, const QString& tag, TFigures& f) {
+    QStringList quoted;
+    for (const QString& c : columns) quoted << "\"" + c + "\"";
+    const QString sql =
+        "SELECT " + quoted.join(", ") + " FROM MAIN_TABLE WHERE PHANTOM = 0 ORDER BY N";
+    const QString ours = dir + "/export-ours.csv", theirs = dir + "/export-sqlite3.csv";
+    std::vector<double> runs, raw, ratios;
+    for (int i = 0; i < 3; ++i) {
+        const double a = runProcess(
+            PELLMORA_CLI, {"export", "--format", "csv", "--catalogue", catalogue, "--output", ours},
+            "/dev/null");
+        const double b = runProcess("sqlite3", {"-csv", "-header", plainCopy, sql}, theirs);
+        runs.push_back(a);
+        raw.push_back(b);
+        ratios.push_back(a / b);
+    }
+    const bool anyMissing =
+        std::any_of(ratios.begin(), ratios.end(), [](double r) { return std::isnan(r); });
+    f.Note("export_csv_" + tag + "_s", anyMissing ? bench::kMissing : bench::Median(runs), "s",
+           bench::Median(raw));
+    f.Note("export_csv_sqlite3_" + tag + "_s", bench::Median(raw), "s");
+    f.Add("export_csv_" + tag + "_ratio", anyMissing ? bench::kMissing : bench::Median(ratios),
+          "ratio", 1.2);
+    QFile::remove(ours);
+    QFile::remove(theirs);
+}
+
+// The bench's records with media texts of about 5 KB: each record's text and the report
+// of a second clip of the same file, as a file with two titles gives. Made once, in the
+// layout of a catalogue whose texts were never packed with a dictionary.
+void makeFiveKbCatalogue(int records, const QString& to) {
+    const QString tmp = freshCopy(PELLMORA_TEMPLATE, to + ".tmp");
+    bench::GenerateCatalogue(tmp, records);
+    TDbConnection c;
+    c.SetConnectionString("Data Source=" + tmp);
+    c.Open();
+    std::vector<std::pair<qint64, QString>> rows;
+    {
+        TDbCursor all(c, "SELECT N, FILESIZE, HDD_FULLNAME FROM MAIN_TABLE");
+        while (all.Next()) rows.emplace_back(all.Int(0), all.Text(2) + "|" + all.Text(1));
+    }
+    c.Execute("BEGIN");
+    for (const auto& [n, key] : rows) {
+        const QString second = bench::RealisticInfoText(
+            static_cast<quint32>(n * 2654435761u), key.section('|', 1).toLongLong() / 2,
+            600 + static_cast<int>(n % 5000), key.section('|', 0, 0));
+        c.Execute("UPDATE MAIN_TABLE SET INFO = INFO || ? WHERE N = ?", {"\r\n" + second, n});
+    }
+    c.Execute("COMMIT");
+    c.Close();
+    QFile::rename(tmp, to);
+}
+
+// Opens a catalogue as the program does, once, so that the storage work a first
+// opening does (packing the texts with a dictionary) is done before anything is
+// timed. The seconds it took, or a negative value when there was nothing to do.
+double firstOpening(const QString& dir, const QString& catalogue) {
+    {
+        TDbConnection c;
+        c.SetConnectionString("Data Source=" + catalogue);
+        c.Open();
+        const int layoutMark = c.ScalarValue("PRAGMA user_version").toInt();
+        c.Close();
+        if (layoutMark >= layout::kDictionaryRows) return -1;
+    }
+    prepareHome(dir);
+    test::ScriptedPrompter prompter;
+    test::ScriptedRecordEditor editor;
+    test::ScriptedCatalogueDialogs catalogueDialogs;
+    TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, catalogueDialogs);
+    ctx.config.ConnStr = BuildJetConnectionString(catalogue);
+    QElapsedTimer t;
+    t.start();
+    ctx.lifecycle.OpenCatalogue(0);
+    const double s = t.nsecsElapsed() / 1e9;
+    ctx.dm.MainADOConnection.Close();
     return s;
 }
 
@@ -295,7 +456,7 @@ int main(int argc, char** argv) {
 
     // The catalogue is generated once per size and generator version, then reused.
     QDir().mkpath(dir);
-    const QString master = dir + QString("/catalogue-g3-%1.pmc").arg(o.records);
+    const QString master = dir + QString("/catalogue-g4-%1.pmc").arg(o.records);
     if (!QFile::exists(master)) {
         std::printf("generating %d records...\n", o.records);
         std::fflush(stdout);
@@ -306,6 +467,10 @@ int main(int argc, char** argv) {
         QFile::rename(tmp, master);
         std::printf("generated in %.1f s\n", t.elapsed() / 1000.0);
     }
+    // The first opening packs the texts with a dictionary trained on them: done here, for
+    // every part, before anything is timed.
+    const qint64 unpackedSize = QFileInfo(master).size();
+    const double packed = firstOpening(dir, master);
     const auto writeJson = [&] {
         if (o.json.isEmpty()) return true;
         QFile out(o.json);
@@ -346,18 +511,47 @@ int main(int argc, char** argv) {
         RunToolsBench(dir, master, o.records, f);
         return writeJson() ? 0 : 1;
     }
+    if (packed >= 0) f.Note("first_opening_packs_" + tag + "_s", packed, "s");
     const qint64 fileSize = QFileInfo(master).size() + QFileInfo(master + "-journal").size();
-    f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000);
+    f.Add("file_size_" + tag + "_bytes", fileSize, "bytes", 250e6 * o.records / 100000,
+          packed >= 0 ? double(unpackedSize) : -1);
+    if (!huge) {
+        // The same records with media texts of about 5 KB, packed at their first opening:
+        // the reference is the file before it, when that opening happens in this run.
+        const QString fiveKb = dir + QString("/catalogue-g4-%1-5kb.pmc").arg(o.records);
+        if (!QFile::exists(fiveKb)) makeFiveKbCatalogue(o.records, fiveKb);
+        const qint64 before = QFileInfo(fiveKb).size();
+        const double fiveKbPacked = firstOpening(dir, fiveKb);
+        f.Add("file_size_" + tag + "_5kb_bytes", double(QFileInfo(fiveKb).size()), "bytes",
+              110e6 * o.records / 100000, fiveKbPacked >= 0 ? double(before) : -1);
+        TDbConnection c;
+        c.SetConnectionString("Data Source=" + fiveKb);
+        c.Open();
+        f.Note("media_text_" + tag + "_5kb_mean_chars",
+               c.ScalarValue("SELECT avg(length(INFO)) FROM MAIN_TABLE").toDouble(), "chars");
+        c.Close();
+    }
 
     const double raw = rawScan(master);
     f.Note("raw_scan_" + tag + "_s", raw, "s");
-    // PELLMORA_BENCH_ONLY=catalogue: the storage figures alone (size, clearing, import).
+    const double byKey = rowReadByKey(master);
+    f.Note("row_read_by_key_" + tag + "_s", byKey, "s");
+    // PELLMORA_BENCH_ONLY=catalogue: the storage figures (size, clearing, import, export),
+    // the search and the encrypted opening.
     const bool storageOnly = qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "catalogue";
+
+    // Real clips for the window children to import, and reading them without a catalogue.
+    bool distinctClips = false;
+    const QStringList clips =
+        bench::MakeClips(dir + "/import-clips", PELLMORA_CLIP, 100, distinctClips);
+    clipsDir = dir + "/import-clips";
+    const double clipRead = readClips(clips);
 
     const QString home = dir + "/window";
     prepareHome(home);
-    const auto w = storageOnly ? QMap<QString, double>() : windowMedians(home, master, huge);
-    if (!storageOnly && w.value("rows") != o.records)
+    const bool windows = !storageOnly || !huge;
+    const auto w = windows ? windowMedians(home, master, huge) : QMap<QString, double>();
+    if (windows && w.value("rows") != o.records)
         std::printf("warning: the list showed %.0f of %d rows\n", w.value("rows"), o.records);
     if (!storageOnly) {
         if (!huge) {
@@ -367,36 +561,62 @@ int main(int argc, char** argv) {
             if (opened.value("rows") != o.records)
                 std::printf("warning: the opened window showed %.0f of %d rows\n",
                             opened.value("rows"), o.records);
-            f.Add("open_" + tag + "_s", opened.value("open_s"), "s", 0.4, raw);
-            f.Note("open_" + tag + "_cpu_s", opened.value("open_s_cpu"), "s");
+            f.Add("open_" + tag + "_s", ValueOf(opened, "open_s"), "s", 0.25, raw);
+            f.Note("open_" + tag + "_cpu_s", ValueOf(opened, "open_s_cpu"), "s");
+            // From the start of the process on: libraries, application object and all.
+            f.Note("open_process_" + tag + "_s", ValueOf(opened, "open_process_s"), "s", raw);
         }
         // A million records have goals of their own, not the 100,000 ones.
-        f.Add("refresh_" + tag + "_first_s", w.value("refresh_first_s"), "s", huge ? 1.3 : 0.25,
-              raw);
-        f.Note("refresh_" + tag + "_first_cpu_s", w.value("refresh_first_s_cpu"), "s");
-        f.Add("refresh_" + tag + "_repeat_s", w.value("refresh_repeat_s"), "s", huge ? 0.9 : 0.18,
-              raw);
-        f.Note("refresh_" + tag + "_repeat_cpu_s", w.value("refresh_repeat_s_cpu"), "s");
-        f.Note("refresh_" + tag + "_command_s", w.value("refresh_again_s"), "s");
-        f.Add("list_after_one_edit_" + tag + "_s", w.value("list_after_one_edit_s"), "s", 0.05);
-        f.Note("list_after_one_edit_" + tag + "_cpu_s", w.value("list_after_one_edit_s_cpu"), "s");
-        f.Add("list_after_import_100_" + tag + "_s", w.value("list_after_import_100_s"), "s", 0.2);
-        f.Add("list_external_change_" + tag + "_s", w.value("list_external_change_s"), "s", 1.5);
-        f.Note("list_external_change_" + tag + "_cpu_s", w.value("list_external_change_s_cpu"),
+        const double first = ValueOf(w, "refresh_first_s");
+        const double repeat = ValueOf(w, "refresh_repeat_s");
+        f.Add("refresh_" + tag + "_first_s", first, "s", huge ? 1.3 : 0.15, raw);
+        f.Note("refresh_" + tag + "_first_cpu_s", ValueOf(w, "refresh_first_s_cpu"), "s");
+        f.Add("refresh_" + tag + "_repeat_s", repeat, "s", huge ? 0.9 : 0.10, raw);
+        f.Note("refresh_" + tag + "_repeat_cpu_s", ValueOf(w, "refresh_repeat_s_cpu"), "s");
+        if (huge) {
+            f.Add("refresh_" + tag + "_first_ratio", first / raw, "ratio", 1.3);
+            f.Add("refresh_" + tag + "_repeat_ratio", repeat / raw, "ratio", 1.1);
+        } else {
+            f.Note("refresh_" + tag + "_first_ratio", first / raw, "ratio");
+            f.Note("refresh_" + tag + "_repeat_ratio", repeat / raw, "ratio");
+        }
+        f.Note("refresh_" + tag + "_command_s", ValueOf(w, "refresh_again_s"), "s", raw);
+        // Search as the user types: each key to the list's next paint, the rows read
+        // ahead when the search box got the focus.
+        f.Add("search_" + tag + "_keystroke_s", ValueOf(w, "search_keystroke_s"), "s", 0.05);
+        f.Note("search_" + tag + "_keystroke_max_s", ValueOf(w, "search_keystroke_max_s"), "s");
+        f.Note("search_" + tag + "_index_s", ValueOf(w, "search_index_s"), "s", raw);
+        f.Note("search_" + tag + "_keystroke_rows", ValueOf(w, "search_keystroke_rows"), "rows");
+        const double edit = ValueOf(w, "list_after_one_edit_s");
+        f.Add("list_after_one_edit_" + tag + "_s", edit, "s", 0.05, byKey);
+        f.Note("list_after_one_edit_" + tag + "_cpu_s", ValueOf(w, "list_after_one_edit_s_cpu"),
                "s");
-        f.Add("idle_check_cpu_pct", w.value("idle_check_cpu_pct"), "%", 1.0);
-        f.Add("peak_rss_" + tag + "_bytes", w.value("peak_rss_bytes"), "bytes", huge ? 800e6 : 1e9);
+        if (huge)
+            f.Add("list_after_one_edit_" + tag + "_ratio", edit / byKey, "ratio", 10);
+        else
+            f.Note("list_after_one_edit_" + tag + "_ratio", edit / byKey, "ratio");
+        f.Add("list_after_import_100_" + tag + "_s", ValueOf(w, "list_after_import_100_s"), "s",
+              0.2);
+        f.Note("list_after_import_100_clips_" + tag + "_s",
+               ValueOf(w, "list_after_import_100_clips_s"), "s", clipRead);
+        f.Note("read_100_clips_s", clipRead, "s");
+        f.Add("list_external_change_" + tag + "_s", ValueOf(w, "list_external_change_s"), "s", 1.5);
+        f.Note("list_external_change_" + tag + "_cpu_s", ValueOf(w, "list_external_change_s_cpu"),
+               "s");
+        f.Add("idle_check_cpu_pct", ValueOf(w, "idle_check_cpu_pct"), "%", 1.0);
+        f.Add("peak_rss_" + tag + "_bytes", ValueOf(w, "peak_rss_bytes"), "bytes",
+              huge ? 800e6 : 1e9);
         RunQuitBench(dir, f);
     }
     if (huge) return writeJson() ? 0 : 1;  // a large catalogue is for the list figures only
+    f.Add("search_" + tag + "_10pct_s", ValueOf(w, "search_s"), "s", 0.05, raw);
+    f.Note("search_" + tag + "_10pct_cpu_s", ValueOf(w, "search_s_cpu"), "s");
+    f.Note("search_rows", ValueOf(w, "search_rows"), "rows");
     if (!storageOnly) {
-        f.Add("search_" + tag + "_10pct_s", w.value("search_s"), "s", 0.2, raw);
-        f.Note("search_" + tag + "_10pct_cpu_s", w.value("search_s_cpu"), "s");
-        f.Note("search_rows", w.value("search_rows"), "rows");
-        f.Add("resort_" + tag + "_s", w.value("resort_s"), "s", 0.12);
-        f.Add("resort_size_" + tag + "_s", w.value("resort_size_s"), "s", 0.12);
-        f.Note("resort_size_" + tag + "_cpu_s", w.value("resort_size_s_cpu"), "s");
-        f.Add("drag_" + tag + "_s", w.value("drag_s"), "s", 0.05);
+        f.Add("resort_" + tag + "_s", ValueOf(w, "resort_s"), "s", 0.05);
+        f.Add("resort_size_" + tag + "_s", ValueOf(w, "resort_size_s"), "s", 0.12);
+        f.Note("resort_size_" + tag + "_cpu_s", ValueOf(w, "resort_size_s_cpu"), "s");
+        f.Add("drag_" + tag + "_s", ValueOf(w, "drag_s"), "s", 0.05);
     }
 
     test::ScriptedPrompter prompter;
@@ -405,10 +625,10 @@ int main(int argc, char** argv) {
     const AppPaths paths = AppPaths::portable(dir, "bench");
     prepareHome(dir);
 
-    // The same catalogue with a password, refreshed in fresh children too.
-    const QString encrypted = dir + QString("/catalogue-g3-%1-pw.pmc").arg(o.records);
+    // The same catalogue with a password, refreshed and opened in fresh children too.
+    const QString encrypted = dir + QString("/catalogue-g4-%1-pw.pmc").arg(o.records);
     const QString password = "bench-password";
-    if (!storageOnly && !QFile::exists(encrypted)) {
+    if (!QFile::exists(encrypted)) {
         const QString tmp = freshCopy(master, encrypted + ".tmp");
         TAppContext ctx(paths, prompter, editor, catalogueDialogs);
         ctx.config.ConnStr = BuildJetConnectionString(tmp);
@@ -417,32 +637,49 @@ int main(int argc, char** argv) {
         ctx.dm.MainADOConnection.Close();
         if (r == TCatalogueLifecycle::SetPasswordDone) QFile::rename(tmp, encrypted);
     }
-    if (!storageOnly && QFile::exists(encrypted)) {
-        // Plain and passworded children in turns, each pair giving one ratio: a machine
-        // whose load drifts between two series of children would decide the ratio.
-        std::vector<double> ratios, repeats;
-        for (int i = 0; i < 3; ++i) {
-            const double plain = windowChild(home, master, true, {}, {}).value("refresh_repeat_s");
-            const double withPassword =
-                windowChild(home, encrypted, true, password, {}).value("refresh_repeat_s");
-            repeats.push_back(withPassword);
-            if (plain > 0) ratios.push_back(withPassword / plain);
+    if (!QFile::exists(encrypted)) {
+        f.Add("open_" + tag + "_encrypted_extra_s", bench::kMissing, "s", 0.05);
+    } else {
+        // Plain and passworded children in turns, each pair giving one figure: a machine
+        // whose load drifts between two series of children would decide it.
+        if (!storageOnly) {
+            std::vector<double> ratios, repeats;
+            for (int i = 0; i < 3; ++i) {
+                const double plain =
+                    ValueOf(windowChild(home, master, true, {}, {}), "refresh_repeat_s");
+                const double withPassword =
+                    ValueOf(windowChild(home, encrypted, true, password, {}), "refresh_repeat_s");
+                repeats.push_back(withPassword);
+                ratios.push_back(withPassword / plain);
+            }
+            f.Note("refresh_" + tag + "_encrypted_repeat_s", bench::Median(repeats), "s");
+            f.Add("encrypted_vs_plain_refresh_ratio", bench::Median(ratios), "ratio", 1.3);
         }
-        f.Note("refresh_" + tag + "_encrypted_repeat_s", bench::Median(repeats), "s");
-        f.Add("encrypted_vs_plain_refresh_ratio", bench::Median(ratios), "ratio", 1.3);
-        // Opening it on every category, the password given: the plain goal with the
-        // same allowance as the refresh.
-        const auto opened =
-            windowMedians(home, encrypted, true, password, allCategoriesText(master), 5);
-        if (opened.value("rows") != o.records)
-            std::printf("warning: the opened encrypted window showed %.0f of %d rows\n",
-                        opened.value("rows"), o.records);
-        f.Add("open_" + tag + "_encrypted_s", opened.value("open_s"), "s", 0.4 * 1.3);
-        f.Note("open_" + tag + "_encrypted_cpu_s", opened.value("open_s_cpu"), "s");
+        // Opening on every category, the password given, against the plain opening.
+        const QString all = allCategoriesText(master);
+        std::vector<double> plains, withPasswords, extras;
+        for (int i = 0; i < 5; ++i) {
+            const auto plain = windowChild(home, master, true, {}, all);
+            const auto opened = windowChild(home, encrypted, true, password, all);
+            if (opened.value("rows") != o.records)
+                std::printf("warning: the opened encrypted window showed %.0f of %d rows\n",
+                            opened.value("rows"), o.records);
+            plains.push_back(ValueOf(plain, "open_s"));
+            withPasswords.push_back(ValueOf(opened, "open_s"));
+            extras.push_back(withPasswords.back() - plains.back());
+        }
+        const auto median = [](const std::vector<double>& v) {
+            return std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); })
+                       ? bench::kMissing
+                       : bench::Median(v);
+        };
+        f.Note("open_" + tag + "_encrypted_s", median(withPasswords), "s", median(plains));
+        f.Add("open_" + tag + "_encrypted_extra_s", median(extras), "s", 0.05);
     }
     // PELLMORA_BENCH_ONLY=list stops after the list figures.
     if (qEnvironmentVariable("PELLMORA_BENCH_ONLY") == "list") return writeJson() ? 0 : 1;
 
+    QStringList exportColumns;
     {
         // Every row marked, as after a catalogue import.
         const QString scratch = freshCopy(master, dir + "/clear-scratch.pmc");
@@ -452,6 +689,7 @@ int main(int argc, char** argv) {
         TDbConnection& c = ctx.dm.MainADOConnection;
         // The table that holds the rows, written directly as the program does.
         const QString rows = ctx.dm.MainRowsTable();
+        exportColumns = ExportedRecordColumns(ctx.dm);
         std::vector<double> runs, rawRuns, unlogged;
         const auto timeClear = [&] {
             c.Execute("UPDATE " + rows + " SET LAST_IMPORTED = 1");
@@ -543,7 +781,7 @@ int main(int argc, char** argv) {
     {
         // A catalogue of the same records in the wide layout of earlier builds, converted
         // when it is opened (the conversion, compaction included).
-        const QString wide = dir + QString("/catalogue-g3-%1-wide.pmc").arg(o.records);
+        const QString wide = dir + QString("/catalogue-g4-%1-wide.pmc").arg(o.records);
         if (!QFile::exists(wide)) makeWideCopy(master, wide);
         std::vector<double> runs;
         qint64 converted = 0;
@@ -565,6 +803,16 @@ int main(int argc, char** argv) {
         runs.clear();
         for (int i = 0; i < 3; ++i) runs.push_back(timeImport(wide, nullptr));
         f.Note("catalogue_import_wide_" + tag + "_s", bench::Median(runs), "s");
+    }
+
+    {
+        // A plain copy made now, its texts stored unpacked in the row, for the export's
+        // reference.
+        const QString plain = dir + "/export-plain.pmc";
+        QFile::remove(plain);
+        makeWideCopy(master, plain);
+        exportCsvFigures(dir, master, plain, exportColumns, tag, f);
+        QFile::remove(plain);
     }
 
     if (!storageOnly) RunIngestBench(dir, f);

@@ -1,8 +1,4 @@
 // Timings of the folder scan, the grouped import and "Stop".
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,8 +7,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -57,63 +53,44 @@ QString freshCatalogue(const QString& from, const QString& to) {
     return to;
 }
 
-// Distinct small clips of several containers, made by ffmpeg when it is there.
-QStringList makeClips(const QString& dir, const QString& fallbackClip, int count, bool& distinct) {
-    QDir().mkpath(dir);
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    distinct = !ffmpeg.isEmpty();
-    const char* containers[] = {"mp4", "mkv", "avi"};
-    QStringList out;
-    for (int i = 0; i < count; ++i) {
-        const QString clip = dir + QString("/clip%1.%2").arg(i).arg(containers[i % 3]);
-        if (!QFile::exists(clip)) {
-            if (distinct) {
-                QProcess::execute(
-                    ffmpeg,
-                    {"-v", "error", "-y", "-f", "lavfi", "-i",
-                     QString("testsrc=duration=%1:size=160x120:rate=10").arg(1 + i % 10 * 0.1),
-                     "-f", "lavfi", "-i", "sine=duration=1", "-shortest", clip});
-            } else {
-                QFile::copy(fallbackClip, clip);
-            }
-        }
-        out << clip;
-    }
-    return out;
-}
-
 struct TChildRun {
     double seconds = -1;
     qint64 peakBytes = 0;  // the child's peak resident size
 };
 
-// Runs a program with its output thrown away and waits for it with wait4, which
-// gives the child's own peak resident size.
+// Runs a program with its output thrown away; its seconds and peak come from a small
+// go-between that forks it and waits with wait4. A child spawned by this process would
+// share or copy its memory map up to the exec, and the kernel keeps that map's high-water
+// mark as the child's peak: the bench's own peak would be reported.
 TChildRun runChild(const QString& program, const QStringList& args) {
-    std::vector<QByteArray> bytes;
-    bytes.push_back(QFile::encodeName(program));
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    static const char kRunner[] =
+        "import os, sys, time\n"
+        "t = time.monotonic()\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    null = os.open('/dev/null', os.O_WRONLY)\n"
+        "    os.dup2(null, 1)\n"
+        "    os.dup2(null, 2)\n"
+        "    try:\n"
+        "        os.execvp(sys.argv[1], sys.argv[1:])\n"
+        "    finally:\n"
+        "        os._exit(127)\n"
+        "_, status, usage = os.wait4(pid, 0)\n"
+        "print(time.monotonic() - t, usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n";
     TChildRun run;
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return run;
-    run.seconds = t.nsecsElapsed() / 1e9;
-    run.peakBytes = static_cast<qint64>(usage.ru_maxrss) * 1024;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "%s ended with status %d\n", argv[0], status);
+    QProcess p;
+    p.start("/usr/bin/python3", QStringList{"-c", kRunner, program} + args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the runner of %s failed\n", qPrintable(program));
+        return run;
+    }
+    const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 3) return run;
+    if (fields[2].toInt() != 0)
+        std::fprintf(stderr, "%s ended with status %s\n", qPrintable(program),
+                     fields[2].constData());
+    run.seconds = fields[0].toDouble();
+    run.peakBytes = fields[1].toLongLong() * 1024;
     return run;
 }
 
@@ -188,7 +165,7 @@ void RunFolderScanBench(const QString& dir, const QString& catalogue, int files,
 
     // Import of small clips, against reading the same information without a catalogue.
     bool distinct = false;
-    const QStringList clips = makeClips(dir + "/import-clips", clip, 100, distinct);
+    const QStringList clips = bench::MakeClips(dir + "/import-clips", clip, 100, distinct);
     t.start();
     for (const QString& c : clips) {
         QStringList lines;

@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -27,6 +28,8 @@
 #include "browser/PreviewPlayer.h"
 #include "browser/ui/DataBasePanel.h"
 #include "catalogue/DataUnit.h"
+#include "ingest/Aliases.h"
+#include "ingest/FolderScan.h"
 #include "records/ui/RecordActions.h"
 #include "shell/AppCore.h"
 #include "shell/ui/MainUnit.h"
@@ -87,11 +90,19 @@ QAction* refreshAction(QWidget& w) {
     return nullptr;
 }
 
+// Seconds on CLOCK_MONOTONIC, the clock the parent stamps a child's start with.
+double monotonicSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The list following changes of known records: one rating set by the window's
-// command, 100 records committed as an import does, another connection's edit
-// (noticed by the idle check), and the processor time of 10 s of idling.
-bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
-                   PaintCounter& counter) {
+// command, 100 records committed as an import does, 100 real clips through the
+// import path, another connection's edit (noticed by the idle check), and the
+// processor time of 10 s of idling.
+bool followChanges(TfrmMain& w, TAppContext& ctx, const QString& catalogue, PaintCounter& counter) {
+    TDbConnection& conn = ctx.dm.MainADOConnection;
     auto* view = w.findChild<QTreeView*>("MainListView");
     QAbstractItemModel* model = view->model();
     if (model->rowCount() < 3) return true;
@@ -100,9 +111,19 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
         model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view->scrollTo(model->index(row, 0));
     QApplication::processEvents();
-    const int rating = (w.DataBase().Model()->Row(row).Info.Rating + 1) % 10;
-    outTimed("list_after_one_edit_s",
-             toNextPaint(counter, [&] { w.Records().RatingClick(rating); }));
+    // Ratings run from 0 to 5, and the catalogue keeps them for the next run: always a
+    // rating other than the one shown, so that the edit changes the row.
+    const qint64 edited = w.DataBase().Model()->Row(row).Info.N;
+    const int rating = (w.DataBase().Model()->Row(row).Info.Rating + 1) % 6;
+    const double editSeconds = toNextPaint(counter, [&] { w.Records().RatingClick(rating); });
+    const int shown = model->rowCount() > row ? w.DataBase().Model()->Row(row).Info.Rating : -1;
+    const qint64 stored =
+        conn.ScalarValue("SELECT RATING FROM MAIN_TABLE WHERE N = ?", {edited}).toLongLong();
+    if (shown == rating && stored == rating)
+        outTimed("list_after_one_edit_s", editSeconds);
+    else
+        std::fprintf(stderr, "the edit did not set rating %d (stored %lld, shown %d)\n", rating,
+                     stored, shown);
 
     const int before = model->rowCount();
     const qint64 lastBefore = conn.ScalarValue("SELECT max(N) FROM MAIN_TABLE").toLongLong();
@@ -117,6 +138,29 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
              }));
     if (model->rowCount() != before + 100)
         std::fprintf(stderr, "the list showed %d new rows of 100\n", model->rowCount() - before);
+
+    // 100 real clips, read and stored by the import a folder scan runs.
+    const QString clips = qEnvironmentVariable("PELLMORA_BENCH_CLIPS");
+    if (!clips.isEmpty()) {
+        const int shownBefore = model->rowCount();
+        TFolderScan scan(ctx.dm, ctx.prompter, ctx.volumes);
+        QList<TFoundFile> files;
+        if (!scan.TakeSnapshot(0)) qFatal("the catalogue snapshot cannot be taken");
+        scan.ScanEntry(TAliasInfo("clips", false, "*.*", clips), files);
+        scan.ReleaseSnapshot();
+        int imported = 0;
+        const double seconds = toNextPaint(counter, [&] {
+            scan.BeginImport();
+            imported = scan.ImportEntry(files);
+            scan.EndImport();
+            w.DataBase().FollowCatalogue();
+        });
+        if (imported == 100 && model->rowCount() == shownBefore + 100)
+            outTimed("list_after_import_100_clips_s", seconds);
+        else
+            std::fprintf(stderr, "the clip import stored %d and the list showed %d new rows\n",
+                         imported, model->rowCount() - shownBefore);
+    }
 
     TDbConnection other;
     other.SetConnectionString("Data Source=" + catalogue);
@@ -147,6 +191,38 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
     return true;
 }
 
+// A word typed into the search box key by key, each key timed to the list's next
+// paint: the 95th percentile (nearest rank) of the keys, and the rows left.
+bool typeSearch(TfrmMain& w, PaintCounter& counter) {
+    auto* edit = w.findChild<QLineEdit*>("SearchEdit");
+    if (!edit) {
+        std::fprintf(stderr, "the search box was not found\n");
+        return false;
+    }
+    // Clicking into the box reads the rows to narrow; the first key waits for them
+    // when it comes sooner.
+    QElapsedTimer t;
+    t.start();
+    w.ShowSearchPage();
+    edit->setFocus();
+    QApplication::processEvents();
+    if (!w.DataBase().TypedSearchReady())
+        std::fprintf(stderr, "the rows were not read ahead of the first key\n");
+    out("search_index_s", t.nsecsElapsed() / 1e9);
+    std::vector<double> keys;
+    for (const QChar c : QString(bench::kSearchWord))
+        keys.push_back(toNextPaint(counter, [&] { QTest::keyClick(edit, c.toLatin1()); }));
+    std::sort(keys.begin(), keys.end());
+    const size_t rank = (keys.size() * 95 + 99) / 100;  // nearest rank, 1-based
+    out("search_keystroke_s", keys[rank - 1]);
+    out("search_keystroke_max_s", keys.back());
+    out("search_keystroke_rows", w.findChild<QTreeView*>("MainListView")->model()->rowCount());
+    // Emptied by hand, the list shows every row again.
+    edit->selectAll();
+    toNextPaint(counter, [&] { QTest::keyClick(edit, Qt::Key_Backspace); });
+    return true;
+}
+
 }  // namespace
 
 // Prints key=value lines; lean: opening and refreshes only; open: the opening alone,
@@ -154,6 +230,8 @@ bool followChanges(TfrmMain& w, TDbConnection& conn, const QString& catalogue,
 int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& catalogue,
                    bool lean, bool open) {
     const double cpuAtStart = cpuSeconds();
+    // When the parent started this process, for the opening counted from the exec on.
+    const double startedAt = qEnvironmentVariable("PELLMORA_BENCH_STARTED").toDouble();
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
     test::ScriptedCatalogueDialogs catalogueDialogs;
@@ -186,6 +264,7 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     if (open) {
         toNextPaint(counter, [&] { w.show(); });
         out("open_s", sinceApp.nsecsElapsed() / 1e9);
+        if (startedAt > 0) out("open_process_s", monotonicSeconds() - startedAt);
         out("open_s_cpu", cpuSeconds() - cpuAtStart);
         out("rows", view->model()->rowCount());
         return 0;
@@ -202,9 +281,9 @@ int RunWindowChild(QElapsedTimer& sinceApp, const QString& home, const QString& 
     outTimed("refresh_again_s", toNextPaint(counter, [&] { refresh->trigger(); }));
     // The encrypted runs time the refreshes alone.
     // The server's runs time the list alone.
-    if (password.isEmpty() && !server &&
-        !followChanges(w, ctx.dm.MainADOConnection, catalogue, counter))
-        return 1;
+    if (password.isEmpty() && !server && !followChanges(w, ctx, catalogue, counter)) return 1;
+    // The typed search's rows count in the peak.
+    if (password.isEmpty() && !server && !typeSearch(w, counter)) return 1;
     if (lean) {
         out("peak_rss_bytes", static_cast<double>(bench::PeakRssBytes()));
         return 0;

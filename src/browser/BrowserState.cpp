@@ -91,6 +91,35 @@ void TBrowserState::SelectUncategorised() { Filter.CatList = {QString("")}; }
 
 void TBrowserState::SelectCategory(const QString& category) { Filter.CatList = {category}; }
 
+void TBrowserState::PrepareTypedQuery(TMainDataModule& dm, TSearchIndex& index,
+                                      const TSearchInfo& options) {
+    if (Filter.CatList.isEmpty()) Filter.CatList << QString("");
+    const bool all = Filter.CatList.size() == AllCategories.size() + 1;
+    if (!index.Fits(Filter, options, TickedTags, all))
+        index.Build(dm, Filter, options, TickedTags, all);
+}
+
+TQueryResult TBrowserState::TypedQuery(TMainDataModule& dm, TSearchIndex& index,
+                                       const QString& text, const TSearchInfo& options) {
+    PrepareTypedQuery(dm, index, options);
+    const bool all = Filter.CatList.size() == AllCategories.size() + 1;
+    Search.CaseSensitive = options.CaseSensitive;
+    Search.WholeWords = options.WholeWords;
+    Search.CheckNames = options.CheckNames;
+    Search.CheckAltNames = options.CheckAltNames;
+    Search.CheckKeywords = options.CheckKeywords;
+    Search.CheckNotes = options.CheckNotes;
+    Search.IsActive = !text.isEmpty() && (Search.CheckNames || Search.CheckAltNames ||
+                                          Search.CheckKeywords || Search.CheckNotes);
+    // As the full query leaves it.
+    Search.Text = Search.IsActive && !Search.CaseSensitive ? text.toUpper() : text;
+    TQueryResult r = index.Query(text, Filter, FilterBarVisible);
+    FilterBarVisible = r.FilterActive;
+    AllCategories = r.AllCategories;
+    if (all) SelectAllCategories();
+    return r;
+}
+
 TQueryResult TBrowserState::Query(TMainDataModule& dm,
                                   const std::function<void(const TListRow&)>& listed,
                                   QVector<TListRow> storage) {

@@ -32,6 +32,13 @@ public:
     void SetPhantom(PhantomMode mode) { SetPhantomMode(Filter, mode); }
     // The Search button; false when nothing happens (empty text, no field ticked).
     bool RunSearch(const QString& text, const TSearchInfo& options);
+    // The list a search for the text typed so far gives, answered by index (built anew
+    // when it does not fit the filters and options); the search settings follow the
+    // text, and no history is written until the search is run.
+    TQueryResult TypedQuery(TMainDataModule& dm, TSearchIndex& index, const QString& text,
+                            const TSearchInfo& options);
+    // Builds index for the current filters and options unless it fits them already.
+    void PrepareTypedQuery(TMainDataModule& dm, TSearchIndex& index, const TSearchInfo& options);
     // The end of every import from files.
     void ShowLastImported(const QString& importCategory);
 

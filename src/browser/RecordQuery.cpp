@@ -303,6 +303,10 @@ struct TListRowReader::Data {
     PhantomMode phantoms = PhantomMode::ShowAlso;
     std::function<void()> firstShown{};
     qint32 lastImportMark = 0;  // on a server: this client's marks only
+    // What admit found of the row, for fill.
+    const TCategory* category = nullptr;
+    QDate created{};
+    QTime createdTime{};
 };
 
 namespace {
@@ -388,7 +392,7 @@ QStringList TListRowReader::CategoriesSeen() const {
     return all;
 }
 
-bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
+bool TListRowReader::admit(const TDbCursor& rows, bool& others) {
     Data& d = *d_;
     const TFilterState& state = d.state;
     const TColumns& col = d.col;
@@ -403,32 +407,74 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
         return false;
     if (d.firstShown) std::exchange(d.firstShown, nullptr)();
     if (!category.inSet) return false;  // never shown, whatever the other filters say
+    d.category = &category;
     bool t = true;
     if (d.tagFilter) {
         const QStringList lines = rows.Text(col[cTags]).split(lineBreaks());
         t = std::any_of(d.tickedTags.begin(), d.tickedTags.end(),
                         [&](const QString& tag) { return lines.contains(tag); });
     }
-    if (d.search.IsActive) {
-        bool match = false;
-        for (int i = 0; i < 4 && !match; ++i)
-            if (d.checks[i]) match = d.searchText.Matches(rows.Utf8(col[kSearched[i]]));
-        t = t && match;
-    }
-    QDate created;
-    QTime createdTime;
-    parseDate(rows.Utf8(col[cCreated]), created, createdTime);
+    parseDate(rows.Utf8(col[cCreated]), d.created, d.createdTime);
     bool dates = true;
-    if (state.IsStDate) dates = created >= state.StDate;
-    if (state.IsEndDate) dates = dates && !(created > state.EndDate);
+    if (state.IsStDate) dates = d.created >= state.StDate;
+    if (state.IsEndDate) dates = dates && !(d.created > state.EndDate);
     if (state.OnlyLastImported) {
         const qint64 mark = rows.Int(col[cLastImported]);
         dates = dates && (d.lastImportMark != 0 ? mark == d.lastImportMark : mark != 0);
     }
-    bool m = t && dates;
-    if (FilterActive()) m = (state.ShowMatch && m) || (state.ShowNot && !m);
-    if (!m) return false;
+    others = t && dates;
+    return true;
+}
 
+bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
+    Data& d = *d_;
+    bool others = false;
+    if (!admit(rows, others)) return false;
+    bool m = others;
+    if (d.search.IsActive && m) {
+        bool match = false;
+        for (int i = 0; i < 4 && !match; ++i)
+            if (d.checks[i]) match = d.searchText.Matches(rows.Utf8(d.col[kSearched[i]]));
+        m = match;
+    }
+    if (FilterActive()) m = (d.state.ShowMatch && m) || (d.state.ShowNot && !m);
+    if (!m) return false;
+    fill(rows, row);
+    return true;
+}
+
+bool TListRowReader::ReadForSearch(const TDbCursor& rows, TListRow& row, bool& others,
+                                   std::string& texts) {
+    Data& d = *d_;
+    if (!admit(rows, others)) return false;
+    for (int i = 0; i < 4; ++i) {
+        if (!d.checks[i]) continue;
+        const std::string_view column = rows.Utf8(d.col[kSearched[i]]);
+        if (isAscii(column)) {
+            const size_t at = texts.size();
+            texts.append(column);
+            if (!d.search.CaseSensitive)
+                for (size_t j = at; j < texts.size(); ++j)
+                    if (texts[j] >= 'a' && texts[j] <= 'z')
+                        texts[j] = static_cast<char>(texts[j] - 'a' + 'A');
+        } else {
+            // Compared as the full query compares it: as text, upper-cased as text.
+            const QString v = textOf(column);
+            texts.append((d.search.CaseSensitive ? v : v.toUpper()).toStdString());
+        }
+        texts.push_back('\0');  // no typed text holds it: a match never spans two columns
+    }
+    fill(rows, row);
+    return true;
+}
+
+bool TListRowReader::OthersActive() const {
+    return d_->tagFilter || d_->state.IsStDate || d_->state.IsEndDate || d_->state.OnlyLastImported;
+}
+
+void TListRowReader::fill(const TDbCursor& rows, TListRow& row) {
+    Data& d = *d_;
+    const TColumns& col = d.col;
     // row may hold another record's row: every field is set.
     TItemInfoRec& info = row.Info;
     info = TItemInfoRec();
@@ -442,9 +488,9 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
     info.GenreId = static_cast<int>(rows.Int(col[cGenre]));
     info.GenreName = d.genres.value(info.GenreId);
     info.Rating = static_cast<int>(rows.Int(col[cRating]));
-    info.Created = created;
-    info.CreatedTime = createdTime;
-    info.Category = category.text;  // rows of one category share one string
+    info.Created = d.created;
+    info.CreatedTime = d.createdTime;
+    info.Category = d.category->text;  // rows of one category share one string
     info.Year = static_cast<int>(rows.Int(col[cYear]));
     info.Country = d.countryOf.Get(rows.Utf8(col[cCountry]), [](const QString& c) { return c; });
     const std::string_view name = rows.Utf8(col[cName]);
@@ -452,7 +498,6 @@ bool TListRowReader::Read(const TDbCursor& rows, TListRow& row) {
         row.Caption = d.untitled;
     else if (!sameAsciiText(row.Caption, name))
         row.Caption = textOf(name);
-    return true;
 }
 
 TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInfo& search,

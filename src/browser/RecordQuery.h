@@ -8,6 +8,8 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pellmora {
 
@@ -125,6 +127,13 @@ public:
     bool FilterActive() const;
     // Whether the cursor's current row is listed; row is filled when it is.
     bool Read(const TDbCursor& rows, TListRow& row);
+    // For a search index: whether the phantom switch and the category set let the row
+    // through; if so, row is filled, others tells the tag, date and import filters'
+    // verdict, and texts gets each searched column as the search compares it (upper-cased
+    // unless the search minds case), each ended by a zero byte.
+    bool ReadForSearch(const TDbCursor& rows, TListRow& row, bool& others, std::string& texts);
+    // A filter other than the search is on.
+    bool OthersActive() const;
     // Runs once, at the first row the phantom switch lets through (before its filters).
     void OnFirstShown(std::function<void()> first);
     // Every category of the rows read so far, one per spelling without regard to
@@ -132,6 +141,8 @@ public:
     QStringList CategoriesSeen() const;
 
 private:
+    bool admit(const TDbCursor& rows, bool& others);
+    void fill(const TDbCursor& rows, TListRow& row);
     struct Data;
     std::unique_ptr<Data> d_;
 };
@@ -153,6 +164,42 @@ TQueryResult RunRecordQuery(TMainDataModule& dm, TFilterState& state, TSearchInf
 QVector<TListRow> ReadListRows(TMainDataModule& dm, const TFilterState& state,
                                const TSearchInfo& search, const QStringList& tickedTags,
                                const QList<qint64>& numbers, bool everyCategory);
+
+// The rows one walk of the catalogue gives for a set of filters, with the texts the
+// search compares, held in memory: a search typed key by key is answered from it, a
+// longer text from the matches of the shorter one, without walking the catalogue.
+class TSearchIndex {
+public:
+    // Walks the catalogue as RunRecordQuery would for these filters and search options.
+    void Build(TMainDataModule& dm, const TFilterState& state, const TSearchInfo& options,
+               const QStringList& tickedTags, bool everyCategory);
+    // Whether it was built, and for these filters and options (Match and Not aside).
+    bool Fits(const TFilterState& state, const TSearchInfo& options, const QStringList& tickedTags,
+              bool everyCategory) const;
+    bool Built() const { return built_; }
+    void Clear();
+    // What RunRecordQuery gives with a search for text (none when it is empty), state's
+    // Match mode changed as it would change it.
+    TQueryResult Query(const QString& text, TFilterState& state, bool filterBarVisible);
+
+private:
+    bool built_ = false;
+    TFilterState state_;
+    TSearchInfo options_;
+    QStringList tickedTags_;
+    bool everyCategory_ = false;
+    bool othersActive_ = false;
+    bool anyRow_ = false;  // a row passed the phantom switch
+    QStringList categories_;
+    QVector<TListRow> rows_;  // in the query's order
+    std::vector<char> others_;
+    std::string texts_;
+    std::vector<size_t> starts_;  // row i's texts begin at starts_[i]; one past the last too
+    // The last search, and the rows (by index) it matched among those the others let by.
+    std::string lastNeedle_;
+    std::vector<int> lastMatches_;
+    bool lastValid_ = false;
+};
 
 // Every non-empty category of the catalogue, sorted without regard to case.
 QStringList AllCategoriesOf(TMainDataModule& dm);

@@ -106,13 +106,23 @@ bool TBulkCopy::Prepare(const QStringList& columns, QString* why) {
         if (narrowSource) from += " LEFT JOIN pm_src." + q(textName) + " t ON t.N = m.old";
         QStringList rowCols = {q(targetRows.key)}, rowValues = {"m.new + ?"};
         QStringList textCols = {q(targetRows.key)}, textValues = {"m.new + ?"}, anyText;
+        // Texts packed with the source's dictionaries are packed again for the target:
+        // its dictionaries are others.
+        const bool sourceDictionaries =
+            narrowSource &&
+            target_.ScalarValue("SELECT count(*) FROM pm_src.sqlite_master WHERE name = ?",
+                                {QString(layout::kDictionaryTable)})
+                    .toInt() > 0;
         for (const QString& c : columns) {
             const bool packed = sourceTexts.contains(c);
             const QString value = (packed ? "t." : "s.") + q(c);
             if (targetTexts.contains(c)) {
                 textCols << q(c);
-                textValues << (packed ? value
-                                      : QString("%1(%2)").arg(layout::kPackFunction, value));
+                textValues << (packed && !sourceDictionaries ? value
+                               : packed
+                                   ? QString("%1(%2(%3))")
+                                         .arg(layout::kPackFunction, layout::kUnpackFunction, value)
+                                   : QString("%1(%2)").arg(layout::kPackFunction, value));
                 anyText << value + " IS NOT NULL";
                 continue;
             }

@@ -342,6 +342,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode, bool cancellable) {
         break;
     }
     if (conn.Connected() && conn.IsServer()) keepServerPasswordInMemory();
+    if (conn.Connected() && !refuseNewerLayout()) return false;
     const bool stored = conn.Connected() && updateStorage();
     // After the storage work: a conversion replaces the table the log's triggers watch.
     // A failed one leaves the file untouched, until an opening that succeeds.
@@ -382,6 +383,21 @@ void TCatalogueLifecycle::sweepAfterOpening() {
     if (masters > 0) qCInfo(lcCatalogue) << "Removed" << masters << "stale master journals";
 }
 
+bool TCatalogueLifecycle::refuseNewerLayout() {
+    TDbConnection& conn = dm_.MainADOConnection;
+    QString refusal;
+    try {
+        refusal = NewerLayoutMessage(conn);
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "Cannot tell how the catalogue is stored:" << e.text();
+    }
+    if (refusal.isEmpty()) return true;
+    qCWarning(lcCatalogue) << "The catalogue's storage layout is newer than this build's";
+    conn.Close();
+    prompter_.message(refusal, "Error...", MsgIcon::Error);
+    return false;
+}
+
 bool TCatalogueLifecycle::updateStorage() {
     TDbConnection& conn = dm_.MainADOConnection;
     StorageWork work = StorageWork::None;
@@ -413,6 +429,12 @@ bool TCatalogueLifecycle::updateStorage() {
                 ConvertStorage(conn, [this](qint64 done, qint64 total) {
                     dialogs_.ShowStorageProgress(done, total);
                 });
+            } else if (work == StorageWork::Pack) {
+                qCInfo(lcCatalogue) << "Packing the catalogue's texts with a dictionary";
+                dialogs_.ShowStorageProgress(0, 1);
+                PackStorage(conn, [this](qint64 done, qint64 total) {
+                    dialogs_.ShowStorageProgress(done, total);
+                });
             } else {
                 CompactStorage(conn);
             }
@@ -421,7 +443,8 @@ bool TCatalogueLifecycle::updateStorage() {
             qCWarning(lcCatalogue) << "The storage conversion did not complete:" << e.text();
             intact = false;
         }
-        if (work == StorageWork::Convert) dialogs_.EndStorageProgress();
+        if (work == StorageWork::Convert || work == StorageWork::Pack)
+            dialogs_.EndStorageProgress();
         conn.Close();
     }
     conn.Mode = mode;

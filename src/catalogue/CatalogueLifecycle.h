@@ -78,6 +78,9 @@ private:
     // Brings the open catalogue's storage up to date when it can have the file alone.
     // False when a conversion or compaction failed: the file is then left as it was.
     bool updateStorage();
+    // False, the catalogue closed and the user told, when a newer build stored it in a
+    // layout this one does not know.
+    bool refuseNewerLayout();
 
     const AppPaths& paths_;
     TIniConfig& config_;

@@ -1,12 +1,15 @@
 #include "catalogue/StorageLayout.h"
 
 #include <sqlcipher/sqlite3.h>
+#include <zdict.h>
 #include <zstd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace pellmora::layout {
@@ -25,7 +28,8 @@ const char* const kLongColumns[] = {"INFO",
                                     "LEADIN_TEXT_MIME"};
 
 // First byte of a packed blob. Texts short or poor in repeats stay plain text.
-enum : unsigned char { kRawBlob = 0, kZstdText = 1, kZstdBlob = 2 };
+// kDictText: a text packed with a dictionary, whose zstd id follows in 4 bytes (little end first).
+enum : unsigned char { kRawBlob = 0, kZstdText = 1, kZstdBlob = 2, kDictText = 3 };
 // Shorter values rarely shrink and are read more often than written.
 constexpr int kPackFrom = 64;
 constexpr int kLevel = 3;
@@ -33,12 +37,65 @@ constexpr int kLevel = 3;
 constexpr int kSlice = 2000;
 
 struct Codec {
+    sqlite3* db = nullptr;
     ZSTD_CCtx* c = ZSTD_createCCtx();
     ZSTD_DCtx* d = ZSTD_createDCtx();
     std::vector<char> buffer;
+    // The catalogue's dictionaries, read when first needed and again when one is missing.
+    bool loaded = false;
+    std::map<unsigned, ZSTD_DDict*> unpacking;
+    ZSTD_CDict* packing = nullptr;  // the newest
+    unsigned packingId = 0;
     ~Codec() {
+        forget();
         ZSTD_freeCCtx(c);
         ZSTD_freeDCtx(d);
+    }
+    void forget() {
+        for (auto& [id, dict] : unpacking) ZSTD_freeDDict(dict);
+        unpacking.clear();
+        ZSTD_freeCDict(packing);
+        packing = nullptr;
+        packingId = 0;
+        loaded = false;
+    }
+    // Values name their dictionary by the id zstd gave it, so a value copied from another
+    // catalogue (attached for an import) finds its own: every schema's are read. New
+    // values take the newest dictionary of the catalogue itself.
+    void load() {
+        forget();
+        loaded = true;
+        std::vector<std::string> schemas;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                schemas.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        sqlite3_finalize(s);
+        for (const std::string& schema : schemas) {
+            std::string sql = "SELECT DICT FROM \"";
+            for (char ch : schema) sql += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            sql += std::string("\".") + kDictionaryTable + " ORDER BY ID";
+            s = nullptr;
+            // No table: a catalogue without dictionaries.
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(s);
+                continue;
+            }
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const void* dict = sqlite3_column_blob(s, 0);
+                const auto size = static_cast<size_t>(sqlite3_column_bytes(s, 0));
+                const unsigned id = ZSTD_getDictID_fromDict(dict, size);
+                if (id == 0) continue;  // not a trained dictionary
+                if (!unpacking.count(id))
+                    if (ZSTD_DDict* dd = ZSTD_createDDict(dict, size)) unpacking[id] = dd;
+                if (schema == "main") {
+                    ZSTD_freeCDict(packing);
+                    packing = ZSTD_createCDict(dict, size, kLevel);
+                    packingId = id;
+                }
+            }
+            sqlite3_finalize(s);
+        }
     }
 };
 
@@ -56,6 +113,20 @@ void packFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         text ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
     const size_t size = static_cast<size_t>(sqlite3_value_bytes(v));
     Codec& codec = *static_cast<Codec*>(sqlite3_user_data(ctx));
+    if (!codec.loaded) codec.load();
+    if (size >= kPackFrom && text && codec.packing) {
+        std::vector<char>& out = codec.buffer;
+        out.resize(5 + ZSTD_compressBound(size));
+        const size_t n = ZSTD_compress_usingCDict(codec.c, out.data() + 5, out.size() - 5, data,
+                                                  size, codec.packing);
+        if (!ZSTD_isError(n) && n + 5 < size) {
+            out[0] = static_cast<char>(kDictText);
+            for (int i = 0; i < 4; ++i)
+                out[1 + i] = static_cast<char>((codec.packingId >> (8 * i)) & 0xFF);
+            sqlite3_result_blob(ctx, out.data(), static_cast<int>(n + 5), SQLITE_TRANSIENT);
+            return;
+        }
+    }
     if (size >= kPackFrom) {
         std::vector<char>& out = codec.buffer;
         out.resize(1 + ZSTD_compressBound(size));
@@ -92,6 +163,31 @@ void unpackFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     if (data[0] == kRawBlob) {
         sqlite3_result_blob(ctx, data + 1, static_cast<int>(size - 1), SQLITE_TRANSIENT);
+        return;
+    }
+    if (data[0] == kDictText) {
+        Codec& codec = *static_cast<Codec*>(sqlite3_user_data(ctx));
+        unsigned id = 0;
+        for (int i = 0; i < 4 && 1 + i < static_cast<int>(size); ++i)
+            id |= static_cast<unsigned>(data[1 + i]) << (8 * i);
+        if (!codec.loaded || !codec.unpacking.count(id)) codec.load();
+        const auto dict = codec.unpacking.find(id);
+        const unsigned long long length =
+            size > 5 ? ZSTD_getFrameContentSize(data + 5, size - 5) : ZSTD_CONTENTSIZE_ERROR;
+        if (dict == codec.unpacking.end() || length == ZSTD_CONTENTSIZE_ERROR ||
+            length == ZSTD_CONTENTSIZE_UNKNOWN || length > 0x7fffffff) {
+            sqlite3_result_error(ctx, "packed value is damaged or its dictionary is missing", -1);
+            return;
+        }
+        std::vector<char>& out = codec.buffer;
+        out.resize(static_cast<size_t>(length) + 1);
+        const size_t n = ZSTD_decompress_usingDDict(codec.d, out.data(), out.size(), data + 5,
+                                                    size - 5, dict->second);
+        if (ZSTD_isError(n) || n != length) {
+            sqlite3_result_error(ctx, "packed value is damaged", -1);
+            return;
+        }
+        sqlite3_result_text(ctx, out.data(), static_cast<int>(n), SQLITE_TRANSIENT);
         return;
     }
     if (data[0] != kZstdText && data[0] != kZstdBlob) {
@@ -352,6 +448,7 @@ bool IsLongColumn(const std::string& name) {
 
 int RegisterCodec(sqlite3* db) {
     auto* codec = new Codec;
+    codec->db = db;
     if (!codec->c || !codec->d) {
         delete codec;
         return SQLITE_NOMEM;
@@ -360,8 +457,17 @@ int RegisterCodec(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, kUnpackFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                         codec, unpackFunction, nullptr, nullptr, freeCodec);
     if (rc != SQLITE_OK) return rc;
-    return sqlite3_create_function_v2(db, kPackFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      codec, packFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, kPackFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, codec,
+                                    packFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    // After the dictionaries changed (or a transaction that changed them rolled back).
+    return sqlite3_create_function_v2(
+        db, "pm_dictionaries_changed", 0, SQLITE_UTF8, codec,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            static_cast<Codec*>(sqlite3_user_data(ctx))->forget();
+            sqlite3_result_null(ctx);
+        },
+        nullptr, nullptr, nullptr);
 }
 
 bool ConvertToNarrow(sqlite3* db, const Progress& progress, std::string* why) {
@@ -431,6 +537,111 @@ bool ConvertToNarrow(sqlite3* db, const Progress& progress, std::string* why) {
         if (why) *why = s.why();
     }
     return ok;
+}
+
+}  // namespace pellmora::layout
+
+namespace pellmora::layout {
+
+namespace {
+
+// Samples for training: texts spread over the catalogue, up to this many bytes.
+constexpr size_t kSampleBytes = 16 << 20;
+constexpr size_t kDictionaryBytes = 110 << 10;
+constexpr size_t kFewestSamples = 100;
+
+}  // namespace
+
+bool PackWithDictionary(sqlite3* db, const Progress& progress, std::string* why) {
+    Session s(db);
+    const auto failed = [&] {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "SELECT pm_dictionaries_changed()", nullptr, nullptr, nullptr);
+        if (why) *why = s.why();
+        return false;
+    };
+    if (!s.exec("BEGIN IMMEDIATE")) {
+        if (why) *why = s.why();
+        return false;
+    }
+    const std::string text = quoted(std::string(kMainTable) + kTextSuffix);
+    std::vector<std::vector<std::string>> r;
+    if (!s.rows("SELECT count(*), min(N), max(N) FROM " + text, r) || r.empty()) return failed();
+    const long long count = std::stoll(r[0][0]);
+    const long long first = r[0][1].empty() ? 0 : std::stoll(r[0][1]) - 1;
+    const long long last = r[0][2].empty() ? 0 : std::stoll(r[0][2]);
+    // Samples spread over the records, as many as the budget holds.
+    std::string samples;
+    std::vector<size_t> sizes;
+    {
+        const long long step = std::max(1LL, count / 20000);
+        sqlite3_stmt* q = s.prepare(std::string("SELECT ") + kUnpackFunction + "(INFO) FROM " +
+                                    text + " WHERE INFO IS NOT NULL AND N % ?1 = 0");
+        if (!q) return failed();
+        sqlite3_bind_int64(q, 1, step);
+        while (sqlite3_step(q) == SQLITE_ROW && samples.size() < kSampleBytes) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+            const auto n = static_cast<size_t>(sqlite3_column_bytes(q, 0));
+            if (!t || n < static_cast<size_t>(kPackFrom)) continue;
+            samples.append(t, n);
+            sizes.push_back(n);
+        }
+        sqlite3_finalize(q);
+    }
+    // Too few texts to learn from: the layout without a dictionary yet, each text packed
+    // on its own as before.
+    if (sizes.size() < kFewestSamples) {
+        if (!s.exec("PRAGMA user_version = " + std::to_string(kDictionaryRows)) ||
+            !s.exec("COMMIT"))
+            return failed();
+        return true;
+    }
+    std::vector<char> dict(kDictionaryBytes);
+    const size_t dictSize =
+        ZDICT_trainFromBuffer(dict.data(), dict.size(), samples.data(), sizes.data(),
+                              static_cast<unsigned>(sizes.size()));
+    if (ZDICT_isError(dictSize)) {
+        s.fail(ZDICT_getErrorName(dictSize));
+        return failed();
+    }
+    if (!s.exec(std::string("CREATE TABLE IF NOT EXISTS ") + kDictionaryTable +
+                " (ID INTEGER PRIMARY KEY, DICT BLOB NOT NULL)"))
+        return failed();
+    sqlite3_stmt* add =
+        s.prepare(std::string("INSERT INTO ") + kDictionaryTable + " (DICT) VALUES (?)");
+    if (!add) return failed();
+    sqlite3_bind_blob(add, 1, dict.data(), static_cast<int>(dictSize), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(add);
+    sqlite3_finalize(add);
+    if (rc != SQLITE_DONE) {
+        s.fail(sqlite3_errmsg(db));
+        return failed();
+    }
+    if (!s.exec("SELECT pm_dictionaries_changed()")) return failed();
+    // Every long text packed again, the new dictionary taking those it suits.
+    std::vector<std::string> sets;
+    for (const char* c : kLongColumns) {
+        const std::string name = c;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "_MIME") == 0) continue;
+        sets.push_back(quoted(name) + " = " + kPackFunction + "(" + kUnpackFunction + "(" +
+                       quoted(name) + "))");
+    }
+    std::string assign;
+    for (const std::string& a : sets) assign += (assign.empty() ? "" : ", ") + a;
+    sqlite3_stmt* repack =
+        s.prepare("UPDATE " + text + " SET " + assign + " WHERE N > ?1 AND N <= ?2");
+    if (!repack) return failed();
+    for (long long at = first; at < last; at += kSlice) {
+        if (s.run(repack, at, std::min(last, at + kSlice)) < 0) {
+            sqlite3_finalize(repack);
+            return failed();
+        }
+        if (progress) progress(std::min(last, at + kSlice) - first, last - first);
+    }
+    sqlite3_finalize(repack);
+    if (!s.exec("PRAGMA user_version = " + std::to_string(kDictionaryRows)) || !s.exec("COMMIT"))
+        return failed();
+    return true;
 }
 
 }  // namespace pellmora::layout

@@ -16,6 +16,15 @@ constexpr int kWideRows = 0;
 // the filters read) and MAIN_TABLE_TEXT (long texts and pictures, packed,
 // keyed by N), so that a scan of the list's columns reads only small rows.
 constexpr int kNarrowRows = 1;
+// Dictionary-packed: narrow, and long texts packed with zstd dictionaries trained on
+// the catalogue's own texts, kept in kDictionaryTable. Builds that know only the
+// layouts before cannot unpack such texts.
+constexpr int kDictionaryRows = 2;
+// The newest layout this build reads: a catalogue marked newer is refused.
+constexpr int kNewestLayout = kDictionaryRows;
+// Every dictionary a value was ever packed with, by its number: none is dropped, so
+// that every stored value stays readable. New values take the newest.
+inline constexpr const char* kDictionaryTable = "MAIN_TABLE_DICT";
 
 inline constexpr const char* kMainTable = "MAIN_TABLE";
 // A split table X is the view X over the tables X_ROWS and X_TEXT.
@@ -41,5 +50,10 @@ using Progress = std::function<void(long long done, long long total)>;
 // transaction: on failure the file stays as it was, and why tells the reason.
 // The connection must have the codec registered and no transaction open.
 bool ConvertToNarrow(sqlite3* db, const Progress& progress, std::string* why);
+
+// Trains a dictionary on the INFO texts of a narrow catalogue, keeps it, packs every
+// long text with it and marks the layout, in one transaction: on failure the file
+// stays as it was. The connection must have the codec registered.
+bool PackWithDictionary(sqlite3* db, const Progress& progress, std::string* why);
 
 }  // namespace pellmora::layout

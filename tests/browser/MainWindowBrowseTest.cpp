@@ -226,6 +226,37 @@ TEST_F(Browse, FilterCommandsAndHistory) {
               "Show all items in current category");
 }
 
+TEST_F(Browse, TheListNarrowsAsTheSearchIsTyped) {
+    w->DataBase().ShowAllClick();
+    w->ShowSearchPage();
+    auto* edit = child<QLineEdit>("SearchEdit");
+    const int history = w->Browser().History.Count();
+    // Keys go through the event loop; the list follows once they are handled.
+    const auto typed = [&](const QString& keys, const QStringList& expected) {
+        QTest::keyClicks(edit, keys);
+        for (int i = 0; i < 1000 && titles() != expected; ++i) QTest::qWait(10);
+        EXPECT_EQ(titles().join(",").toStdString(), expected.join(",").toStdString())
+            << "after " << edit->text().toStdString();
+    };
+    typed("t", {"three", "two"});
+    typed("h", {"three"});
+    typed("\b", {"three", "two"});
+    typed("\bo", {"one", "two"});
+    typed("n", {"one"});
+    EXPECT_EQ(w->Browser().History.Count(), history);  // typing writes no history
+
+    // A record stored meanwhile is found by the next key.
+    conn().Execute("INSERT INTO MAIN_TABLE (NAME, CATEGORY) VALUES ('onion', '')");
+    w->DataBase().FollowCatalogue();
+    typed("i", {"onion"});
+    // Run, the search gives what typing gave, and goes into the history.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(titles(), QStringList({"onion"}));
+    EXPECT_EQ(w->Browser().History.Count(), history + 1);
+    edit->selectAll();
+    typed("\b", {"five", "one", "onion", "three", "two"});  // nothing typed: no search
+}
+
 TEST_F(Browse, InfoModesAndSorting) {
     w->DataBase().ShowAllClick();
     child<QTreeView>("MainListView")->setColumnWidth(1, 80);

@@ -14,6 +14,7 @@
 //                                                back the server's catalogue up in a loop
 //   catalogue_helper playlist <file>             save a long playlist there in a loop
 //   catalogue_helper convert <catalogue>         store its main table in narrow rows
+//   catalogue_helper pack <catalogue>            pack its texts with a trained dictionary
 //   catalogue_helper choose <program folder> <catalogue> <other catalogue>
 //                                                choose them in turn in the selection dialog,
 //                                                which saves the configuration each time
@@ -181,6 +182,14 @@ int run(const QStringList& args) {
         open(c, path);
         say("ready");
         ConvertStorage(c, nullptr);
+        say("done");
+        return 0;
+    }
+    if (cmd == "pack") {
+        c.Mode = ShareMode::Exclusive;
+        open(c, path);
+        say("ready");
+        PackStorage(c, nullptr);
         say("done");
         return 0;
     }

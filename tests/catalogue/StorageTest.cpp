@@ -11,6 +11,7 @@
 
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueImport.h"
+#include "catalogue/StorageLayout.h"
 #include "platform/FileUtils.h"
 #include "support/CatalogueFixture.h"
 #include "support/SqlFixture.h"
@@ -211,7 +212,9 @@ struct Conversion : Storage {
     void expectConvertedWithSameContent() {
         ASSERT_TRUE(conn().Connected());
         EXPECT_TRUE(narrow());
-        EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), 1);
+        // Enough records to train on: their texts are packed with a dictionary too.
+        EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(),
+                  before.size() >= 1000 ? layout::kDictionaryRows : layout::kNarrowRows);
         EXPECT_EQ(conn().ScalarValue("PRAGMA integrity_check").toString(), "ok");
         EXPECT_EQ(conn().ScalarValue("PRAGMA freelist_count").toInt(), 0);
         EXPECT_EQ(dump(), before);
@@ -317,6 +320,158 @@ TEST_F(Conversion, AKillDuringTheConversionLeavesAUsableCatalogue) {
         for (const QString& n : QDir(program.path("")).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(isLeftoverName(n)) << n.toStdString();
     }
+}
+
+// A narrow catalogue of enough records to train a dictionary on: rows of every kind
+// and media texts that share most of their words but not their values.
+struct Dictionary : Conversion {
+    void makeNarrow() {
+        openDirect(Layout::Narrow);
+        conn().BeginTransaction();
+        for (int i = 0; i < 10; ++i) add(everyColumn(i));
+        conn().Execute(
+            "WITH RECURSIVE k(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM k WHERE x < 1200) "
+            "INSERT INTO MAIN_TABLE (NAME, INFO, DESCRIPTION) SELECT 'clip ' || x, "
+            "'General' || char(13, 10) || 'Format=Matroska' || char(13, 10) || "
+            "'Duration=' || (x * 7919 % 10800) || ' s' || char(13, 10) || "
+            "'Video0_Width=' || (640 + x % 7 * 160) || char(13, 10) || "
+            "'Video0_BitRate=' || (x * 104729 % 9000000) || char(13, 10) || "
+            "'Audio0_Language=' || substr('deenfritesnl', 1 + x % 6 * 2, 2) || char(13, 10) || "
+            "'Encoded_Library=x264 core ' || (140 + x % 25), "
+            "CASE WHEN x % 3 = 0 THEN 'A film about ' || x || ' things.' END FROM k");
+        conn().Commit();
+        before = dump();
+        conn().Close();
+    }
+    // The kinds of the stored INFO values: the first byte of each packed value.
+    QMap<int, int> packedKinds() {
+        QMap<int, int> kinds;
+        TDbCursor q(conn(),
+                    "SELECT substr(INFO, 1, 1) FROM MAIN_TABLE_TEXT WHERE INFO IS NOT NULL");
+        while (q.Next()) {
+            const std::string_view b = q.Utf8(0);
+            ++kinds[b.empty() ? -1 : static_cast<unsigned char>(b[0])];
+        }
+        return kinds;
+    }
+};
+
+TEST_F(Dictionary, OpeningPacksWithADictionaryAndKeepsEveryValue) {
+    makeNarrow();
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), layout::kDictionaryRows);
+    EXPECT_EQ(conn().ScalarValue("SELECT count(*) FROM MAIN_TABLE_DICT").toInt(), 1);
+    EXPECT_EQ(conn().ScalarValue("PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(packedKinds().value(3), before.size());  // every INFO, with the dictionary
+    ASSERT_FALSE(catalogueDialogs.storageProgress.isEmpty());
+    EXPECT_EQ(catalogueDialogs.storageProgressEnds, 1);
+
+    // A newer dictionary packs what is written from now on; values packed with the
+    // older one stay readable.
+    // The same dictionary under another id (bytes 4 to 7 of its header).
+    QByteArray newer = conn().ScalarValue("SELECT DICT FROM MAIN_TABLE_DICT").toByteArray();
+    newer.replace(4, 4, QByteArray::fromHex("01020304"));
+    conn().Execute("INSERT INTO MAIN_TABLE_DICT (DICT) VALUES (?)", {newer});
+    conn().Close();
+    ASSERT_TRUE(openConfigured(path));
+    QMap<QString, QVariant> row = everyColumn(99);
+    const qint64 n = add(row);
+    EXPECT_EQ(
+        conn()
+            .ScalarValue("SELECT hex(substr(INFO, 1, 5)) FROM MAIN_TABLE_TEXT WHERE N = ?", {n})
+            .toString()
+            .toStdString(),
+        "0301020304");
+    EXPECT_EQ(conn().ScalarValue("SELECT INFO FROM MAIN_TABLE WHERE N = ?", {n}).toString(),
+              row["INFO"].toString());
+    QList<QVariantList> now = dump();
+    now.removeLast();
+    EXPECT_EQ(now, before);
+    // A later opening has nothing left to do.
+    conn().Close();
+    catalogueDialogs.storageProgress.clear();
+    ASSERT_TRUE(openConfigured(path));
+    EXPECT_TRUE(catalogueDialogs.storageProgress.isEmpty());
+}
+
+TEST_F(Dictionary, AKillDuringThePackingLeavesTheOldOrTheNewLayoutWhole) {
+    std::mt19937 random(20261214);
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        makeNarrow();
+        QProcess helper;
+        helper.start(PELLMORA_CATALOGUE_HELPER, {"pack", path});
+        ASSERT_TRUE(helper.waitForStarted());
+        while (!helper.canReadLine() && helper.state() == QProcess::Running)
+            helper.waitForReadyRead(10000);
+        ASSERT_EQ(helper.readLine().trimmed(), "ready") << helper.readAllStandardError().data();
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 300)(random));
+        ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+        helper.waitForFinished();
+        // As the kill left it, before any opening finishes the work.
+        conn().Close();
+        conn().SetConnectionString("Data Source=" + path);
+        conn().Open();
+        const int version = conn().ScalarValue("PRAGMA user_version").toInt();
+        const int dictionaries =
+            conn()
+                .ScalarValue("SELECT count(*) FROM sqlite_master WHERE name = 'MAIN_TABLE_DICT'")
+                .toInt();
+        EXPECT_EQ(dictionaries, version == layout::kDictionaryRows ? 1 : 0);
+        EXPECT_EQ(packedKinds().value(3), version == layout::kDictionaryRows ? before.size() : 0);
+        EXPECT_EQ(conn().ScalarValue("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(dump(), before);
+        conn().Close();
+        ASSERT_TRUE(openConfigured(path));
+        EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), layout::kDictionaryRows);
+        EXPECT_EQ(dump(), before);
+        conn().Close();
+    }
+}
+
+TEST_F(Dictionary, AnImportBetweenCataloguesOfTheirOwnDictionariesKeepsEveryText) {
+    makeNarrow();
+    ASSERT_TRUE(openConfigured(path));
+    const QList<QVariantList> source = dump();
+    conn().Close();
+    ASSERT_TRUE(QFile::rename(path, program.path("source.pmc")));
+    // A target whose dictionary was trained on other texts.
+    makeNarrow();
+    conn().Open();
+    conn().Execute("UPDATE MAIN_TABLE SET INFO = 'Other' || char(13, 10) || INFO || N");
+    before = dump();
+    conn().Close();
+    ASSERT_TRUE(openConfigured(path));
+    ASSERT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), layout::kDictionaryRows);
+    TCatalogueImporter importer(dm(), prompter);
+    importer.SourcePath = program.path("source.pmc");
+    ASSERT_TRUE(importer.Start());
+    EXPECT_EQ(importer.RecordsImported(), source.size());
+    const QList<QVariantList> after = dump();
+    ASSERT_EQ(after.size(), before.size() + source.size());
+    const int info = static_cast<int>(columnNames().indexOf("INFO"));
+    for (int r = 0; r < source.size(); ++r)
+        EXPECT_EQ(after[before.size() + r][info], source[r][info]) << "row " << r;
+    for (int r = 0; r < before.size(); ++r)
+        EXPECT_EQ(after[r][info], before[r][info]) << "row " << r;
+}
+
+TEST_F(Storage, ACatalogueOfANewerLayoutIsRefusedWithItsReason) {
+    openDirect(Layout::Narrow);
+    add(everyColumn(1));
+    conn().Close();
+    test::CatalogueFixture::patch(path, {"PRAGMA user_version = 3"});
+    const QByteArray bytes = test::readFile(path);
+    EXPECT_FALSE(openConfigured(path));
+    EXPECT_FALSE(conn().Connected());
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_EQ(prompter.messages[0].text,
+              "This catalogue was saved by a newer version of Pellmora, which stores it in a way "
+              "this version does not know (layout 3; this version knows layouts up to 2). Open "
+              "it with the newer version.");
+    EXPECT_EQ(test::readFile(path), bytes);
 }
 
 TEST_F(Storage, ImportCopiesEveryColumnBetweenBothLayouts) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +114,20 @@ QWidget* TActionPanel::CreateSearchPage() {
     };
     connect(search, &QPushButton::clicked, this, start);
     connect(SearchEdit, &QLineEdit::returnPressed, this, start);
+    // Keys that came while the list followed the last one make one search, for the
+    // text they leave: a search for a text already typed over never runs.
+    auto* typed = new QTimer(this);
+    typed->setSingleShot(true);
+    typed->setInterval(0);
+    connect(typed, &QTimer::timeout, this, [this] {
+        if (onTyped) onTyped();
+    });
+    connect(SearchEdit, &QLineEdit::textEdited, typed, [typed] { typed->start(); });
+    SearchEdit->installEventFilter(this);
+    for (QAction* a : SearchOptionsMenu->actions())
+        connect(a, &QAction::toggled, typed, [this, typed] {
+            if (!SearchEdit->text().isEmpty()) typed->start();
+        });
     page->installEventFilter(this);
     return page;
 }
@@ -179,6 +194,11 @@ TSearchInfo TActionPanel::SearchOptions() const {
 }
 
 bool TActionPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Once the page has painted, so that the click shows before the rows are read.
+    if (watched == SearchEdit && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, this, [this] {
+            if (onSearchFocus) onSearchFocus();
+        });
     // The search box follows the page's width changes.
     if (SearchEdit && watched == SearchEdit->parentWidget() && event->type() == QEvent::Resize) {
         const int w = static_cast<QWidget*>(watched)->width();

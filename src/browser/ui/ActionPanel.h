@@ -51,6 +51,11 @@ public:
     TSearchInfo SearchOptions() const;
     // Called when the user starts a search.
     std::function<void()> onSearch;
+    // Called when the search text or options changed by the user's hand: once for keys
+    // typed in quick succession, with the text as it is by then.
+    std::function<void()> onTyped;
+    // Called soon after the search text gets the focus: a search is likely to be typed.
+    std::function<void()> onSearchFocus;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -398,9 +398,49 @@ void TDataBasePanel::RefreshList() {
         FollowLostServer();
         return;
     }
-    updating_ = true;
+    searchIndex_.Clear();
     // What the log holds so far is in the rows read now.
     if (dm_.MainADOConnection.Connected()) feed_.Reset(dm_.MainADOConnection);
+    replaceRows([this] {
+        // The old rows go before the query, which builds the new ones in their place.
+        QVector<TListRow> storage = model_->TakeRows();
+        try {
+            TQueryResult result = browser_.Query(
+                dm_, [this](const TListRow& row) { model_->Coming(row); }, std::move(storage));
+            model_->SetRows(std::move(result.Rows));
+        } catch (const EDbError& e) {
+            model_->Clear();
+            prompter_.message(e.text(), "Error...", MsgIcon::Error);
+        }
+    });
+}
+
+void TDataBasePanel::ShowTypedSearch(const QString& text, const TSearchInfo& options) {
+    if (feed_.Lost(dm_.MainADOConnection)) return;  // the rows of before stay
+    replaceRows([&] {
+        try {
+            TQueryResult result = browser_.TypedQuery(dm_, searchIndex_, text, options);
+            model_->SetRows(std::move(result.Rows));
+        } catch (const EDbError& e) {
+            searchIndex_.Clear();
+            model_->Clear();
+            prompter_.message(e.text(), "Error...", MsgIcon::Error);
+        }
+    });
+}
+
+void TDataBasePanel::PrepareTypedSearch(const TSearchInfo& options) {
+    if (feed_.Lost(dm_.MainADOConnection) || !dm_.MainADOConnection.Connected()) return;
+    try {
+        browser_.PrepareTypedQuery(dm_, searchIndex_, options);
+    } catch (const EDbError&) {
+        // The first key tries again and tells.
+        searchIndex_.Clear();
+    }
+}
+
+void TDataBasePanel::replaceRows(const std::function<void()>& fill) {
+    updating_ = true;
     const QModelIndex top = MainListView->indexAt(QPoint(1, 1));
     const int topRow = top.isValid() ? top.row() : -1;
     const QModelIndex current = MainListView->currentIndex();
@@ -411,16 +451,7 @@ void TDataBasePanel::RefreshList() {
     for (const QModelIndex& i : MainListView->selectionModel()->selectedRows())
         selected << model_->data(i, TMainListModel::NumberRole).toString();
 
-    // The old rows go before the query, which builds the new ones in their place.
-    QVector<TListRow> storage = model_->TakeRows();
-    try {
-        TQueryResult result = browser_.Query(
-            dm_, [this](const TListRow& row) { model_->Coming(row); }, std::move(storage));
-        model_->SetRows(std::move(result.Rows));
-    } catch (const EDbError& e) {
-        model_->Clear();
-        prompter_.message(e.text(), "Error...", MsgIcon::Error);
-    }
+    fill();
     // Selection and focus follow their records.
     QItemSelection sel;
     for (const QString& n : selected) {
@@ -448,6 +479,8 @@ void TDataBasePanel::RefreshList() {
 
 void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64>& changed,
                                   const QList<qint64>& removed) {
+    // The typed search's rows are those of before the change.
+    if (!added.isEmpty() || !changed.isEmpty() || !removed.isEmpty()) searchIndex_.Clear();
     QList<qint64> numbers = added + changed;
     // Past this many rows, moving them one by one costs more than reading all.
     constexpr qsizetype kMostRows = 2000;

@@ -3,9 +3,11 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "browser/RecordQuery.h"
 #include "browser/ui/LanguageTexts.h"
 #include "catalogue/ChangeLog.h"
 
@@ -53,6 +55,12 @@ public:
 
     // Runs the query again; selection, focus and the top row follow their records.
     void RefreshList();
+    // Narrows the list to a search for the text typed so far, from the rows held in
+    // memory (read once when the filters or the options change) instead of a new walk.
+    void ShowTypedSearch(const QString& text, const TSearchInfo& options);
+    // Reads the rows a typed search narrows ahead of the first key.
+    void PrepareTypedSearch(const TSearchInfo& options);
+    bool TypedSearchReady() const { return searchIndex_.Built(); }
     // Shows these records as they are stored now, whoever changed them (a command,
     // another program through the change log, later a server's notices): each is
     // read again by number and put at its sorted place, or taken out when it is
@@ -111,6 +119,9 @@ private:
     // The server closed the connection: tries it again, each wait twice the last.
     void FollowLostServer();
     void MarkRowsCurrent(bool current);
+    // Puts new rows in the list by fill; selection, focus and the top row follow
+    // their records.
+    void replaceRows(const std::function<void()>& fill);
 
     TBrowserState& browser_;
     TMainDataModule& dm_;
@@ -118,6 +129,7 @@ private:
     Prompter& prompter_;
     TMainListModel* model_ = nullptr;
     TChangeFeed feed_;
+    TSearchIndex searchIndex_;       // for a search typed key by key; cleared when rows change
     QTimer* followTimer_ = nullptr;  // looks for others' commits while idle
     bool lost_ = false;
     int retryMs_ = 0;

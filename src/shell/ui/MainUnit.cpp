@@ -136,6 +136,12 @@ void TfrmMain::CreateDocks() {
     actionPanel_ =
         new TActionPanel(ctx_.dm, ctx_.prompter, ctx_.tagEditor ? *ctx_.tagEditor : *ownTagEditor_);
     actionPanel_->onSearch = [this] { SearchBtnClick(); };
+    actionPanel_->onSearchFocus = [this] {
+        dataPanel_->PrepareTypedSearch(actionPanel_->SearchOptions());
+    };
+    actionPanel_->onTyped = [this] {
+        dataPanel_->ShowTypedSearch(actionPanel_->SearchText(), actionPanel_->SearchOptions());
+    };
     previewPanel_ = new TPreviewPanel(ctx_.player, ctx_.config, ctx_.prompter);
     DockableDataPanel = dock("DockableDataPanel", "DataBase", Qt::LeftDockWidgetArea, dataPanel_);
     DockableDiscPanel =
