@@ -62,6 +62,8 @@ double importRate(const QString& dir, const QStringList& clips,
 void RunServerBench(const QString& dir, const QString& master, int records, const QString& clip,
                     const ServerWindowChild& window, TFigures& f) {
     QString why;
+    // Figures of a server as users run it, not of the tests' fast one.
+    test::PgTestServer::KeepDefaultDurability();
     test::PgTestServer* pg = test::PgTestServer::Instance(&why);
     if (!pg) {
         std::printf("server bench skipped: no PostgreSQL server can be started here (%s)\n",

@@ -16,6 +16,11 @@ public:
     // The program's server, started on the first call; null (with why) when no server
     // can be started here.
     static PgTestServer* Instance(QString* why = nullptr);
+    // Before the first Instance: the server keeps its default durability (fsync and
+    // full-page writes on, as a user's server has). Benchmarks want that; tests run
+    // with both off, since they never survive a crash of the machine and would
+    // otherwise spend most of their time waiting on the disk.
+    static void KeepDefaultDurability();
 
     ~PgTestServer();
     PgTestServer(const PgTestServer&) = delete;
@@ -50,6 +55,7 @@ private:
     qint64 pid_ = 0;
     int port_ = 0;
     int databases_ = 0;
+    bool durable_ = false;
 };
 
 }  // namespace pellmora::test
