@@ -70,6 +70,10 @@ PgTestServer* PgTestServer::Instance(QString* why) {
     return slot().get();
 }
 
+QString PgTestServer::BinDir() { return serverBin(); }
+
+QString PgTestServer::Superuser() { return kSuperuser; }
+
 void PgTestServer::KeepDefaultDurability() { durableWanted() = true; }
 
 PgTestServer::~PgTestServer() { stop(); }

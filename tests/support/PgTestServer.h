@@ -33,6 +33,10 @@ public:
     QString CreateDatabase();
     // Runs one statement as the server's superuser in database db; false with why.
     bool Admin(const QString& db, const QString& sql, QString* why = nullptr);
+    // The folder of the server's programs (pg_dump, pg_restore, ...) and the superuser
+    // they connect as, over 127.0.0.1 and Port().
+    static QString BinDir();
+    static QString Superuser();
     // A connection string of the catalogue engine for database db.
     QString ConnectionString(const QString& db) const;
     // A user who must give kPassword (scram-sha-256); the superuser is trusted.
