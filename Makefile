@@ -81,8 +81,9 @@ build: configure
 run: build
 	$(BUILD)/pellmora
 
+# The server's tests fail instead of skipping when no server can be started.
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen PELLMORA_REQUIRE_PG=1 ctest --output-on-failure
 
 bench: build bench-deps
 	cd $(BUILD) && ./pellmora_bench --json bench-results.json

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <cstdio>
 #include <vector>
 
@@ -62,6 +63,8 @@ double importRate(const QString& dir, const QStringList& clips,
 void RunServerBench(const QString& dir, const QString& master, int records, const QString& clip,
                     const ServerWindowChild& window, TFigures& f) {
     QString why;
+    // Figures of a server as users run it, not of the tests' fast one.
+    test::PgTestServer::KeepDefaultDurability();
     test::PgTestServer* pg = test::PgTestServer::Instance(&why);
     if (!pg) {
         std::printf("server bench skipped: no PostgreSQL server can be started here (%s)\n",
@@ -72,12 +75,24 @@ void RunServerBench(const QString& dir, const QString& master, int records, cons
     test::ScriptedPrompter prompter;
     test::ScriptedRecordEditor editor;
     test::ScriptedCatalogueDialogs dialogs;
-    const QString server = pg->ConnectionString(pg->CreateDatabase());
-    {
-        std::printf("moving %d records onto the server...\n", records);
+    // The catalogue moved onto the server three times, each into a new database; the
+    // first stays for the window's figures. Against it: pg_restore of the same records
+    // into an empty catalogue (the same tables, indexes and triggers), as the fastest
+    // a server takes them.
+    const QString first = pg->CreateDatabase();
+    const QString server = pg->ConnectionString(first);
+    // An empty catalogue of the server's schema in database db.
+    const auto prepare = [&](const QString& db) {
+        TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, dialogs);
+        ctx.config.ConnStr = pg->ConnectionString(db);
+        if (!ctx.lifecycle.OpenCatalogue(0)) qFatal("the server catalogue did not open");
+    };
+    std::vector<double> imports, restores;
+    for (int run = 0; run < 3; ++run) {
+        std::printf("moving %d records onto the server (%d of 3)...\n", records, run + 1);
         std::fflush(stdout);
         TAppContext ctx(AppPaths::portable(dir, "bench"), prompter, editor, dialogs);
-        ctx.config.ConnStr = server;
+        ctx.config.ConnStr = run == 0 ? server : pg->ConnectionString(pg->CreateDatabase());
         if (!ctx.lifecycle.OpenCatalogue(0)) qFatal("the server catalogue did not open");
         TCatalogueImporter importer(ctx.dm, prompter);
         importer.SourcePath = master;
@@ -86,8 +101,44 @@ void RunServerBench(const QString& dir, const QString& master, int records, cons
         if (!importer.Start() || importer.RecordsImported() != records)
             std::printf("warning: the server took %d of %d records\n", importer.RecordsImported(),
                         records);
-        f.Note("server_catalogue_import_" + tag + "_s", t.nsecsElapsed() / 1e9, "s");
-        ctx.dm.MainADOConnection.Execute("ANALYZE");
+        imports.push_back(t.nsecsElapsed() / 1e9);
+        if (run == 0) ctx.dm.MainADOConnection.Execute("ANALYZE");
+    }
+    const QString dump = dir + "/server-bench.dump";
+    const QString bin = test::PgTestServer::BinDir();
+    const QStringList at = {"-h", "127.0.0.1",
+                            "-p", QString::number(pg->Port()),
+                            "-U", test::PgTestServer::Superuser()};
+    QProcess dumper;
+    dumper.start(bin + "/pg_dump",
+                 at + QStringList{"-Fc", "--data-only", "-t", "main_table", "-f", dump, first});
+    if (!dumper.waitForFinished(-1) || dumper.exitCode() != 0) {
+        std::printf("warning: pg_dump failed: %s\n", dumper.readAllStandardError().constData());
+    } else {
+        for (int run = 0; run < 3; ++run) {
+            const QString db = pg->CreateDatabase();
+            prepare(db);
+            QProcess restore;
+            QElapsedTimer t;
+            t.start();
+            restore.start(bin + "/pg_restore",
+                          at + QStringList{"--data-only", "--single-transaction", "-d", db, dump});
+            if (!restore.waitForFinished(-1) || restore.exitCode() != 0) {
+                std::printf("warning: pg_restore failed: %s\n",
+                            restore.readAllStandardError().constData());
+                break;
+            }
+            restores.push_back(t.nsecsElapsed() / 1e9);
+        }
+    }
+    QFile::remove(dump);
+    const double restoreSeconds = restores.size() == 3 ? bench::Median(restores) : 0;
+    if (restoreSeconds > 0) {
+        f.Note("pg_restore_" + tag + "_s", restoreSeconds, "s");
+        f.Add("server_catalogue_import_" + tag + "_s", bench::Median(imports), "s",
+              1.5 * restoreSeconds, restoreSeconds);
+    } else {
+        f.Note("server_catalogue_import_" + tag + "_s", bench::Median(imports), "s");
     }
 
     // The window's figures, file and server children in turns so that a drifting load
@@ -154,7 +205,7 @@ void RunServerBench(const QString& dir, const QString& master, int records, cons
         importRate(dir, clips, [&] { return pg->ConnectionString(pg->CreateDatabase()); });
     QFile::remove(fileTarget);
     f.Note("file_import_clips_per_s", fileRate, "clips/s");
-    f.Add("server_import_clips_per_s", serverRate, "clips/s", 0.8 * fileRate, fileRate, true);
+    f.Add("server_import_clips_per_s", serverRate, "clips/s", fileRate, fileRate, true);
     if (fileRate > 0)
         f.Note("server_import_clips_per_s_vs_file_ratio", serverRate / fileRate, "ratio");
 }

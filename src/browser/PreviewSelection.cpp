@@ -3,17 +3,21 @@
 #include "app/IniUnit.h"
 #include "browser/PreviewPlayer.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
 
 QString PreviewPathOf(TMainDataModule& dm, const QString& number) {
     try {
-        if (!dm.ReopenCatalogueTables() || !dm.MainTable.Locate("N", number)) return QString();
-        TDbTable& t = dm.MainTable;
-        if (t.FieldByName("ISON_HDD").AsBoolean()) return t.FieldByName("HDD_FULLNAME").AsString();
-        if (t.FieldByName("ISON_LOCALNET").AsBoolean())
-            return t.FieldByName("LOCALNET_URL").AsString();
+        bool numeric = false;
+        const qint64 n = number.toLongLong(&numeric);
+        if (!numeric || !dm.ReopenCatalogueTables()) return QString();
+        const std::optional<TRecord> t =
+            dm.Store().Read(n, {"ISON_HDD", "HDD_FULLNAME", "ISON_LOCALNET", "LOCALNET_URL"});
+        if (!t) return QString();
+        if (t->Flag("ISON_HDD")) return t->Text("HDD_FULLNAME");
+        if (t->Flag("ISON_LOCALNET")) return t->Text("LOCALNET_URL");
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Preview path not read:" << e.text();
     }

@@ -1,6 +1,7 @@
 #include "browser/RecordDescription.h"
 
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "ingest/MediaInfoDll6.h"
 #include "ingest/SizeText.h"
 #include "platform/Logging.h"
@@ -10,12 +11,19 @@ namespace pellmora {
 namespace {
 
 QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
-    TDbTable& t = dm.MainTable;
-    if (!t.Active()) dm.ReopenCatalogueTables();
-    if (!t.Locate("N", number)) return "Errors\r\tRecord not found!";
-    auto text = [&](const char* column) { return t.FieldByName(column).AsString(); };
+    bool numeric = false;
+    const qint64 n = number.toLongLong(&numeric);
+    const std::optional<TRecord> found =
+        numeric ? dm.Store().Read(
+                      n, {"PHANTOM", "NAME", "ORIGINAL_NAME", "FILESIZE", "INFO", "CATEGORY",
+                          "GENRE_ID", "RATING", "TAGS", "ISON_HDD", "ISON_CD", "ISON_LOCALNET",
+                          "ISON_FTP", "HDD_FULLNAME", "CD_FILENAME", "LOCALNET_URL", "FTP_URL"})
+                : std::nullopt;
+    if (!found) return "Errors\r\tRecord not found!";
+    const TRecord& t = *found;
+    auto text = [&](const char* column) { return t.Text(column); };
 
-    QString s = t.FieldByName("PHANTOM").AsBoolean() ? "General (PHANTOM)\r" : "General\r";
+    QString s = t.Flag("PHANTOM") ? "General (PHANTOM)\r" : "General\r";
     s += "\tName: <" + text("NAME") + ">\r";
     const QString original = text("ORIGINAL_NAME");
     if (!original.isEmpty()) s += "\tTitle: <" + original + ">\r";
@@ -34,10 +42,9 @@ QString buildText(TMainDataModule& dm, const QString& number, const QString& unc
     if (!channels.isEmpty()) s += "\tAudio chanels: " + channels + "\r";
     const QString category = text("CATEGORY");
     s += "\tCategory: " + (category.isEmpty() ? uncategorised : category) + "\r";
-    const QVariant genre = dm.MainADOConnection.ScalarValue(
-        "SELECT GENRE_STR FROM GENRE_TABLE WHERE N_GENRE = ?", {t.FieldByName("GENRE_ID").Value()});
-    if (genre.isValid()) s += "\tGenre: <" + genre.toString() + ">\r";
-    s += "\tRating: (" + QString::number(t.FieldByName("RATING").AsInteger()) + ")\r";
+    if (const std::optional<QString> genre = dm.Store().GenreName(t.Value("GENRE_ID")))
+        s += "\tGenre: <" + *genre + ">\r";
+    s += "\tRating: (" + QString::number(t.Integer("RATING")) + ")\r";
     QString tags = text("TAGS");
     if (!tags.isEmpty() && tags != "\r\n") {
         // Older catalogues end the lines with LF alone.
@@ -51,7 +58,7 @@ QString buildText(TMainDataModule& dm, const QString& number, const QString& unc
     static const char* const places[4] = {"HDD_FULLNAME", "CD_FILENAME", "LOCALNET_URL", "FTP_URL"};
     QString where;
     for (int i = 0; i < 4; ++i)
-        if (t.FieldByName(flags[i]).AsBoolean()) where += "\t" + text(places[i]) + "\r";
+        if (t.Flag(flags[i])) where += "\t" + text(places[i]) + "\r";
     if (!where.isEmpty()) s += "Location\r" + where;
     return s;
 }

@@ -1,20 +1,14 @@
 #include "browser/TagStore.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QRegularExpression>
 
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
 
 namespace {
-
-void reopen(TDbTable& table) {
-    table.Close();
-    table.Open();
-}
 
 int indexOfName(const QStringList& lines, const QString& name) {
     for (int i = 0; i < lines.size(); ++i)
@@ -33,20 +27,20 @@ bool changedLines(QStringList& lines, const QString& name, bool attach) {
     return true;
 }
 
-// Changes the tag lines of the record MainTable was moved to; a failed post is ignored.
+// Changes the tag lines of one record; a failed store is ignored.
 void changeTags(TMainDataModule& dm, const QString& number, const QString& name, bool attach) {
-    TDbTable& t = dm.MainTable;
-    if (!t.Locate("N", number)) return;
-    QStringList lines = TagLinesOf(t.FieldByName("TAGS").AsString());
+    bool numeric = false;
+    const qint64 n = number.toLongLong(&numeric);
+    if (!numeric) return;
+    const std::optional<TRecord> r = dm.Store().Read(n, {"TAGS"});
+    if (!r) return;
+    QStringList lines = TagLinesOf(r->Text("TAGS"));
     if (!changedLines(lines, name, attach)) return;
-    try {
-        t.Edit();
-        t.FieldByName("TAGS").SetAsString(TagTextOf(lines));
-        t.Post();
-    } catch (const EDbError& e) {
-        qCWarning(lcBrowser) << "Tags of record" << number << "not stored:" << e.text();
-        if (t.State() != DataSetState::Browse) t.Cancel();
-    }
+    TRecordPatch patch;
+    patch.number = n;
+    patch.Set("TAGS", TagTextOf(lines));
+    if (dm.Store().Store(patch) != TStoreResult::Stored)
+        qCWarning(lcBrowser) << "Tags of record" << number << "not stored";
 }
 
 void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString& name,
@@ -57,56 +51,30 @@ void changeTagsOf(TMainDataModule& dm, const QStringList& numbers, const QString
     }
     if (!dm.ReopenCatalogueTables()) return;
     if (numbers.size() == 1) {
-        if (!numbers.first().isEmpty()) changeTags(dm, numbers.first(), name, attach);
+        try {
+            if (!numbers.first().isEmpty()) changeTags(dm, numbers.first(), name, attach);
+        } catch (const EDbError& e) {
+            qCWarning(lcBrowser) << "Tags of record" << numbers.first() << "not read:" << e.text();
+        }
         return;
     }
-    // Many records: one commit, and a row is written only when its tags change. The
-    // stamp is the one every post of a record sets.
-    TDbConnection& c = dm.MainADOConnection;
-    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    // Many records: one commit, and a row is written only when its tags change.
+    QList<qint64> wanted;
+    for (const QString& n : numbers) {
+        bool ok = false;
+        const qint64 number = n.toLongLong(&ok);
+        if (ok) wanted << number;
+    }
     try {
-        // The rows' own table: the view's triggers would unpack every long text of each row.
-        const QString update =
-            "UPDATE " + dm.MainRowsTable() + " SET TAGS = ?, LU_DATE = ? WHERE N = ?";
-        c.BeginTransaction();
-        QList<qint64> wanted;
-        for (const QString& n : numbers) {
-            bool ok = false;
-            const qint64 number = n.toLongLong(&ok);
-            if (ok) wanted << number;
-        }
-        // Read in chunks that stay below the engine's limit of bound values.
-        constexpr int kChunk = 500;
-        for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
-            const QList<qint64> part = wanted.mid(from, kChunk);
-            QVariantList params;
-            for (qint64 n : part) params << n;
-            QStringList marks(part.size(), "?");
-            QHash<qint64, QString> tagsOf;
-            TDbCursor rows(c, "SELECT N, TAGS FROM MAIN_TABLE WHERE N IN (" + marks.join(',') + ")",
-                           params);
-            while (rows.Next()) tagsOf.insert(rows.Int(0), rows.Text(1));
-            for (qint64 number : part) {
-                const auto found = tagsOf.constFind(number);
-                if (found == tagsOf.cend()) continue;  // no such record
-                QStringList lines = TagLinesOf(*found);
-                if (!changedLines(lines, name, attach)) continue;
-                try {
-                    c.ExecuteCached(update, {TagTextOf(lines), now, number});
-                } catch (const EDbError& e) {
-                    qCWarning(lcBrowser) << "Tags of record" << number << "not stored:" << e.text();
-                    // On a server a failed statement ends the transaction: what follows
-                    // would reconnect and commit row by row.
-                    if (c.IsServer()) throw;
-                }
-            }
-        }
-        c.Commit();
+        dm.Store().RewriteColumn("TAGS", wanted,
+                                 [&](const QString& tags) -> std::optional<QString> {
+                                     QStringList lines = TagLinesOf(tags);
+                                     if (!changedLines(lines, name, attach)) return std::nullopt;
+                                     return TagTextOf(lines);
+                                 });
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag change stopped:" << e.text();
-        c.Rollback();
     }
-    dm.MainTable.First();
 }
 
 }  // namespace
@@ -131,19 +99,11 @@ QString TagTextOf(const QStringList& lines) {
 
 QList<TTagItem> LoadTagList(TMainDataModule& dm) {
     QList<TTagItem> items;
-    TDbTable& t = dm.TagsTable;
     try {
-        reopen(t);
-        // One statement in table order: walking the table row by row asks per column.
-        TDbCursor rows(dm.MainADOConnection,
-                       "SELECT TAG_NAME, TAG_DESCRIPTION, IMAGE_INDEX FROM TAGS_TABLE ORDER BY "
-                       "rowid");
-        while (rows.Next())
-            items.append({rows.Text(0), rows.Text(1), static_cast<int>(rows.Int(2))});
+        for (const TTagRow& t : dm.Store().Tags()) items.append({t.name, t.description, t.image});
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag list not read:" << e.text();
     }
-    t.Close();
     return items;
 }
 
@@ -152,32 +112,18 @@ bool SaveTag(TMainDataModule& dm, const QString& name, const QString& descriptio
         qCWarning(lcBrowser) << "Tag not saved: its name holds a line break";
         return false;
     }
-    TDbTable& t = dm.TagsTable;
     try {
-        reopen(t);
-        if (t.Locate("TAG_NAME", name))
-            t.Edit();
-        else
-            t.Append();
-        t.FieldByName("TAG_NAME").SetAsString(name);
-        t.FieldByName("TAG_DESCRIPTION").SetAsString(description);
-        t.FieldByName("IMAGE_INDEX").SetAsInteger(image);
-        t.Post();
+        dm.Store().SaveTag({name, description, image});
         return true;
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag not saved:" << e.text();
-        if (t.Active() && t.State() != DataSetState::Browse) t.Cancel();
         return false;
     }
 }
 
 bool DeleteTag(TMainDataModule& dm, const QString& name) {
-    TDbTable& t = dm.TagsTable;
     try {
-        reopen(t);
-        if (!t.Locate("TAG_NAME", name)) return false;
-        t.Delete();
-        return true;
+        return dm.Store().DeleteTag(name);
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Tag not deleted:" << e.text();
         return false;
@@ -187,8 +133,12 @@ bool DeleteTag(TMainDataModule& dm, const QString& name) {
 bool ReadRecordTags(TMainDataModule& dm, const QString& number, QStringList& list) {
     try {
         if (!dm.ReopenCatalogueTables()) return false;
-        if (!dm.MainTable.Locate("N", number)) return false;
-        list = TagLinesOf(dm.MainTable.FieldByName("TAGS").AsString());
+        bool numeric = false;
+        const qint64 n = number.toLongLong(&numeric);
+        if (!numeric) return false;
+        const std::optional<TRecord> r = dm.Store().Read(n, {"TAGS"});
+        if (!r) return false;
+        list = TagLinesOf(r->Text("TAGS"));
         return true;
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Record tags not read:" << e.text();

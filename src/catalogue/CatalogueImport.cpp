@@ -266,7 +266,66 @@ int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, co
     const QString slice = "SELECT " + key + ", " + quoted.join(", ") + " FROM \"" + table +
                           "\" WHERE " + key + " > ? AND " + key + " <= ? ORDER BY " + key +
                           " LIMIT " + QString::number(kSlice);
+    // On a server each statement is a round trip: records go in statements of many rows,
+    // and a statement that is refused goes again row by row, skipping the bad rows.
+    const bool batched = table == "MAIN_TABLE" && target.IsServer();
+    const qint32 mark = dm_.LastImportMark();
     int copied = 0;
+    const auto appendOne = [&](const QVariantList& values) {
+        try {
+            into->Append();
+            for (int i = 0; i < columns.size(); ++i)
+                if (!values[i].isNull()) into->Fields(targets[i]).SetValue(values[i]);
+            into->Post();
+            ++copied;
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Skipped a row of" << table << ":" << e.text();
+            try {
+                into->Cancel();
+            } catch (const EDbError& e2) {
+                qCWarning(lcCatalogue) << "Cannot cancel the row:" << e2.text();
+            }
+        }
+    };
+    // Rows as the posts of appendOne would store them: an empty value keeps the
+    // column's default, and each row gets LU_DATE and this client's import mark.
+    const auto insertMany = [&](const QList<QVariantList>& batch) {
+        QString head = "INSERT INTO \"MAIN_TABLE\" (" + quoted.join(", ") + ", \"LU_DATE\"";
+        if (mark != 0) head += ", \"LAST_IMPORTED\"";
+        QStringList tuples;
+        QVariantList params;
+        const QString now = nowText();
+        for (const QVariantList& values : batch) {
+            QStringList marks;
+            for (const QVariant& v : values) {
+                if (v.isNull()) {
+                    marks << "DEFAULT";
+                } else {
+                    marks << "?";
+                    params << v;
+                }
+            }
+            marks << "?";
+            params << now;
+            if (mark != 0) {
+                marks << "?";
+                params << mark;
+            }
+            tuples << "(" + marks.join(", ") + ")";
+        }
+        target.Execute("SAVEPOINT pm_import_batch");
+        try {
+            target.Execute(head + ") VALUES " + tuples.join(", "), params);
+            target.Execute("RELEASE pm_import_batch");
+            copied += int(batch.size());
+        } catch (const EDbError& e) {
+            qCWarning(lcCatalogue) << "Copying a batch of records row by row:" << e.text();
+            target.Execute("ROLLBACK TO pm_import_batch");
+            target.Execute("RELEASE pm_import_batch");
+            for (const QVariantList& values : batch) appendOne(values);
+        }
+    };
+    constexpr int kBatch = kSlice;  // within the server's limit of 65535 bound values
     qint64 last = from;
     for (;;) {
         TDbQuery rows(source, slice);
@@ -276,32 +335,34 @@ int TCatalogueImporter::copyRows(TDbConnection& source, const QString& table, co
         // One commit per slice instead of one per row.
         target.BeginTransaction();
         auto pause = std::make_unique<changelog::TPause>(target);
+        QList<QVariantList> batch;
         for (; !rows.Eof(); rows.Next()) {
             last = rows.Fields(0).AsLargeInt();
-            try {
-                into->Append();
-                for (int i = 0; i < columns.size(); ++i) {
-                    const QVariant v = rows.Fields(i + 1).Value();
-                    if (!v.isNull())
-                        into->Fields(targets[i])
-                            .SetValue(needsConversion[i] ? converted(columns[i], v, version) : v);
-                }
-                into->Post();
-                ++copied;
-            } catch (const EDbError& e) {
-                qCWarning(lcCatalogue) << "Skipped a row of" << table << ":" << e.text();
-                try {
-                    into->Cancel();
-                } catch (const EDbError& e2) {
-                    qCWarning(lcCatalogue) << "Cannot cancel the row:" << e2.text();
-                }
+            QVariantList values;
+            values.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i) {
+                const QVariant v = rows.Fields(i + 1).Value();
+                values << (!v.isNull() && needsConversion[i] ? converted(columns[i], v, version)
+                                                             : v);
             }
             ++done;
+            if (!batched) {
+                appendOne(values);
+            } else {
+                batch << values;
+                if (batch.size() < kBatch) continue;
+                insertMany(batch);
+                batch.clear();
+            }
             if (OnProgress) OnProgress(done, total);
             busy();
         }
-        pause.reset();
         try {
+            if (!batch.isEmpty()) {
+                insertMany(batch);
+                if (OnProgress) OnProgress(done, total);
+            }
+            pause.reset();
             target.Commit();
         } catch (const EDbError&) {
             target.Rollback();

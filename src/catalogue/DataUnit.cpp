@@ -11,6 +11,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueStorage.h"
 #include "catalogue/ChangeLog.h"
+#include "catalogue/Store.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
 
@@ -59,7 +60,8 @@ TMainDataModule::TMainDataModule(Prompter& prompter, TRecordEditor& recordEditor
       CatQuery(MainADOConnection, "SELECT CATEGORY FROM MAIN_TABLE GROUP BY CATEGORY"),
       StatsQuery(MainADOConnection),
       prompter_(prompter),
-      recordEditor_(recordEditor) {
+      recordEditor_(recordEditor),
+      store_(std::make_unique<TCatalogueStore>(*this)) {
     // Every post of a MainTable row records when the row last changed.
     MainTable.BeforePost = [this](TDbTable& t) {
         t.FieldByName("LU_DATE").SetValue(nowText());

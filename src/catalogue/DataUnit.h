@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "catalogue/DbEngine.h"
 #include "catalogue/RecordEditor.h"
@@ -12,6 +13,7 @@
 namespace pellmora {
 
 class Prompter;
+class TCatalogueStore;
 
 // The schema version this program writes and accepts.
 constexpr int kCatalogueVersion = 6;
@@ -87,6 +89,8 @@ public:
     QString MainRowsTable();
 
     Prompter& prompter() const { return prompter_; }
+    // The open catalogue in its own terms.
+    TCatalogueStore& Store() { return *store_; }  // catalogue/Store.h
 
     static const char* const kFileListSql;
 
@@ -95,6 +99,7 @@ private:
     bool postOrCancel(bool post);
     Prompter& prompter_;
     TRecordEditor& recordEditor_;
+    std::unique_ptr<TCatalogueStore> store_;
 };
 
 }  // namespace pellmora

@@ -1,41 +1,20 @@
 #include "ingest/Aliases.h"
 
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "ingest/FileImport.h"
 #include "platform/Logging.h"
 #include "platform/Volumes.h"
 
 namespace pellmora {
 
-namespace {
-
-void writeRow(TDbTable& t, const TAliasInfo& a) {
-    t.FieldByName("ALIAS_NAME").SetAsString(a.name);
-    t.FieldByName("ALIAS_PATH").SetAsString(a.path);
-    t.FieldByName("ALIAS_MASK").SetAsString(a.mask);
-    t.FieldByName("ALIAS_SUBDIRS").SetAsBoolean(a.subfolders);
-}
-
-void cancelQuietly(TDbTable& t) {
-    try {
-        t.Cancel();
-    } catch (const EDbError& e) {
-        qCWarning(lcIngest) << "cancelling an alias edit failed:" << e.text();
-    }
-}
-
-}  // namespace
-
 bool LoadAliases(TMainDataModule& dm, QList<TAliasInfo>& aliases) {
     aliases.clear();
     if (!dm.ReopenCatalogueTables()) return false;
     try {
-        TDbTable& t = dm.AliasTable;
-        for (t.First(); !t.Eof(); t.Next()) {
-            TAliasInfo a(
-                t.FieldByName("ALIAS_NAME").AsString(), t.FieldByName("ALIAS_SUBDIRS").AsBoolean(),
-                t.FieldByName("ALIAS_MASK").AsString(), t.FieldByName("ALIAS_PATH").AsString());
-            a.number = t.FieldByName("N_ALIAS").AsString();
+        for (const TAliasRow& r : dm.Store().Aliases()) {
+            TAliasInfo a(r.name, r.subfolders, r.mask, r.path);
+            a.number = r.number;
             aliases << a;
         }
         return true;
@@ -46,28 +25,19 @@ bool LoadAliases(TMainDataModule& dm, QList<TAliasInfo>& aliases) {
 }
 
 void SaveAliases(TMainDataModule& dm, const QList<TAliasInfo>& rows, const QStringList& removed) {
-    dm.ReopenCatalogueTables();
-    TDbTable& t = dm.AliasTable;
-    if (!t.Active()) return;
+    if (!dm.ReopenCatalogueTables()) return;
+    TCatalogueStore& store = dm.Store();
     for (const TAliasInfo& a : rows) {
         try {
-            if (!a.number.isEmpty()) {
-                if (!t.Locate("N_ALIAS", a.number)) continue;
-                t.Edit();
-            } else {
-                t.Append();
-            }
-            writeRow(t, a);
-            t.Post();
+            store.SaveAlias({a.number, a.name, a.path, a.mask, a.subfolders});
         } catch (const EDbError& e) {
             qCWarning(lcIngest) << "An alias could not be stored:" << e.text();
-            cancelQuietly(t);
         }
     }
     for (const QString& number : removed) {
         if (number.isEmpty()) continue;
         try {
-            if (t.Locate("N_ALIAS", number)) t.Delete();
+            store.RemoveAlias(number);
         } catch (const EDbError& e) {
             qCWarning(lcIngest) << "An alias could not be removed:" << e.text();
         }

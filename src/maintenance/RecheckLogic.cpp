@@ -6,6 +6,7 @@
 
 #include "app/IniUnit.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
@@ -138,29 +139,29 @@ int TRecheckLogic::RunMissingFilesCheck(const Progress& progress) {
     int count = 0;
     try {
         dm_.ReopenCatalogueTables();
-        const qint64 total =
-            dm_.MainADOConnection.ScalarValue("SELECT COUNT(*) FROM MAIN_TABLE").toLongLong();
+        TCatalogueStore& store = dm_.Store();
+        const qint64 total = store.Count();
         // Only the columns the rows need; the INFO text stays on disk.
-        TDbCursor c(dm_.MainADOConnection,
-                    "SELECT N, NAME, HDD_FULLNAME, PHANTOM, ISON_HDD FROM MAIN_TABLE ORDER BY N");
         qint64 done = 0;
-        while (c.Next()) {
-            if (progress && !progress(done++, total)) {
-                stopped_ = true;
-                break;
-            }
-            if (c.Int(4) == 0) continue;
-            const QString path = c.Text(2);
-            if (fileExists(path)) continue;
-            if (c.Int(3) != 0 && !ShowPhantom) continue;
-            TRecheckRow r;
-            r.name = c.Text(1);
-            r.path = path;
-            r.number = c.Text(0);
-            r.icon = kMissing;
-            rows_.append(r);
-            ++count;
-        }
+        store.ListRows({"N", "NAME", "HDD_FULLNAME", "PHANTOM", "ISON_HDD"}, {},
+                       [&](const TStoreRow& c) {
+                           if (progress && !progress(done++, total)) {
+                               stopped_ = true;
+                               return false;
+                           }
+                           if (c.Int(4) == 0) return true;
+                           const QString path = c.Text(2);
+                           if (fileExists(path)) return true;
+                           if (c.Int(3) != 0 && !ShowPhantom) return true;
+                           TRecheckRow r;
+                           r.name = c.Text(1);
+                           r.path = path;
+                           r.number = c.Text(0);
+                           r.icon = kMissing;
+                           rows_.append(r);
+                           ++count;
+                           return true;
+                       });
         if (progress && !stopped_) progress(total, total);
     } catch (const EDbError& e) {
         qCWarning(lcMaintenance) << "missing-files check failed:" << e.text();
@@ -182,30 +183,30 @@ int TRecheckLogic::RunUnknownCrcCheck(const Progress& progress) {
     int count = 0;
     try {
         dm_.ReopenCatalogueTables();
-        const qint64 total =
-            dm_.MainADOConnection.ScalarValue("SELECT COUNT(*) FROM MAIN_TABLE").toLongLong();
-        TDbCursor c(dm_.MainADOConnection,
-                    "SELECT N, NAME, HDD_FULLNAME, FILESIZE, ISON_HDD, PHANTOM, ADAPTIVE_CRC "
-                    "FROM MAIN_TABLE ORDER BY N");
+        TCatalogueStore& store = dm_.Store();
+        const qint64 total = store.Count();
         qint64 done = 0;
-        while (c.Next()) {
-            if (progress && !progress(done++, total)) {
-                stopped_ = true;
-                break;
-            }
-            if (c.Int(4) == 0 || c.Int(5) != 0 || c.IsNull(6) || c.Int(6) != -1) continue;
-            TRecheckRow r;
-            r.name = c.Text(1);
-            r.path = c.Text(2);
-            r.number = c.Text(0);
-            bool ok = false;
-            const qint64 size = c.Text(3).trimmed().toLongLong(&ok);
-            r.sizeText = ok && size != -1 ? QString::number(size) : QString("Unknown");
-            r.crcText = "Unknown";
-            r.icon = ok && size != -1 ? kCrcNone : kCrcMissing;
-            rows_.append(r);
-            ++count;
-        }
+        store.ListRows(
+            {"N", "NAME", "HDD_FULLNAME", "FILESIZE", "ISON_HDD", "PHANTOM", "ADAPTIVE_CRC"}, {},
+            [&](const TStoreRow& c) {
+                if (progress && !progress(done++, total)) {
+                    stopped_ = true;
+                    return false;
+                }
+                if (c.Int(4) == 0 || c.Int(5) != 0 || c.IsNull(6) || c.Int(6) != -1) return true;
+                TRecheckRow r;
+                r.name = c.Text(1);
+                r.path = c.Text(2);
+                r.number = c.Text(0);
+                bool ok = false;
+                const qint64 size = c.Text(3).trimmed().toLongLong(&ok);
+                r.sizeText = ok && size != -1 ? QString::number(size) : QString("Unknown");
+                r.crcText = "Unknown";
+                r.icon = ok && size != -1 ? kCrcNone : kCrcMissing;
+                rows_.append(r);
+                ++count;
+                return true;
+            });
         if (progress && !stopped_) progress(total, total);
     } catch (const EDbError& e) {
         qCWarning(lcMaintenance) << "unknown-CRC check failed:" << e.text();
@@ -354,56 +355,48 @@ void TRecheckLogic::CalculateCrc(QList<int> rows, const Progress& progress) {
 }
 
 bool TRecheckLogic::applyMissingRow(TRecheckRow& r, int& fixed, int& deleted, int& phantom) {
-    TDbTable& t = dm_.MainTable;
     if (r.icon != kFixed && r.icon != kToDelete && r.icon != kToPhantom) return true;
     if (r.icon == kFixed && r.fixedLink.isEmpty()) return true;
-    if (!t.Locate("N", r.number)) return true;
-    try {
-        if (r.icon == kToDelete) {
-            t.Delete();
-            ++deleted;
-            r.icon = kApplied;
-            return true;
+    TCatalogueStore& store = dm_.Store();
+    const qint64 n = r.number.toLongLong();
+    if (r.icon == kToDelete) {
+        try {
+            // A record that is gone already needs nothing.
+            if (!store.Delete(n)) return true;
+        } catch (const EDbError& e) {
+            qCWarning(lcMaintenance) << "recheck row not written:" << e.text();
+            return false;
         }
-        t.Edit();
-        if (r.icon == kFixed)
-            t.FieldByName("HDD_FULLNAME").SetAsString(r.fixedLink);
-        else
-            t.FieldByName("PHANTOM").SetAsBoolean(true);
-        t.Post();
-        ++(r.icon == kFixed ? fixed : phantom);
+        ++deleted;
         r.icon = kApplied;
         return true;
-    } catch (const EDbError& e) {
-        qCWarning(lcMaintenance) << "recheck row not written:" << e.text();
-        try {
-            t.Cancel();
-        } catch (const EDbError& e2) {
-            qCWarning(lcMaintenance) << "cancelling the recheck row failed:" << e2.text();
-        }
-        return false;
+    }
+    TRecordPatch patch;
+    patch.number = n;
+    if (r.icon == kFixed)
+        patch.Set("HDD_FULLNAME", r.fixedLink);
+    else
+        patch.Set("PHANTOM", 1);
+    switch (store.Store(patch)) {
+        case TStoreResult::Stored:
+            ++(r.icon == kFixed ? fixed : phantom);
+            r.icon = kApplied;
+            return true;
+        case TStoreResult::Gone:
+            return true;
+        default:
+            return false;
     }
 }
 
 bool TRecheckLogic::applyCrcRow(TRecheckRow& r) {
-    TDbTable& t = dm_.MainTable;
-    if (r.icon != kCrcComputed || !t.Locate("N", r.number) || r.sizeText.isEmpty()) return false;
-    try {
-        t.Edit();
-        t.FieldByName("FILESIZE").SetAsString(r.sizeText);
-        t.FieldByName("ADAPTIVE_CRC").SetAsInteger(r.crcDecimal.toInt());
-        t.Post();
-        r.icon = kCrcApplied;
-        return true;
-    } catch (const EDbError& e) {
-        qCWarning(lcMaintenance) << "adaptive CRC not written:" << e.text();
-        try {
-            t.Cancel();
-        } catch (const EDbError& e2) {
-            qCWarning(lcMaintenance) << "cancelling the recheck row failed:" << e2.text();
-        }
-        return false;
-    }
+    if (r.icon != kCrcComputed || r.sizeText.isEmpty()) return false;
+    TRecordPatch patch;
+    patch.number = r.number.toLongLong();
+    patch.Set("FILESIZE", r.sizeText).Set("ADAPTIVE_CRC", qint64(r.crcDecimal.toInt()));
+    if (dm_.Store().Store(patch) != TStoreResult::Stored) return false;
+    r.icon = kCrcApplied;
+    return true;
 }
 
 void TRecheckLogic::Apply(const Progress& progress) {
@@ -412,9 +405,9 @@ void TRecheckLogic::Apply(const Progress& progress) {
     // One transaction for the whole walk, a savepoint for each row: another client, or
     // the next start after a crash, sees all of the decisions written or none; a
     // failed row's writes go alone. A stop commits the rows written so far.
-    TDbConnection& c = dm_.MainADOConnection;
+    std::optional<TCatalogueStore::Transaction> whole;
     try {
-        c.Execute("SAVEPOINT recheck_apply");
+        whole.emplace(dm_.Store());
     } catch (const EDbError& e) {
         qCWarning(lcMaintenance) << "recheck decisions not applied:" << e.text();
         return;
@@ -430,13 +423,15 @@ void TRecheckLogic::Apply(const Progress& progress) {
             break;
         }
         try {
-            c.Execute("SAVEPOINT recheck_row");
+            TCatalogueStore::Transaction one(dm_.Store());
             const bool written = mode_ == RecheckMode::MissingFiles
                                      ? applyMissingRow(r, fixed, deleted, phantom)
                                      : applyCrcRow(r);
             if (mode_ == RecheckMode::UnknownCrc && written) ++processed;
-            if (!written) c.Execute("ROLLBACK TO recheck_row");
-            c.Execute("RELEASE recheck_row");
+            if (written)
+                one.Commit();
+            else
+                one.Rollback();
         } catch (const EDbError& e) {
             // The transaction itself failed (a lost connection): nothing after it may
             // write, or a reconnection would commit rows on their own.
@@ -447,11 +442,15 @@ void TRecheckLogic::Apply(const Progress& progress) {
     }
     try {
         if (lost) throw EDbError("the apply's transaction was lost");
-        c.Execute("RELEASE recheck_apply");
+        whole->Commit();
     } catch (const EDbError& e) {
         // Nothing was written: every row keeps its decision.
         qCWarning(lcMaintenance) << "recheck decisions not applied:" << e.text();
-        c.Rollback();
+        try {
+            whole->Rollback();
+        } catch (const EDbError& e2) {
+            qCWarning(lcMaintenance) << "undoing the recheck's writes failed:" << e2.text();
+        }
         rows_ = before;
         fixed = deleted = phantom = processed = 0;
         stopped_ = true;

@@ -8,6 +8,7 @@
 #include "app/AppInfo.h"
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "ingest/MediaInfoDll6.h"
 #include "ingest/MediaLocations.h"
 #include "platform/FileUtils.h"
@@ -29,25 +30,16 @@ void TRecordCommands::beforeWrite() {
     if (BeforeWrite) BeforeWrite();
 }
 
-void TRecordCommands::cancelEdit() {
-    try {
-        if (dm_.MainTable.Active()) dm_.MainTable.Cancel();
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "cancelling a record edit failed:" << e.text();
-    }
-}
-
-namespace {}  // namespace
-
 int TRecordCommands::forEachRecord(const QStringList& numbers,
-                                   const std::function<bool(bool& ok)>& change,
+                                   const std::function<bool(qint64 n, bool& ok)>& change,
                                    bool stopAtFailure) {
     beforeWrite();
     dm_.ReopenCatalogueTables();
-    TDbConnection& conn = dm_.MainADOConnection;
+    TCatalogueStore& store = dm_.Store();
     int failures = 0;
+    std::optional<TCatalogueStore::Transaction> command;
     try {
-        conn.ExecuteCached("SAVEPOINT record_command", {});
+        command.emplace(store);
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cannot start the command's transaction:" << e.text();
         return numbers.size();
@@ -55,41 +47,36 @@ int TRecordCommands::forEachRecord(const QStringList& numbers,
     for (const QString& n : numbers) {
         bool ok = false;
         bool goOn = true;
+        std::optional<TCatalogueStore::Transaction> one;
         try {
-            conn.ExecuteCached("SAVEPOINT record_change", {});
-            if (dm_.MainTable.Locate("N", n)) goOn = change(ok);
+            one.emplace(store);
+            bool numeric = false;
+            const qint64 number = n.toLongLong(&numeric);
+            if (numeric) goOn = change(number, ok);
             if (ok) {
-                conn.ExecuteCached("RELEASE record_change", {});
+                one->Commit();
                 continue;
             }
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "record" << n << "skipped:" << e.text();
         }
         // The record is skipped: whatever it wrote goes.
-        cancelEdit();
         ++failures;
         try {
-            conn.ExecuteCached("ROLLBACK TO record_change", {});
-            conn.ExecuteCached("RELEASE record_change", {});
+            if (!one) throw EDbError("the record's transaction did not begin");
+            one->Rollback();
         } catch (const EDbError& e) {
             // The command's transaction is gone (a lost connection): nothing after it
             // may write, or the records left would be committed one by one.
             qCWarning(lcRecords) << "cannot roll back a skipped record:" << e.text();
-            conn.Rollback();
             return numbers.size();
         }
         if (!goOn || stopAtFailure) break;
     }
     try {
-        conn.ExecuteCached("RELEASE record_command", {});
+        command->Commit();
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cannot commit the command:" << e.text();
-        try {
-            conn.ExecuteCached("ROLLBACK TO record_command", {});
-            conn.ExecuteCached("RELEASE record_command", {});
-        } catch (const EDbError& e2) {
-            qCWarning(lcRecords) << "rolling the command back failed:" << e2.text();
-        }
         return numbers.size();
     }
     return failures;
@@ -169,9 +156,8 @@ ListUpdate TRecordCommands::DeleteRecords(const QStringList& numbers) {
     // The first record that cannot be deleted (or is gone) ends the walk.
     const int failures = forEachRecord(
         numbers,
-        [this](bool& ok) {
-            dm_.MainTable.Delete();
-            ok = true;
+        [this](qint64 n, bool& ok) {
+            ok = dm_.Store().Delete(n);
             return true;
         },
         /*stopAtFailure=*/true);
@@ -187,19 +173,14 @@ bool TRecordCommands::Rename(const QString& number, QString& caption) {
     if (!prompter_.inputQuery("Rename...", "Edit item caption:", text)) return true;
     beforeWrite();
     dm_.ReopenCatalogueTables();
-    try {
-        if (!text.isEmpty() && dm_.MainTable.Locate("N", number)) {
-            dm_.MainTable.Edit();
-            dm_.MainTable.FieldByName("NAME").SetAsString(text);
-            dm_.MainTable.Post();
-            caption = text;
-            return true;
-        }
-    } catch (const EDbError& e) {
-        qCWarning(lcRecords) << "rename failed:" << e.text();
-    }
-    cancelEdit();
-    return false;
+    bool numeric = false;
+    TRecordPatch patch;
+    patch.number = number.toLongLong(&numeric);
+    patch.Set("NAME", text);
+    if (text.isEmpty() || !numeric || dm_.Store().Store(patch) != TStoreResult::Stored)
+        return false;
+    caption = text;
+    return true;
 }
 
 // ---------------------------------------------------------------- rating, genre, category
@@ -208,8 +189,8 @@ namespace {
 
 int intFieldOf(TMainDataModule& dm, const QString& number, const char* column) {
     try {
-        const QVariant v = dm.MainADOConnection.ScalarValue(
-            QString("SELECT %1 FROM MAIN_TABLE WHERE N = ?").arg(column), {number.toLongLong()});
+        const std::optional<TRecord> r = dm.Store().Read(number.toLongLong(), {column});
+        const QVariant v = r ? r->Value(column) : QVariant();
         return v.isNull() ? -1 : v.toInt();
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "reading" << column << "of record" << number
@@ -227,10 +208,7 @@ int TRecordCommands::GenreOf(const QString& number) { return intFieldOf(dm_, num
 QList<TGenreEntry> TRecordCommands::GenreEntries() {
     QList<TGenreEntry> out;
     try {
-        dm_.GenreTable.Close();
-        for (dm_.GenreTable.Open(); !dm_.GenreTable.Eof(); dm_.GenreTable.Next())
-            out.append({dm_.GenreTable.FieldByName("GENRE_STR").AsString(),
-                        dm_.GenreTable.FieldByName("N_GENRE").AsInteger()});
+        out = dm_.Store().Genres();
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "cannot read the genres:" << e.text();
     }
@@ -250,11 +228,11 @@ QList<TGenreEntry> TRecordCommands::GenreEntries() {
 
 bool TRecordCommands::setField(const QStringList& numbers, const QString& column,
                                const QVariant& value) {
-    const int failures = forEachRecord(numbers, [&](bool& ok) {
-        dm_.MainTable.Edit();
-        dm_.MainTable.FieldByName(column).SetValue(value);
-        dm_.MainTable.Post();
-        ok = true;
+    const int failures = forEachRecord(numbers, [&](qint64 n, bool& ok) {
+        TRecordPatch patch;
+        patch.number = n;
+        patch.Set(column, value);
+        ok = dm_.Store().Store(patch) == TStoreResult::Stored;
         return true;
     });
     return failures == 0;
@@ -287,21 +265,27 @@ void TRecordCommands::Open(const QString& number) {
     dm_.ReopenCatalogueTables();
     QString path;
     try {
-        TDbTable& t = dm_.MainTable;
-        if (!t.Locate("N", number)) return;
+        bool numeric = false;
+        const qint64 n = number.toLongLong(&numeric);
+        const std::optional<TRecord> found =
+            numeric ? dm_.Store().Read(n, {"ISON_HDD", "HDD_FULLNAME", "ISON_LOCALNET",
+                                           "LOCALNET_URL", "ISON_CD", "CD_FILENAME"})
+                    : std::nullopt;
+        if (!found) return;
+        const TRecord& t = *found;
         const char* flags[] = {"ISON_HDD", "ISON_LOCALNET"};
         const char* addresses[] = {"HDD_FULLNAME", "LOCALNET_URL"};
         for (int i = 0; i < 2; ++i) {
-            if (!t.FieldByName(flags[i]).AsBoolean()) continue;
-            path = t.FieldByName(addresses[i]).AsString();
+            if (!t.Flag(flags[i])) continue;
+            path = t.Text(addresses[i]);
             if (!fileExists(path)) {
                 prompter_.message("File not found:\n\r" + path, "Caution...", MsgIcon::Warning);
                 return;
             }
             break;
         }
-        if (path.isEmpty() && t.FieldByName("ISON_CD").AsBoolean()) {
-            const QString expected = t.FieldByName("CD_FILENAME").AsString();
+        if (path.isEmpty() && t.Flag("ISON_CD")) {
+            const QString expected = t.Text("CD_FILENAME");
             if (!WaitForDisc(sourceDialogs_, volumes_, expected,
                              "Plaese insert CD with \r\n" + expected, path))
                 return;

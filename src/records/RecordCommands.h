@@ -101,16 +101,14 @@ public:
     QString CodecToolPath() const;
 
 private:
-    // Runs one change per located record inside one transaction, each record
-    // under a savepoint of its own; a record whose change throws is rolled
-    // back and skipped. change sets ok when the record was handled and returns
-    // false to stop the walk; a record that is not found counts as a failure.
-    // The number of failures.
-    int forEachRecord(const QStringList& numbers, const std::function<bool(bool& ok)>& change,
+    // Runs one change per record inside one transaction, each record in a
+    // transaction of its own; a record whose change throws is rolled back and
+    // skipped. change sets ok when the record was handled (a record it does not
+    // find is not) and returns false to stop the walk. The number of failures.
+    int forEachRecord(const QStringList& numbers,
+                      const std::function<bool(qint64 n, bool& ok)>& change,
                       bool stopAtFailure = false);
     void beforeWrite();
-    // Drops the main table's pending edit; a failure is only logged.
-    void cancelEdit();
     // The disk path of record n when its file is on a hard disk; empty otherwise,
     // or when the record cannot be read (logged with what).
     QString hddPathOf(const QString& n, const char* what);

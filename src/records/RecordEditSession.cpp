@@ -170,6 +170,9 @@ bool TRecordEditSession::Resume(const QString& number) {
 
 bool TRecordEditSession::moveTo(const QString& number) {
     try {
+        // Nothing else opens the main table for us any more: readers go through the store.
+        if (!dm_.MainTable.Active() && !dm_.ReopenCatalogueTables())
+            throw EDbError("The catalogue's records cannot be read");
         if (dm_.MainTable.Locate("N", number)) {
             error_.clear();
             return true;

@@ -12,6 +12,7 @@
 
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "ingest/FileImport.h"
 #include "ingest/MediaLocations.h"
 #include "platform/FileUtils.h"
@@ -38,9 +39,12 @@ bool removeFile(const QString& path) {
 QString TRecordCommands::hddPathOf(const QString& n, const char* what) {
     try {
         dm_.ReopenCatalogueTables();
-        if (!dm_.MainTable.Locate("N", n) || !dm_.MainTable.FieldByName("ISON_HDD").AsBoolean())
-            return QString();
-        return dm_.MainTable.FieldByName("HDD_FULLNAME").AsString();
+        bool numeric = false;
+        const qint64 number = n.toLongLong(&numeric);
+        if (!numeric) return QString();
+        const std::optional<TRecord> r = dm_.Store().Read(number, {"ISON_HDD", "HDD_FULLNAME"});
+        if (!r || !r->Flag("ISON_HDD")) return QString();
+        return r->Text("HDD_FULLNAME");
     } catch (const EDbError& e) {
         qCWarning(lcRecords) << "a record to" << what << "cannot be read:" << e.text();
         return QString();
@@ -70,21 +74,20 @@ ListUpdate TRecordCommands::RenameFilesOnDisk(const QStringList& numbers) {
         beforeWrite();
         try {
             dm_.ReopenCatalogueTables();
-            if (!dm_.MainTable.Locate("N", n)) throw EDbError("the record is gone");
-            TDbTable& t = dm_.MainTable;
-            t.Edit();
+            const std::optional<TRecord> t = dm_.Store().Read(n.toLongLong(), {"NAME", "ALTNAMES"});
+            if (!t) throw EDbError("the record is gone");
+            TRecordPatch patch;
+            patch.number = t->Number();
             const QString oldTitle = DeriveRecordName(QFileInfo(oldPath).fileName());
-            if (t.FieldByName("NAME").AsString() == oldTitle)
-                t.FieldByName("NAME").SetAsString(DeriveRecordName(QFileInfo(newPath).fileName()));
-            t.FieldByName("HDD_FULLNAME").SetAsString(newPath);
-            t.FieldByName("ALTNAMES")
-                .SetAsString(QFileInfo(newPath).fileName() + "\r\n" +
-                             t.FieldByName("ALTNAMES").AsString());
-            t.Post();
+            if (t->Text("NAME") == oldTitle)
+                patch.Set("NAME", DeriveRecordName(QFileInfo(newPath).fileName()));
+            patch.Set("HDD_FULLNAME", newPath);
+            patch.Set("ALTNAMES", QFileInfo(newPath).fileName() + "\r\n" + t->Text("ALTNAMES"));
+            if (dm_.Store().Store(patch) != TStoreResult::Stored)
+                throw EDbError("the catalogue refused the record");
         } catch (const EDbError& e) {
             // The record still names the old path: the file goes back there.
             qCWarning(lcRecords) << "the renamed file's record cannot be written:" << e.text();
-            cancelEdit();
             if (!QFile::rename(newPath, oldPath))
                 qCWarning(lcRecords) << "the renamed file cannot be put back";
         }
@@ -178,25 +181,26 @@ ListUpdate TRecordCommands::MoveFilesTo(const QStringList& numbers) {
     const auto follow = [this](const QString& catalogue, const QString& n, const QString& oldPath,
                                const QString& newPath) {
         // Record n of another catalogue opened meanwhile is another film.
-        if (dm_.MainADOConnection.FileName() != catalogue) return false;
+        if (dm_.Store().CatalogueFile() != catalogue) return false;
         beforeWrite();
         try {
             dm_.ReopenCatalogueTables();
             // A record deleted meanwhile does not hold its file back; one that
             // names another file by now is not this file's any more.
-            if (!dm_.MainTable.Locate("N", n)) return true;
-            if (dm_.MainTable.FieldByName("HDD_FULLNAME").AsString() != oldPath) return false;
-            dm_.MainTable.Edit();
-            dm_.MainTable.FieldByName("HDD_FULLNAME").SetAsString(newPath);
-            dm_.MainTable.Post();
-            return true;
+            const std::optional<TRecord> t = dm_.Store().Read(n.toLongLong(), {"HDD_FULLNAME"});
+            if (!t) return true;
+            if (t->Text("HDD_FULLNAME") != oldPath) return false;
+            TRecordPatch patch;
+            patch.number = t->Number();
+            patch.Set("HDD_FULLNAME", newPath);
+            const TStoreResult r = dm_.Store().Store(patch);
+            return r == TStoreResult::Stored || r == TStoreResult::Gone;
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "the moved file's record cannot be written:" << e.text();
-            cancelEdit();
             return false;
         }
     };
-    const QString catalogue = dm_.MainADOConnection.FileName();
+    const QString catalogue = dm_.Store().CatalogueFile();
     for (const QString& n : numbers) {
         const QString oldPath = hddPathOf(n, "move");
         if (oldPath.isEmpty()) continue;
@@ -262,14 +266,15 @@ ListUpdate TRecordCommands::DeleteFilesAndRecords(const QStringList& numbers) {
                           "Question...", MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
         return ListUpdate::Refresh;
     QStringList kept;
-    forEachRecord(numbers, [&](bool& ok) {
+    forEachRecord(numbers, [&](qint64 n, bool& ok) {
+        const std::optional<TRecord> t = dm_.Store().Read(n, {"ISON_HDD", "HDD_FULLNAME"});
+        if (!t) return true;
         ok = true;
-        TDbTable& t = dm_.MainTable;
-        if (!t.FieldByName("ISON_HDD").AsBoolean()) return true;
-        const QString path = t.FieldByName("HDD_FULLNAME").AsString();
+        if (!t->Flag("ISON_HDD")) return true;
+        const QString path = t->Text("HDD_FULLNAME");
         // A record goes only with its file.
         if (removeFile(path))
-            t.Delete();
+            dm_.Store().Delete(n);
         else
             kept << path;
         return true;
@@ -287,19 +292,20 @@ ListUpdate TRecordCommands::DeleteFilesKeepPhantom(const QStringList& numbers) {
                           "Question...", MsgIcon::Question, MsgButtons::YesNo) != Answer::Yes)
         return ListUpdate::Refresh;
     bool failed = false;
-    forEachRecord(numbers, [&](bool& ok) {
+    forEachRecord(numbers, [&](qint64 n, bool& ok) {
+        const std::optional<TRecord> t = dm_.Store().Read(n, {"ISON_HDD", "HDD_FULLNAME"});
+        if (!t) return true;
         ok = true;
-        TDbTable& t = dm_.MainTable;
-        if (!t.FieldByName("ISON_HDD").AsBoolean()) return true;
-        const QString path = t.FieldByName("HDD_FULLNAME").AsString();
-        t.Edit();
-        t.FieldByName("PHANTOM").SetAsBoolean(true);
-        if (removeFile(path)) {
-            t.Post();
-        } else {
-            t.Cancel();
+        if (!t->Flag("ISON_HDD")) return true;
+        if (!removeFile(t->Text("HDD_FULLNAME"))) {
             failed = true;
+            return true;
         }
+        TRecordPatch patch;
+        patch.number = n;
+        patch.Set("PHANTOM", 1);
+        if (dm_.Store().Store(patch) != TStoreResult::Stored)
+            throw EDbError("the catalogue refused the record");
         return true;
     });
     if (failed)

@@ -5,7 +5,7 @@
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
-#include "catalogue/StorageLayout.h"
+#include "catalogue/Store.h"
 #include "ingest/SizeText.h"
 #include "platform/Logging.h"
 #include "reports/HtmlUtils.h"
@@ -54,11 +54,11 @@ QString MaskedConnectionString(const QString& connStr) {
 }
 
 TInfoRows DatabaseInfoValues(TMainDataModule& dm, const QString& configuredConnStr) {
-    TDbConnection& conn = dm.MainADOConnection;
-    const QString current = conn.ConnectionString();
+    TCatalogueStore& store = dm.Store();
+    const QString current = store.ConnectionString();
     const QString file = GetDataSource(current);
     TInfoRows v;
-    v << qMakePair(QString("State"), QString(conn.Connected() ? "Connected" : "Diconnected"));
+    v << qMakePair(QString("State"), QString(store.Connected() ? "Connected" : "Diconnected"));
     v << qMakePair(QString("Filename"), file);
     const QFileInfo info(file);
     if (!file.isEmpty() && info.isFile())
@@ -82,43 +82,15 @@ TInfoRows DatabaseInfoValues(TMainDataModule& dm, const QString& configuredConnS
 }
 
 TInfoRows ConnectionInfoValues(TMainDataModule& dm) {
-    TDbConnection& conn = dm.MainADOConnection;
+    TCatalogueStore& store = dm.Store();
     TInfoRows v;
-    for (const ConnectionItem& item : SplitConnectionString(conn.ConnectionString()))
+    for (const ConnectionItem& item : SplitConnectionString(store.ConnectionString()))
         if (item.hasValue) v << qMakePair(item.key, item.value);
     v << qMakePair(QString(TDbConnection::kPassword), QString(kMask));
-    v << qMakePair(QString("Mode"), QString(conn.Mode == ShareMode::Exclusive ? "Share Exclusive"
-                                                                              : "Share Deny None"));
-    if (!conn.Connected()) return v;
-    if (conn.IsServer()) {
-        // The server's engine and version; the file PRAGMAs do not apply.
-        for (const auto& p : conn.Properties())
-            if (p.first == "Engine") v << p;
-        return v;
-    }
-    const auto pragma = [&](const QString& label, const QString& sql) {
-        try {
-            const QVariant value = conn.ScalarValue(sql);
-            if (!value.isNull()) v << qMakePair(label, value.toString());
-        } catch (const EDbError& e) {
-            qCWarning(lcReports) << "reading" << label << "failed:" << e.text();
-        }
-    };
-    pragma("Engine version", "SELECT 'SQLite ' || sqlite_version()");
-    pragma("SQLCipher version", "PRAGMA cipher_version");
-    pragma("Page size", "PRAGMA page_size");
-    pragma("Page count", "PRAGMA page_count");
-    pragma("Journal mode", "PRAGMA journal_mode");
-    v << qMakePair(QString("Encryption"),
-                   QString(conn.Property(TDbConnection::kPassword).isEmpty() ? "off" : "on"));
-    try {
-        const int layoutVersion = conn.ScalarValue("PRAGMA user_version").toInt();
-        v << qMakePair(QString("Storage layout"), QString(layoutVersion == layout::kNarrowRows
-                                                              ? "narrow rows (long texts apart)"
-                                                              : "wide rows"));
-    } catch (const EDbError& e) {
-        qCWarning(lcReports) << "reading the storage layout failed:" << e.text();
-    }
+    v << qMakePair(QString("Mode"),
+                   QString(store.Exclusive() ? "Share Exclusive" : "Share Deny None"));
+    if (!store.Connected()) return v;
+    v << store.EngineFacts();
     return v;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "catalogue/DataUnit.h"
-#include "catalogue/DbEngine.h"
+#include "catalogue/Store.h"
 #include "reports/HtmlUtils.h"
 
 namespace pellmora {
@@ -106,9 +106,8 @@ QString ListRecordLine(int row, const QString& name, const TListInfoValues& v) {
 
 std::optional<QStringList> BuildListDocument(TMainDataModule& dm, const TListExportRequest& r,
                                              const TExportProgress& progress) {
-    TDbConnection& conn = dm.MainADOConnection;
-    const qint64 total =
-        progress ? conn.ScalarValue("SELECT Count(N) FROM MAIN_TABLE").toLongLong() : 0;
+    TCatalogueStore& store = dm.Store();
+    const qint64 total = progress ? store.Count() : 0;
     QStringList lines;
     lines.reserve(int(qMin<qint64>(total, 1 << 20)) + 16);
     lines << "<HTML><HEAD><TITLE>" + HtmlEncode(r.title) + " report [" + HtmlEncode(r.date) +
@@ -129,26 +128,30 @@ std::optional<QStringList> BuildListDocument(TMainDataModule& dm, const TListExp
              "<TH>Audio</TH><TH>File Size</TH></TR>";
 
     // The catalogue's stored order is that of the record number.
-    TDbCursor rows(conn, r.keys ? "SELECT N, PHANTOM FROM MAIN_TABLE ORDER BY N"
-                                : "SELECT N, PHANTOM, NAME, INFO FROM MAIN_TABLE ORDER BY N");
-    // A key list asks for a few rows: their long texts are read by number.
-    std::optional<TDbCursor> one;
+    const QStringList walked =
+        r.keys ? QStringList{"N", "PHANTOM"} : QStringList{"N", "PHANTOM", "NAME", "INFO"};
     int row = 0;
     qint64 done = 0;
-    while (rows.Next()) {
+    bool stopped = false;
+    store.ListRows(walked, {}, [&](const TStoreRow& rows) {
         ++done;
-        if (progress && (done & 255) == 0 && !progress(done, total)) return std::nullopt;
+        if (progress && (done & 255) == 0 && !progress(done, total)) return !(stopped = true);
         if (r.keys) {
             const QString n = rows.Text(0);
-            if (!r.keys->contains(n)) continue;
-            TDbCursor rec(conn, "SELECT NAME, INFO FROM MAIN_TABLE WHERE N = ?", {rows.Int(0)});
-            if (!rec.Next()) continue;
-            lines << ListRecordLine(++row, rec.Text(0), ListInfoValuesOf(rec.Utf8(1)));
-        } else {
-            if (rows.Int(1) != 0) continue;
+            if (!r.keys->contains(n)) return true;
+            // A key list asks for a few rows: their long texts are read by number.
+            TRowFilter one;
+            one.numbers = QList<qint64>{rows.Int(0)};
+            store.ListRows({"NAME", "INFO"}, one, [&](const TStoreRow& rec) {
+                lines << ListRecordLine(++row, rec.Text(0), ListInfoValuesOf(rec.Utf8(1)));
+                return true;
+            });
+        } else if (rows.Int(1) == 0) {
             lines << ListRecordLine(++row, rows.Text(2), ListInfoValuesOf(rows.Utf8(3)));
         }
-    }
+        return true;
+    });
+    if (stopped) return std::nullopt;
     if (progress && !progress(done, total)) return std::nullopt;
     lines << "</TABLE>"
           << "<BR>"

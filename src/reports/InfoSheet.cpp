@@ -15,7 +15,7 @@
 
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
-#include "catalogue/DbEngine.h"
+#include "catalogue/Store.h"
 #include "ingest/SizeText.h"
 #include "reports/HtmlUtils.h"
 
@@ -160,7 +160,7 @@ void fill(QString& text, const QString& placeholder, const QString& value) {
         text.replace(placeholder, encoded(value), Qt::CaseInsensitive);
 }
 
-QString textOf(TDbTable& t, const char* column) { return t.FieldByName(column).AsString(); }
+QString textOf(const TRecord& t, const char* column) { return t.Text(column); }
 
 // Unknown values read as the statistics show them, not as "0" or " ch".
 const char* const kNotSet = "Not set";
@@ -202,9 +202,12 @@ bool writeSheet(const QString& path, const QByteArray& bytes, QString* error) {
 }  // namespace
 
 bool ReadInfoSheetRecord(TMainDataModule& dm, const QString& key, TInfoSheetRecord& out) {
-    TDbTable& t = dm.MainTable;
-    if (!t.Active()) dm.ReopenCatalogueTables();
-    if (key.isEmpty() || !t.Locate("N", key)) return false;
+    bool number = false;
+    const qint64 n = key.toLongLong(&number);
+    if (!number) return false;
+    const std::optional<TRecord> found = dm.Store().Read(n);
+    if (!found) return false;
+    const TRecord& t = *found;
     TInfoSheetRecord r;
     r.key = key;
     r.name = textOf(t, "NAME");
@@ -218,12 +221,10 @@ bool ReadInfoSheetRecord(TMainDataModule& dm, const QString& key, TInfoSheetReco
     r.notes = textOf(t, "NOTES");
     r.keywords = textOf(t, "KEYWORDS");
     r.tags = textOf(t, "TAGS");
-    const QVariant genre = dm.MainADOConnection.ScalarValue(
-        "SELECT GENRE_STR FROM GENRE_TABLE WHERE N_GENRE = ?", {t.FieldByName("GENRE_ID").Value()});
-    r.genre = genre.isValid() ? genre.toString() : QString();
+    r.genre = dm.Store().GenreName(t.Value("GENRE_ID")).value_or(QString());
     r.originalName = textOf(t, "ORIGINAL_NAME");
     r.category = textOf(t, "CATEGORY");
-    r.phantom = t.FieldByName("PHANTOM").AsBoolean() ? "1" : "0";
+    r.phantom = t.Flag("PHANTOM") ? "1" : "0";
     r.director = textOf(t, "DIRECTOR");
     r.producer = textOf(t, "PRODUCER");
     r.country = textOf(t, "COUNTRY");

@@ -4,15 +4,13 @@
 #include <optional>
 
 #include "catalogue/DataUnit.h"
-#include "catalogue/DbEngine.h"
+#include "catalogue/Store.h"
 
 namespace pellmora {
 
 QStringList ExportedRecordColumns(TMainDataModule& dm) {
     QStringList columns;
-    TDbQuery info(dm.MainADOConnection, "PRAGMA table_info(MAIN_TABLE)");
-    for (info.Open(); !info.Eof(); info.Next()) {
-        const QString name = info.FieldByName("name").AsString();
+    for (const QString& name : dm.Store().RecordColumns()) {
         // Pictures and subtitles are binary: no place in a text export.
         if (!name.endsWith("_MIME", Qt::CaseInsensitive)) columns << name;
     }
@@ -68,19 +66,9 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
                    const std::optional<QSet<QString>>& keys,
                    const std::function<bool(const QByteArray&)>& sink,
                    const TExportProgress& progress) {
-    TDbConnection& conn = dm.MainADOConnection;
+    TCatalogueStore& store = dm.Store();
     const QStringList columns = ExportedRecordColumns(dm);
-    const qint64 total =
-        progress ? conn.ScalarValue("SELECT Count(N) FROM MAIN_TABLE").toLongLong() : 0;
-    QStringList quoted;
-    for (const QString& c : columns) quoted << "\"" + c + "\"";
-    // A key list picks a few records: the walk reads numbers only and each record by
-    // number. All records come in the walk itself: on a server a statement per record
-    // is a round trip each.
-    TDbCursor rows(
-        conn, keys ? QString("SELECT N, PHANTOM FROM MAIN_TABLE ORDER BY N")
-                   : "SELECT N, PHANTOM, " + quoted.join(", ") + " FROM MAIN_TABLE ORDER BY N");
-    const QString recordSql = "SELECT " + quoted.join(", ") + " FROM MAIN_TABLE WHERE N = ?";
+    const qint64 total = progress ? store.Count() : 0;
 
     QByteArray buffer;
     if (format == TRecordFormat::Csv) {
@@ -98,17 +86,8 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
         buffer.clear();
         return ok;
     };
-    while (rows.Next()) {
-        ++done;
-        if (progress && (done & 255) == 0 && !progress(done, total)) return false;
-        if (keys ? !keys->contains(rows.Text(0)) : rows.Int(1) != 0) continue;
-        std::optional<TDbCursor> picked;
-        if (keys) {
-            picked.emplace(conn, recordSql, QVariantList{rows.Int(0)});
-            if (!picked->Next()) continue;
-        }
-        const TDbCursor& rec = keys ? *picked : rows;
-        const int at = keys ? 0 : 2;  // the first exported column in rec
+    // The record's exported columns, from column at of rec on.
+    const auto add = [&](const TStoreRow& rec, int at) {
         if (format == TRecordFormat::Csv) {
             for (int i = 0; i < columns.size(); ++i) {
                 if (i > 0) buffer += ',';
@@ -133,8 +112,31 @@ bool ExportRecords(TMainDataModule& dm, TRecordFormat format,
             buffer += '}';
         }
         first = false;
-        if (!flush(false)) return false;
-    }
+    };
+    // A key list picks a few records: the walk reads numbers only and each record by
+    // number. All records come in the walk itself: on a server a statement per record
+    // is a round trip each.
+    const QStringList walked =
+        keys ? QStringList{"N", "PHANTOM"} : QStringList{"N", "PHANTOM"} + columns;
+    bool stopped = false;
+    store.ListRows(walked, {}, [&](const TStoreRow& rows) {
+        ++done;
+        if (progress && (done & 255) == 0 && !progress(done, total)) return !(stopped = true);
+        if (keys ? !keys->contains(rows.Text(0)) : rows.Int(1) != 0) return true;
+        if (keys) {
+            TRowFilter one;
+            one.numbers = QList<qint64>{rows.Int(0)};
+            store.ListRows(columns, one, [&](const TStoreRow& rec) {
+                add(rec, 0);
+                return true;
+            });
+        } else {
+            add(rows, 2);
+        }
+        if (!flush(false)) return !(stopped = true);
+        return true;
+    });
+    if (stopped) return false;
     if (progress && !progress(done, total)) return false;
     if (format == TRecordFormat::Json) buffer += first ? "]\n" : "\n]\n";
     return flush(true);

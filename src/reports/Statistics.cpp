@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "reports/HtmlUtils.h"
 
 namespace pellmora {
@@ -75,19 +76,10 @@ int TStatsPages::BarWidth(qint64 count, qint64 total) {
     return int(std::nearbyint(p)) * 2;
 }
 
-qint64 TStatsPages::count(const QString& sql) {
-    TDbQuery& q = dm_.StatsQuery;
-    q.Close();
-    q.SQL = sql;
-    q.Params.clear();
-    q.Open();
-    const QVariant v = q.Eof() ? QVariant() : q.Fields(0).Value();
-    return v.toLongLong();
-}
+qint64 TStatsPages::count(const TRowFilter& filter) { return dm_.Store().Count(filter); }
 
 QString TStatsPages::totalRow(bool phantoms, qint64& total) {
-    total = count(phantoms ? "SELECT Count(N) FROM MAIN_TABLE"
-                           : "SELECT Count(N) FROM MAIN_TABLE WHERE PHANTOM=False");
+    total = count(phantoms ? TRowFilter() : TRowFilter::WithoutPhantoms());
     return QString("<tr>") +
            (phantoms ? "<th width=\"200\">Total (with PHANTOMs)</th>"
                      : "<th width=\"200\">Total (without PHANTOMs)</th>") +
@@ -123,30 +115,20 @@ void TStatsPages::pageEnd(QStringList& lines, const QString& page) {
 }
 
 void TStatsPages::buildGroupedPage(QStringList& lines, const QString& title, const QString& page,
-                                   const QString& column, const QString& customSql,
-                                   const QString& prefix, const QString& suffix,
-                                   const QString& emptyLabel, const QString& emptyValue,
-                                   const QString& direction, bool phantoms) {
-    const QString filter = phantoms ? QString() : QString(" WHERE PHANTOM=False ");
-    const QString sql = !customSql.isEmpty() ? customSql.arg(filter)
-                                             : "SELECT " + column + ", Count(" + column +
-                                                   ") FROM MAIN_TABLE " + filter + " GROUP BY " +
-                                                   column + " ORDER BY " + column + " " + direction;
+                                   const QString& column, const QString& prefix,
+                                   const QString& suffix, const QString& emptyLabel,
+                                   const QString& emptyValue, bool descending, bool phantoms) {
+    const TRowFilter filter = phantoms ? TRowFilter() : TRowFilter::WithoutPhantoms();
     lines << kBody
           << titleBox("<a href=\"stats:index\">Index</a> &raquo; <a href=\"stats:" + page + "\">" +
                       title + "</a>")
           << kPanel << phantomSwitch(page, phantoms) << kTable;
     qint64 all = 0;
     lines << totalRow(phantoms, all);
-    // The grouped rows are read whole before any further count reuses the query.
-    QList<QPair<QString, qint64>> groups;
-    TDbQuery& q = dm_.StatsQuery;
-    q.Close();
-    q.SQL = sql;
-    q.Params.clear();
-    for (q.Open(); !q.Eof(); q.Next())
-        groups.append({q.Fields(0).AsString(), q.Fields(1).Value().toLongLong()});
-    q.Close();
+    // An empty column means the genre page, counted by genre name.
+    const QList<QPair<QString, qint64>> groups =
+        column.isEmpty() ? dm_.Store().CountByGenre(filter)
+                         : dm_.Store().CountBy(column, filter, descending);
     for (const auto& [value, n] : groups) {
         const QString shown = value == emptyValue ? emptyLabel : HtmlEncode(value);
         lines << countRow("<th>" + prefix + shown + suffix + "</th>", n, all, kBarColour);
@@ -200,14 +182,12 @@ QStringList TStatsPages::Generate(const QString& request) {
               << kPanel << kTable;
         qint64 total = 0;
         lines << totalRow(true, total);
-        lines << countRow("<th>PHANTOMs</th>",
-                          count("SELECT Count(N) FROM MAIN_TABLE WHERE PHANTOM=True"), total,
+        lines << countRow("<th>PHANTOMs</th>", count(TRowFilter().Where("PHANTOM", 1)), total,
                           "#678ad7")
-              << countRow("<th>Unrated</th>",
-                          count("SELECT Count(N) FROM MAIN_TABLE WHERE RATING=0"), total, "#39b44a")
+              << countRow("<th>Unrated</th>", count(TRowFilter().Where("RATING", 0)), total,
+                          "#39b44a")
               << countRow("<th>Without adaptive CRC</th>",
-                          count("SELECT Count(N) FROM MAIN_TABLE WHERE ADAPTIVE_CRC=-1"), total,
-                          "#005b7f");
+                          count(TRowFilter().Where("ADAPTIVE_CRC", -1)), total, "#005b7f");
         pageEnd(lines, shownPage);
     } else if (name == "location") {
         lines << kBody
@@ -216,36 +196,30 @@ QStringList TStatsPages::Generate(const QString& request) {
               << kPanel << phantomSwitch(shownPage, phantoms) << kTable;
         qint64 total = 0;
         lines << totalRow(phantoms, total);
-        const QString filter = phantoms ? QString() : QString(" AND PHANTOM=False ");
         const QList<QPair<const char*, const char*>> kinds = {{"Hard disk drive", "ISON_HDD"},
                                                               {"Compact disk", "ISON_CD"},
                                                               {"Local network", "ISON_LOCALNET"},
                                                               {"FTP drive", "ISON_FTP"}};
         for (const auto& [label, column] : kinds)
-            lines << countRow(QString("<th>") + label + "</th>",
-                              count(QString("SELECT Count(N) FROM MAIN_TABLE WHERE ") + column +
-                                    "=True" + filter),
-                              total, kBarColour);
+            lines << countRow(
+                QString("<th>") + label + "</th>",
+                count((phantoms ? TRowFilter() : TRowFilter::WithoutPhantoms()).Where(column, 1)),
+                total, kBarColour);
         pageEnd(lines, shownPage);
     } else if (name == "year") {
-        buildGroupedPage(lines, "By Year", shownPage, "YEAR", {}, {}, {}, "Not set", "0", "DESC",
+        buildGroupedPage(lines, "By Year", shownPage, "YEAR", {}, {}, "Not set", "0", true,
                          phantoms);
     } else if (name == "category") {
-        buildGroupedPage(lines, "By Category", shownPage, "CATEGORY", {}, {}, {},
-                         "&lt;uncategorized&gt;", {}, "ASC", phantoms);
+        buildGroupedPage(lines, "By Category", shownPage, "CATEGORY", {}, {},
+                         "&lt;uncategorized&gt;", {}, false, phantoms);
     } else if (name == "country") {
-        buildGroupedPage(lines, "By County", shownPage, "COUNTRY", {}, {}, {}, "Not set", {}, "ASC",
+        buildGroupedPage(lines, "By County", shownPage, "COUNTRY", {}, {}, "Not set", {}, false,
                          phantoms);
     } else if (name == "rating") {
-        buildGroupedPage(lines, "By Rating", shownPage, "RATING", {}, "Rating ", {}, "Unrated", "0",
-                         "DESC", phantoms);
+        buildGroupedPage(lines, "By Rating", shownPage, "RATING", "Rating ", {}, "Unrated", "0",
+                         true, phantoms);
     } else if (name == "genre") {
-        buildGroupedPage(lines, "By Genre", shownPage, {},
-                         "SELECT GENRE_TABLE.GENRE_STR, Count(MAIN_TABLE.GENRE_ID) FROM "
-                         "GENRE_TABLE INNER JOIN MAIN_TABLE ON GENRE_TABLE.N_GENRE = "
-                         "MAIN_TABLE.GENRE_ID %1GROUP BY GENRE_TABLE.GENRE_STR ORDER BY "
-                         "Count(MAIN_TABLE.GENRE_ID) DESC",
-                         {}, {}, "Not set", {}, {}, phantoms);
+        buildGroupedPage(lines, "By Genre", shownPage, {}, {}, {}, "Not set", {}, true, phantoms);
     } else {
         lines << "<body oncontextmenu=\"return false\" style=\"color: #000000;background-color: "
                  "#EEEEEE\">"

@@ -6,6 +6,7 @@
 namespace pellmora {
 
 class TMainDataModule;
+struct TRowFilter;
 
 // The statistics pages: each request ("general", "year?phantom=0", ...) is
 // answered with the lines of one page, counted afresh in the catalogue.
@@ -28,15 +29,15 @@ public:
     static int BarWidth(qint64 count, qint64 total);
 
 private:
-    qint64 count(const QString& sql);
+    qint64 count(const TRowFilter& filter);
     QString totalRow(bool phantoms, qint64& total);
     QString countRow(const QString& label, qint64 count, qint64 total, const QString& colour);
     void pageEnd(QStringList& lines, const QString& page);
     QString phantomSwitch(const QString& page, bool phantoms);
     void buildGroupedPage(QStringList& lines, const QString& title, const QString& page,
-                          const QString& column, const QString& customSql, const QString& prefix,
-                          const QString& suffix, const QString& emptyLabel,
-                          const QString& emptyValue, const QString& direction, bool phantoms);
+                          const QString& column, const QString& prefix, const QString& suffix,
+                          const QString& emptyLabel, const QString& emptyValue, bool descending,
+                          bool phantoms);
 
     TMainDataModule& dm_;
     QString title_;

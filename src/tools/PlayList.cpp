@@ -12,6 +12,7 @@
 #include "app/Prompter.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/DbEngine.h"
+#include "catalogue/Store.h"
 #include "ingest/adCRC.h"
 #include "platform/FileUtils.h"
 #include "platform/Logging.h"
@@ -98,18 +99,16 @@ qint64 PlayTimeOf(const QString& info) {
 
 namespace {
 
-const char kEntryColumns[] =
-    "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, LOCALNET_URL, "
-    "ISON_FTP, FTP_URL, INFO FROM MAIN_TABLE";
+const QStringList kEntryColumns = {"N",        "NAME",        "ISON_HDD",      "HDD_FULLNAME",
+                                   "ISON_CD",  "CD_FILENAME", "ISON_LOCALNET", "LOCALNET_URL",
+                                   "ISON_FTP", "FTP_URL",     "INFO"};
 
-// The entries of the rows a statement gives, by record number.
-void ReadEntries(TDbConnection& c, const QString& sql, const QVariantList& params,
-                 const QSet<qint64>& wanted, int timeFormatStyle,
-                 QHash<qint64, TPlayListEntry>& found) {
-    TDbCursor rows(c, sql, params);
-    while (rows.Next()) {
+// The entries of the filter's rows, by record number.
+void ReadEntries(TCatalogueStore& store, const TRowFilter& filter, const QSet<qint64>& wanted,
+                 int timeFormatStyle, QHash<qint64, TPlayListEntry>& found) {
+    store.ListRows(kEntryColumns, filter, [&](const TStoreRow& rows) {
         const qint64 n = rows.Int(0);
-        if (!wanted.contains(n)) continue;
+        if (!wanted.contains(n)) return true;
         TPlayListEntry e;
         e.record = QString::number(n);
         e.title = rows.Text(1);
@@ -124,7 +123,8 @@ void ReadEntries(TDbConnection& c, const QString& sql, const QVariantList& param
         e.playTime = PlayTimeOfUtf8(rows.Utf8(10));
         if (e.playTime >= 0) e.duration = FormatDuration(e.playTime / 1000, timeFormatStyle);
         found.insert(n, std::move(e));
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -142,27 +142,14 @@ std::vector<TPlayListEntry> ReadPlayListEntries(TMainDataModule& dm, const QStri
     }
     QHash<qint64, TPlayListEntry> found;
     found.reserve(wanted.size());
-    TDbConnection& c = dm.MainADOConnection;
+    TCatalogueStore& store = dm.Store();
     try {
         // Most of the catalogue: one walk over it beats a lookup for every record.
-        const qint64 total = wanted.size() < 1000
-                                 ? -1
-                                 : c.ScalarValue("SELECT count(*) FROM MAIN_TABLE").toLongLong();
-        if (total >= 0 && wanted.size() * 4 >= total) {
-            ReadEntries(c, kEntryColumns, {}, wanted, timeFormatStyle, found);
-        } else {
-            // Chunks stay below the engine's limit of bound values.
-            const QList<qint64> all(wanted.cbegin(), wanted.cend());
-            constexpr qsizetype kChunk = 500;
-            for (qsizetype from = 0; from < all.size(); from += kChunk) {
-                QVariantList params;
-                for (qint64 v : all.mid(from, kChunk)) params << v;
-                ReadEntries(c,
-                            QString(kEntryColumns) + " WHERE N IN (" +
-                                QStringList(params.size(), "?").join(',') + ")",
-                            params, wanted, timeFormatStyle, found);
-            }
-        }
+        const qint64 total = wanted.size() < 1000 ? -1 : store.Count();
+        TRowFilter filter;
+        if (total < 0 || wanted.size() * 4 < total)
+            filter.numbers = QList<qint64>(wanted.cbegin(), wanted.cend());
+        ReadEntries(store, filter, wanted, timeFormatStyle, found);
     } catch (const EDbError& e) {
         qCWarning(lcTools) << "reading records for a playlist failed:" << e.text();
     }

@@ -50,6 +50,11 @@ std::unique_ptr<PgTestServer>& slot() {
     return server;
 }
 
+bool& durableWanted() {
+    static bool durable = false;
+    return durable;
+}
+
 }  // namespace
 
 PgTestServer* PgTestServer::Instance(QString* why) {
@@ -58,11 +63,18 @@ PgTestServer* PgTestServer::Instance(QString* why) {
     if (!tried) {
         tried = true;
         std::unique_ptr<PgTestServer> s(new PgTestServer());
+        s->durable_ = durableWanted();
         if (s->start(&failure)) slot() = std::move(s);
     }
     if (why) *why = failure;
     return slot().get();
 }
+
+QString PgTestServer::BinDir() { return serverBin(); }
+
+QString PgTestServer::Superuser() { return kSuperuser; }
+
+void PgTestServer::KeepDefaultDurability() { durableWanted() = true; }
 
 PgTestServer::~PgTestServer() { stop(); }
 
@@ -156,11 +168,12 @@ bool PgTestServer::launch(QString* why) {
          << dir_->filePath("sock") << "-c"
          << "listen_addresses=127.0.0.1"
          << "-c"
-         << "fsync=off"
-         << "-c"
-         << "full_page_writes=off"
-         << "-c"
          << "max_connections=60";
+    if (!durable_)
+        args << "-c"
+             << "fsync=off"
+             << "-c"
+             << "full_page_writes=off";
     std::vector<QByteArray> raw;
     for (const QString& a : args) raw.push_back(a.toLocal8Bit());
     std::vector<char*> argv;

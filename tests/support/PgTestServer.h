@@ -16,6 +16,11 @@ public:
     // The program's server, started on the first call; null (with why) when no server
     // can be started here.
     static PgTestServer* Instance(QString* why = nullptr);
+    // Before the first Instance: the server keeps its default durability (fsync and
+    // full-page writes on, as a user's server has). Benchmarks want that; tests run
+    // with both off, since they never survive a crash of the machine and would
+    // otherwise spend most of their time waiting on the disk.
+    static void KeepDefaultDurability();
 
     ~PgTestServer();
     PgTestServer(const PgTestServer&) = delete;
@@ -28,6 +33,10 @@ public:
     QString CreateDatabase();
     // Runs one statement as the server's superuser in database db; false with why.
     bool Admin(const QString& db, const QString& sql, QString* why = nullptr);
+    // The folder of the server's programs (pg_dump, pg_restore, ...) and the superuser
+    // they connect as, over 127.0.0.1 and Port().
+    static QString BinDir();
+    static QString Superuser();
     // A connection string of the catalogue engine for database db.
     QString ConnectionString(const QString& db) const;
     // A user who must give kPassword (scram-sha-256); the superuser is trusted.
@@ -50,6 +59,7 @@ private:
     qint64 pid_ = 0;
     int port_ = 0;
     int databases_ = 0;
+    bool durable_ = false;
 };
 
 }  // namespace pellmora::test

@@ -31,36 +31,10 @@
 #include "browser/ui/SelCategUnit.h"
 #include "browser/ui/WrapToolBar.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
-
-namespace {
-
-// Those of the given category spellings that no record carries any more: each
-// is one look into the category index.
-QStringList GoneCategories(TMainDataModule& dm, QStringList names) {
-    names.removeAll(QString());
-    names.removeDuplicates();
-    QStringList gone;
-    constexpr qsizetype kPerQuery = 400;  // well within the engine's parameter limit
-    for (qsizetype from = 0; from < names.size(); from += kPerQuery) {
-        const QStringList part = names.mid(from, kPerQuery);
-        QStringList values;
-        QVariantList params;
-        for (const QString& n : part) values << "(?)", params << n;
-        TDbCursor c(dm.MainADOConnection,
-                    "WITH c(name) AS (VALUES " + values.join(',') +
-                        ") SELECT name FROM c WHERE NOT EXISTS (SELECT 1 "
-                        "FROM " +
-                        dm.MainRowsTable() + " WHERE CATEGORY = c.name)",
-                    params);
-        while (c.Next()) gone << c.Text(0);
-    }
-    return gone;
-}
-
-}  // namespace
 
 TDataBasePanel::TDataBasePanel(TBrowserState& browser, TMainDataModule& dm,
                                const TIniConfig& config, Prompter& prompter, QWidget* parent)
@@ -509,24 +483,18 @@ void TDataBasePanel::ApplyChanges(const QList<qint64>& added, const QList<qint64
     if (unseen) maybeEmptied = browser_.AllCategories;
     bool emptied = false;
     try {
-        emptied = !GoneCategories(dm_, maybeEmptied).isEmpty();
+        emptied = !dm_.Store().CategoriesNotCarried(maybeEmptied).isEmpty();
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "The categories left without records cannot be read:" << e.text();
     }
     // The changed records' categories, also of those the filter now hides.
     bool newCategory = false;
     if (!numbers.isEmpty()) {
-        QStringList list;
-        for (const qint64 n : numbers) list << QString::number(n);
         try {
-            TDbCursor c(dm_.MainADOConnection, "SELECT DISTINCT CATEGORY FROM " +
-                                                   dm_.MainRowsTable() + " WHERE N IN (" +
-                                                   list.join(',') + ")");
-            while (c.Next() && !newCategory) {
-                const QString category = c.Text(0);
-                newCategory = !category.isEmpty() &&
-                              !browser_.AllCategories.contains(category, Qt::CaseInsensitive);
-            }
+            for (const QString& category : dm_.Store().CategoriesOf(numbers))
+                newCategory = newCategory ||
+                              (!category.isEmpty() &&
+                               !browser_.AllCategories.contains(category, Qt::CaseInsensitive));
         } catch (const EDbError& e) {
             qCWarning(lcBrowser) << "The changed records' categories cannot be read:" << e.text();
         }

@@ -22,6 +22,7 @@
 #include "app/Prompter.h"
 #include "browser/RecordQuery.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "platform/Logging.h"
 
 namespace pellmora {
@@ -196,19 +197,17 @@ void TfrmEditData::fillList(QComboBox* combo, const QStringList& items) {
 void TfrmEditData::fillLookups() {
     const bool was = loading_;
     loading_ = true;
-    const auto fill = [](QComboBox* combo, TDbDataSet& table, const char* id, const char* text) {
+    const auto fill = [](QComboBox* combo,
+                         const std::function<QList<QPair<QString, int>>()>& read) {
         combo->clear();
         try {
-            table.Close();
-            for (table.Open(); !table.Eof(); table.Next())
-                combo->addItem(table.FieldByName(text).AsString(),
-                               table.FieldByName(id).AsInteger());
+            for (const auto& [text, id] : read()) combo->addItem(text, id);
         } catch (const EDbError& e) {
             qCWarning(lcRecords) << "cannot read a lookup list:" << e.text();
         }
     };
-    fill(GenreCombo, dm_.GenreTable, "N_GENRE", "GENRE_STR");
-    fill(CdTypeCombo, dm_.CD_TypeTable, "N_CD_TYPE", "CD_TYPE_STR");
+    fill(GenreCombo, [this] { return dm_.Store().Genres(); });
+    fill(CdTypeCombo, [this] { return dm_.Store().DiscTypes(); });
     loading_ = was;
 }
 

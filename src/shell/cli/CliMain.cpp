@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/QuietOpen.h"
+#include "catalogue/Store.h"
 #include "ingest/FolderScan.h"
 #include "platform/FileUtils.h"
 #include "reports/HtmlListExport.h"
@@ -186,59 +188,13 @@ Options parse(const QStringList& args) {
 // Opens the catalogue without any dialog; the reason on failure.
 std::optional<QString> openCatalogue(TAppContext& ctx, const QString& given,
                                      CliPrompter& prompter) {
-    TDbConnection& conn = ctx.dm.MainADOConnection;
-    try {
-        // A value that begins with "Provider=" is a whole connection string (a server's).
-        if (given.trimmed().startsWith("Provider=", Qt::CaseInsensitive))
-            conn.SetConnectionString(given);
-        else if (!given.isEmpty())
-            conn.SetConnectionString(BuildJetConnectionString(fullPath(given)));
-        else
-            conn.SetConnectionString(ctx.config.ConnStr);
-    } catch (const EDbError&) {
-        return QString("the configured catalogue setting cannot be read");
-    }
-    const bool server = conn.IsServer();
-    // A server is named without its password: the message may go to a log.
-    const QString path =
-        server ? conn.ConnectionString() : conn.Property(TDbConnection::kDataSource);
-    if (path.isEmpty()) return QString("no catalogue is configured; use --catalogue PATH");
-    if (!server && !fileExists(path)) return QString("catalogue not found: ") + path;
-    for (int attempt = 0;; ++attempt) {
-        try {
-            conn.Open();
-            break;
-        } catch (const EDbError& e) {
-            if (e.code() == kDbFileInUse || e.code() == kDbBusy)
-                return QString("the catalogue is locked by another program: ") + path;
-            if (e.code() != kDbAuthFailed) return QString("cannot open the catalogue: ") + e.text();
-            if (attempt > 0) return QString("wrong catalogue password");
-            const PasswordAnswer a = prompter.askCataloguePassword(false, false);
-            if (a.kind != PasswordAnswer::Ok)
-                return QString("the catalogue has a password: set PELLMORA_PASSWORD");
-            conn.SetProperty(TDbConnection::kPassword, a.text);
-        }
-    }
-    int version = 0;
-    try {
-        if (!ctx.dm.CatalogueHasMainTable()) return QString("not a Pellmora catalogue: ") + path;
-        version = ctx.dm.ReadCatalogueVersion();
-    } catch (const EDbError& e) {
-        if (e.code() == kDbBusy)
-            return QString("the catalogue is locked by another program: ") + path;
-        return QString("cannot read the catalogue: ") + e.text();
-    }
-    // Master journals a killed catalogue import left beside the file.
-    if (!server) RemoveStaleMasterJournals(conn);
-    if (version < kCatalogueVersion)
-        return QString(
-                   "the catalogue has the old version x%1; open it once in Pellmora to "
-                   "upgrade it")
-            .arg(version);
-    if (version > kCatalogueVersion)
-        return QString("the catalogue has version x%1, newer than this program").arg(version);
-    if (!ctx.dm.ReopenCatalogueTables()) return QString("the catalogue's tables cannot be read");
-    return std::nullopt;
+    // A value that begins with "Provider=" is a whole connection string (a server's).
+    QString connStr = ctx.config.ConnStr;
+    if (given.trimmed().startsWith("Provider=", Qt::CaseInsensitive))
+        connStr = given;
+    else if (!given.isEmpty())
+        connStr = BuildJetConnectionString(fullPath(given));
+    return OpenCatalogueQuietly(ctx.dm, connStr, prompter);
 }
 
 class ProgressLine {
@@ -288,8 +244,7 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
     }
     // A run reads each row of the catalogue once: through a memory map every page it
     // read would stay resident to the end.
-    if (!ctx.dm.MainADOConnection.IsServer())
-        ctx.dm.MainADOConnection.Execute("PRAGMA mmap_size = 0");
+    ctx.dm.Store().ReadEachRowOnce();
     TFolderScan scan(ctx.dm, prompter, ctx.volumes);
     g_scan = &scan;
     std::signal(SIGINT, onInterrupt);
@@ -364,34 +319,35 @@ int runScanOrImport(TAppContext& ctx, CliPrompter& prompter, const Options& o) {
 
 // Walks the records that list prints for the options, in record-number order.
 void forListedRecords(TAppContext& ctx, const Options& o,
-                      const std::function<void(TDbQuery& q, const QString& path)>& each) {
-    TDbQuery q(ctx.dm.MainADOConnection,
-               "SELECT N, NAME, ISON_HDD, HDD_FULLNAME, ISON_CD, CD_FILENAME, ISON_LOCALNET, "
-               "LOCALNET_URL, ISON_FTP, FTP_URL, FILESIZE, ADAPTIVE_CRC, ALTNAMES, "
-               "LAST_IMPORTED FROM MAIN_TABLE ORDER BY N");
-    for (q.Open(); !q.Eof(); q.Next()) {
-        if (o.lastImported && !q.Fields(13).AsBoolean()) continue;
-        QString path;
-        for (int k = 0; k < 4 && path.isEmpty(); ++k)
-            if (q.Fields(2 + 2 * k).AsBoolean()) path = q.Fields(3 + 2 * k).AsString();
-        const QString name = q.Fields(1).AsString();
-        if (!o.search.isEmpty() && !name.contains(o.search, Qt::CaseInsensitive) &&
-            !path.contains(o.search, Qt::CaseInsensitive) &&
-            !q.Fields(12).AsString().contains(o.search, Qt::CaseInsensitive))
-            continue;
-        each(q, path);
-    }
+                      const std::function<void(const TStoreRow& q, const QString& path)>& each) {
+    ctx.dm.Store().ListRows({"N", "NAME", "ISON_HDD", "HDD_FULLNAME", "ISON_CD", "CD_FILENAME",
+                             "ISON_LOCALNET", "LOCALNET_URL", "ISON_FTP", "FTP_URL", "FILESIZE",
+                             "ADAPTIVE_CRC", "ALTNAMES", "LAST_IMPORTED"},
+                            {}, [&](const TStoreRow& q) {
+                                if (o.lastImported && q.Int(13) == 0) return true;
+                                QString path;
+                                for (int k = 0; k < 4 && path.isEmpty(); ++k)
+                                    if (q.Int(2 + 2 * k) != 0) path = q.Text(3 + 2 * k);
+                                const QString name = q.Text(1);
+                                if (!o.search.isEmpty() &&
+                                    !name.contains(o.search, Qt::CaseInsensitive) &&
+                                    !path.contains(o.search, Qt::CaseInsensitive) &&
+                                    !q.Text(12).contains(o.search, Qt::CaseInsensitive))
+                                    return true;
+                                each(q, path);
+                                return true;
+                            });
 }
 
 int runList(TAppContext& ctx, const Options& o) {
     try {
-        forListedRecords(ctx, o, [](TDbQuery& q, const QString& path) {
-            const QString name = q.Fields(1).AsString();
+        forListedRecords(ctx, o, [](const TStoreRow& q, const QString& path) {
+            const QString name = q.Text(1);
             bool numeric = false;
-            const qint64 crc = q.Fields(11).Value().toLongLong(&numeric);
+            const qint64 crc = q.Value(11).toLongLong(&numeric);
             const quint32 word = numeric ? static_cast<quint32>(crc) : 0xFFFFFFFFu;
             out(QString("%1\t%2\t%3\t%4\t%5")
-                    .arg(q.Fields(0).AsString(), field(name), field(path), q.Fields(10).AsString(),
+                    .arg(q.Text(0), field(name), field(path), q.Text(10),
                          QString("%1").arg(word, 8, 16, QChar('0')).toUpper()));
         });
     } catch (const EDbError& e) {
@@ -431,8 +387,8 @@ int runExport(TAppContext& ctx, const Options& o) {
     try {
         if (!o.search.isEmpty() || o.lastImported) {
             keys.emplace();
-            forListedRecords(
-                ctx, o, [&](TDbQuery& q, const QString&) { keys->insert(q.Fields(0).AsString()); });
+            forListedRecords(ctx, o,
+                             [&](const TStoreRow& q, const QString&) { keys->insert(q.Text(0)); });
         }
         if (o.format == "html") {
             TListExportRequest r;

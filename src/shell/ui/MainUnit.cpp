@@ -42,6 +42,7 @@
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
 #include "catalogue/DataUnit.h"
+#include "catalogue/Store.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
 #include "fileops/ui/FOListUnit.h"
@@ -327,15 +328,18 @@ QMdiSubWindow* TfrmMain::ShowNewWindow(const QString& kind, QWidget* content) {
 
 bool TfrmMain::HasCataloguePassword() const { return !ctx_.session.currentPassword.isEmpty(); }
 
-bool TfrmMain::CatalogueOnServer() const { return ctx_.dm.MainADOConnection.IsServer(); }
+bool TfrmMain::CataloguePasswordPossible() const {
+    return ctx_.dm.Store().Capabilities().passwordPossible;
+}
 
 void TfrmMain::UpdateSecurityMenu() {
     commands_->UpdateEnabled();
     // The disabled items say why when pointed at.
-    const QString note = CatalogueOnServer() ? ServerPasswordNote() : QString();
+    const QString note = CataloguePasswordPossible() ? QString() : ServerPasswordNote();
     for (const char* name : {"SetPassItem", "ClearPassItem"})
         if (auto* a = findChild<QAction*>(name)) a->setToolTip(note.isEmpty() ? a->text() : note);
-    if (auto* m = findChild<QMenu*>("SecurityMenu")) m->setToolTipsVisible(CatalogueOnServer());
+    if (auto* m = findChild<QMenu*>("SecurityMenu"))
+        m->setToolTipsVisible(!CataloguePasswordPossible());
 }
 
 void TfrmMain::ApplySettings() {

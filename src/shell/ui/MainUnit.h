@@ -101,7 +101,8 @@ public:
     void FullRefresh();
     void ShowLastImported();
     bool HasCataloguePassword() const;
-    bool CatalogueOnServer() const;
+    // The open catalogue can take a password of its own (a file can, a server cannot).
+    bool CataloguePasswordPossible() const;
     bool HasSelectedRows() const;
 
     // The commands on the list's records, and the folder-scan windows.
