@@ -1,0 +1,178 @@
+// Real file systems in loop-mounted images: these need root and a kernel that
+// allows loop mounts, and skip themselves with the reason where either is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include "platform/Volumes.h"
+#include "support/Fixtures.h"
+
+using namespace pellmora;
+
+namespace {
+
+// Runs a program; gives its exit code and puts what it printed into output.
+int run(const QString& program, const QStringList& args, QString* output = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) return -1;
+    if (output) *output = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A file system image of 8 MiB with a known UUID and label, mounted through a loop device.
+class LoopImage {
+public:
+    LoopImage(const QString& folder, const QString& fsType, const QString& uuid,
+              const QString& label)
+        : image_(folder + "/" + fsType + ".img") {
+        if (::geteuid() != 0) {
+            error_ = "mounting needs root";
+            return;
+        }
+        QFile f(image_);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(8 << 20)) {
+            error_ = "cannot make " + image_;
+            return;
+        }
+        f.close();
+        const QStringList args =
+            fsType == "vfat" ? QStringList{"-i", QString(uuid).remove('-'), "-n", label, image_}
+                             : QStringList{"-q", "-F", "-U", uuid, "-L", label, image_};
+        QString out;
+        if (run("mkfs." + fsType, args, &out) != 0) error_ = "mkfs." + fsType + ": " + out;
+    }
+    ~LoopImage() { Unmount(); }
+
+    // Mounts the image at folder; false with the reason in Error() when refused.
+    bool MountAt(const QString& folder) {
+        if (!error_.isEmpty()) return false;
+        QDir().mkpath(folder);
+        QString out;
+        if (run("mount", {"-o", "loop", image_, folder}, &out) != 0) {
+            error_ = "loop mount refused: " + out;
+            return false;
+        }
+        mountPoint_ = folder;
+        return true;
+    }
+    void Unmount() {
+        if (mountPoint_.isEmpty()) return;
+        if (run("umount", {mountPoint_}) != 0) run("umount", {"-l", mountPoint_});
+        mountPoint_.clear();
+    }
+    QString Error() const { return error_; }
+
+private:
+    QString image_;
+    QString mountPoint_;
+    QString error_;
+};
+
+class LoopVolumes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        // Unprivileged children reach the mounts through here.
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::ExeOther);
+    }
+    QString path(const QString& name) const { return dir.path() + "/" + name; }
+
+    const QString extUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // vfat serials are eight hex digits, shown as two groups of four.
+    const QString fatUuid = extUuid.left(4).toUpper() + "-" + extUuid.mid(4, 4).toUpper();
+    QTemporaryDir dir;
+};
+
+TEST_F(LoopVolumes, Ext4AndVfatImagesAreKnownByUuidAndLabel) {
+    const struct {
+        const char* fsType;
+        QString uuid;
+        const char* label;
+    } cases[] = {
+        {"ext4", extUuid, "Pellmora Ext"},
+        {"vfat", fatUuid, "PMVFAT"},
+    };
+    QString refused;
+    for (const auto& c : cases) {
+        LoopImage image(dir.path(), c.fsType, c.uuid, c.label);
+        const QString at = path(c.fsType);
+        if (!image.MountAt(at)) {
+            refused += image.Error() + "\n";
+            continue;
+        }
+        QDir().mkpath(at + "/films");
+        test::writeFile(at + "/films/a b.avi", "video");
+        const auto found = TVolumes().Locate(at + "/films/a b.avi");
+        ASSERT_TRUE(found) << c.fsType;
+        EXPECT_EQ(found->volume.uuid, c.uuid) << c.fsType;
+        EXPECT_EQ(found->volume.Key(), c.uuid) << c.fsType;
+        EXPECT_EQ(found->volume.label, c.label) << c.fsType;
+        EXPECT_EQ(found->volume.fsType, c.fsType);
+        EXPECT_EQ(found->volume.size, 8 << 20) << c.fsType;
+        EXPECT_EQ(found->volume.mountPoint, at);
+        EXPECT_EQ(found->relativePath, "films/a b.avi");
+    }
+    if (!refused.isEmpty()) GTEST_SKIP() << refused.toStdString();
+}
+
+TEST_F(LoopVolumes, AVolumeMountedAtAnotherPlaceIsFoundThere) {
+    LoopImage ext(dir.path(), "ext4", extUuid, "Archive-3");
+    if (!ext.MountAt(path("first"))) GTEST_SKIP() << ext.Error().toStdString();
+    QDir().mkpath(path("first/films"));
+    test::writeFile(path("first/films/a.avi"), "video");
+    const auto at = TVolumes().Locate(path("first/films/a.avi"));
+    ASSERT_TRUE(at);
+
+    ext.Unmount();
+    EXPECT_EQ(TVolumes().MountedPathOf(at->volume.Key(), at->relativePath), "");
+    ASSERT_TRUE(ext.MountAt(path("second"))) << ext.Error().toStdString();
+    const QString now = TVolumes().MountedPathOf(at->volume.Key(), at->relativePath);
+    EXPECT_EQ(now, path("second/films/a.avi"));
+    EXPECT_EQ(test::readFile(now), "video");
+}
+
+// Without root and without udev's links the device cannot be read: the file
+// is on no known volume, and nothing fails.
+TEST(LoopVolumesChild, UnprivilegedLocate) {
+    const QString file = qEnvironmentVariable("PELLMORA_CHILD_FILE");
+    if (file.isEmpty()) GTEST_SKIP() << "run by LoopVolumes.WithoutRootNoVolumeIsClaimed";
+    ASSERT_NE(::geteuid(), 0u);
+    ASSERT_EQ(test::readFile(file), "video");
+    VolumeRoots roots;
+    roots.byUuidDir = roots.byLabelDir = QString();
+    EXPECT_FALSE(TVolumes(roots).Locate(file));
+}
+
+TEST_F(LoopVolumes, WithoutRootNoVolumeIsClaimed) {
+    LoopImage ext(dir.path(), "ext4", extUuid, "Private");
+    if (!ext.MountAt(path("p"))) GTEST_SKIP() << ext.Error().toStdString();
+    test::writeFile(path("p/a.avi"), "video");
+    QFile::setPermissions(path("p"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(path("p/a.avi"), QFile::ReadOwner | QFile::ReadOther);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELLMORA_CHILD_FILE", path("p/a.avi"));
+    p.setProcessEnvironment(env);
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                        QCoreApplication::applicationFilePath(),
+                        "--gtest_filter=LoopVolumesChild.UnprivilegedLocate"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[       OK ] LoopVolumesChild.UnprivilegedLocate"))
+        << out.toStdString();
+    // Root reads the same device.
+    EXPECT_TRUE(TVolumes().Locate(path("p/a.avi")));
+}
+
+}  // namespace
