@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <functional>
 
 #include "platform/Volumes.h"
+#include "platform/VolumesWatch.h"
 #include "support/Fixtures.h"
 
 using namespace pellmora;
@@ -76,6 +80,16 @@ private:
     QString error_;
 };
 
+bool waitUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(60000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 class LoopVolumes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,6 +152,32 @@ TEST_F(LoopVolumes, AVolumeMountedAtAnotherPlaceIsFoundThere) {
     const QString now = TVolumes().MountedPathOf(at->volume.Key(), at->relativePath);
     EXPECT_EQ(now, path("second/films/a.avi"));
     EXPECT_EQ(test::readFile(now), "video");
+}
+
+TEST_F(LoopVolumes, MountsAndUnmountsAreNoticedAsTheyHappen) {
+    LoopImage ext(dir.path(), "ext4", extUuid, "Watched");
+    if (!ext.Error().isEmpty()) GTEST_SKIP() << ext.Error().toStdString();
+    TMountWatcher watcher;
+    ASSERT_TRUE(watcher.IsWatching());
+    QStringList appeared, gone;
+    QObject::connect(&watcher, &TMountWatcher::VolumesChanged,
+                     [&](const QList<VolumeIdentity>& in, const QList<VolumeIdentity>& out) {
+                         for (const VolumeIdentity& v : in)
+                             appeared << v.Key() + "@" + v.mountPoint;
+                         for (const VolumeIdentity& v : out) gone << v.Key() + "@" + v.mountPoint;
+                     });
+    if (!ext.MountAt(path("w"))) GTEST_SKIP() << ext.Error().toStdString();
+    const QString here = extUuid + "@" + path("w");
+    EXPECT_TRUE(waitUntil([&] { return appeared.contains(here); }))
+        << appeared.join(' ').toStdString();
+    EXPECT_FALSE(gone.contains(here));
+    bool inKnown = false;
+    for (const VolumeIdentity& v : watcher.Known()) inKnown |= v.Key() == extUuid;
+    EXPECT_TRUE(inKnown);
+
+    ext.Unmount();
+    EXPECT_TRUE(waitUntil([&] { return gone.contains(here); })) << gone.join(' ').toStdString();
+    for (const VolumeIdentity& v : watcher.Known()) EXPECT_NE(v.Key(), extUuid);
 }
 
 // Without root and without udev's links the device cannot be read: the file
