@@ -1,0 +1,137 @@
+#include "catalogue/CatalogueVolumes.h"
+
+#include <QFileInfo>
+
+#include "catalogue/CatalogueStorage.h"
+#include "catalogue/DbEngine.h"
+#include "catalogue/DbEngineDetail.h"
+#include "platform/Logging.h"
+
+namespace pellmora {
+
+namespace cataloguevolumes {
+
+namespace {
+
+const char kDateFormat[] = "yyyy-MM-dd HH:mm:ss";
+
+bool tablesPresent(TDbConnection& conn) {
+    return conn.ScalarValue(
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?)",
+                   {QString(kVolumesTable), QString(kRecordsTable)})
+               .toInt() == 2;
+}
+
+TStoredVolume volumeFrom(const TDbCursor& c, int first) {
+    TStoredVolume v;
+    v.key = c.Text(first);
+    v.uuid = c.Text(first + 1);
+    v.label = c.Text(first + 2);
+    v.fsType = c.Text(first + 3);
+    v.size = c.IsNull(first + 4) ? -1 : c.Int(first + 4);
+    v.lastMountPoint = c.Text(first + 5);
+    v.lastSeen = QDateTime::fromString(c.Text(first + 6), kDateFormat);
+    return v;
+}
+
+const char kVolumeColumns[] =
+    "v.VOLUME_KEY, v.UUID, v.LABEL, v.FS_TYPE, v.VOLUME_SIZE, v.LAST_MOUNT_POINT, v.LAST_SEEN";
+
+}  // namespace
+
+bool Ensure(TDbConnection& conn) {
+    if (!conn.Connected() || conn.IsServer()) return false;
+    try {
+        if (tablesPresent(conn)) return true;
+        if (sqlite3_db_readonly(TDbConnectionInternals::Handle(conn), "main") == 1) return false;
+        conn.Execute(QString("CREATE TABLE IF NOT EXISTS ") + kVolumesTable +
+                     " (VOLUME_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "VOLUME_KEY TEXT NOT NULL UNIQUE, UUID TEXT, LABEL TEXT, FS_TYPE TEXT, "
+                     "VOLUME_SIZE INTEGER, LAST_MOUNT_POINT TEXT, LAST_SEEN TEXT)");
+        // N is never reused (AUTOINCREMENT), so the row of a deleted record
+        // names no other record.
+        conn.Execute(QString("CREATE TABLE IF NOT EXISTS ") + kRecordsTable +
+                     " (N INTEGER PRIMARY KEY, VOLUME_ID INTEGER NOT NULL, "
+                     "RELATIVE_PATH TEXT NOT NULL)");
+        conn.Execute(QString("CREATE INDEX IF NOT EXISTS ") + kRecordsTable + "_VOLUME ON " +
+                     kRecordsTable + " (VOLUME_ID)");
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The catalogue cannot keep its volumes:" << e.text();
+        return false;
+    }
+}
+
+bool Remember(TDbConnection& conn, qint64 n, const VolumePath& at, const QDateTime& seen) {
+    const QString key = at.volume.Key();
+    if (key.isEmpty() || !conn.Connected() || conn.IsServer()) return false;
+    try {
+        if (!tablesPresent(conn)) return false;
+        const QVariant size = at.volume.size >= 0 ? QVariant(at.volume.size) : QVariant();
+        conn.ExecuteCached(
+            QString("INSERT OR IGNORE INTO ") + kVolumesTable + " (VOLUME_KEY) VALUES (?)", {key});
+        conn.ExecuteCached(QString("UPDATE ") + kVolumesTable +
+                               " SET UUID = ?, LABEL = ?, FS_TYPE = ?, VOLUME_SIZE = ?, "
+                               "LAST_MOUNT_POINT = ?, LAST_SEEN = ? WHERE VOLUME_KEY = ?",
+                           {at.volume.uuid, at.volume.label, at.volume.fsType, size,
+                            at.volume.mountPoint, seen.toString(kDateFormat), key});
+        conn.ExecuteCached(QString("INSERT OR REPLACE INTO ") + kRecordsTable +
+                               " (N, VOLUME_ID, RELATIVE_PATH) SELECT ?, VOLUME_ID, ? FROM " +
+                               kVolumesTable + " WHERE VOLUME_KEY = ?",
+                           {n, at.relativePath, key});
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The volume of record" << n << "was not stored:" << e.text();
+        return false;
+    }
+}
+
+bool RememberFile(TDbConnection& conn, const TVolumes& volumes, qint64 n, const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isAbsolute()) return false;
+    const std::optional<VolumePath> at = volumes.Locate(path);
+    return at && Remember(conn, n, *at, QDateTime::currentDateTime());
+}
+
+std::optional<TRecordVolume> VolumeOfRecord(TDbConnection& conn, qint64 n) {
+    if (!conn.Connected() || conn.IsServer()) return std::nullopt;
+    try {
+        if (!tablesPresent(conn)) return std::nullopt;
+        TDbCursor c(conn,
+                    QString("SELECT r.RELATIVE_PATH, ") + kVolumeColumns + " FROM " +
+                        kRecordsTable + " r JOIN " + kVolumesTable +
+                        " v ON v.VOLUME_ID = r.VOLUME_ID WHERE r.N = ?",
+                    {n});
+        if (!c.Next()) return std::nullopt;
+        return TRecordVolume{volumeFrom(c, 1), c.Text(0)};
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The volume of record" << n << "cannot be read:" << e.text();
+        return std::nullopt;
+    }
+}
+
+QList<TStoredVolume> Volumes(TDbConnection& conn) {
+    QList<TStoredVolume> out;
+    if (!conn.Connected() || conn.IsServer()) return out;
+    try {
+        if (!tablesPresent(conn)) return out;
+        // Rows of deleted records do not count.
+        const QString rows = HasNarrowRows(conn) ? "MAIN_TABLE_ROWS" : "MAIN_TABLE";
+        TDbCursor c(conn, QString("SELECT ") + kVolumeColumns + ", (SELECT count(*) FROM " +
+                              kRecordsTable + " r JOIN " + rows +
+                              " m ON m.N = r.N WHERE r.VOLUME_ID = v.VOLUME_ID) "
+                              "FROM " +
+                              kVolumesTable + " v ORDER BY v.LABEL, v.VOLUME_KEY");
+        while (c.Next()) {
+            TStoredVolume v = volumeFrom(c, 0);
+            v.records = c.Int(7);
+            out << v;
+        }
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The catalogue's volumes cannot be read:" << e.text();
+    }
+    return out;
+}
+
+}  // namespace cataloguevolumes
+
+}  // namespace pellmora
