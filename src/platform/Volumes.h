@@ -98,10 +98,15 @@ public:
     // which a folder walk never enters.
     QStringList PseudoDevices() const;
 
+    // Reads the system's mount table again when it no longer holds the file at
+    // path where the kernel has it (a drive mounted since); true when it did.
+    bool RefreshIfStale(const QString& path);
+
     // The identity of the volume mounted by e; probed once per mount.
     VolumeIdentity IdentityOf(const MountEntry& e) const;
     // The volume that holds path and the path below its root, or nothing when
-    // path lies on no mounted block-device volume (memory, network, kernel).
+    // path lies on no mounted block-device volume (memory, network, kernel), or
+    // when the system's table read last is older than the file's mount.
     std::optional<VolumePath> Locate(const QString& path) const;
     // Where the file at relativePath on the volume with key is reachable now,
     // or empty when that volume is not mounted (or not that part of it).
@@ -124,6 +129,9 @@ public:
 
 private:
     static QString IdentityCacheKey(const MountEntry& e);
+    // The mount entry of the existing file at path (canonical) when the table
+    // is the system's and is current for it; the given table's entry otherwise.
+    const MountEntry* CurrentEntryOf(const QString& path, bool* stale = nullptr) const;
     VolumeIdentity ReadIdentity(const MountEntry& e) const;
 
     QString mountInfoPath_;

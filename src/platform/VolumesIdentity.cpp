@@ -1,6 +1,8 @@
 // Volume identity: which file system a mount is, wherever it is mounted.
 #include <blkid/blkid.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,19 @@ qint64 readSectors(const QString& path) {
     bool ok = false;
     const qint64 sectors = f.readLine(64).trimmed().toLongLong(&ok);
     return ok && sectors > 0 ? sectors * 512 : -1;
+}
+
+// "major:minor" of the file system holding path, as the mount table writes it.
+QString deviceOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    return QString("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
+}
+
+QString absoluteOf(const QString& path) {
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
 }
 
 // The path below the file system's root of path under the mount e.
@@ -169,12 +184,32 @@ VolumeIdentity TVolumes::IdentityOf(const MountEntry& e) const {
     return id;
 }
 
+const MountEntry* TVolumes::CurrentEntryOf(const QString& path, bool* stale) const {
+    const MountEntry* e = VolumeOf(path);
+    if (stale) *stale = false;
+    // A table given as text stands for another machine: only the system's own
+    // can be checked against the kernel.
+    if (!e || mountInfoPath_.isEmpty()) return e;
+    const QString device = deviceOf(path);
+    if (device.isEmpty() || device == e->device) return e;
+    if (stale) *stale = true;
+    return nullptr;
+}
+
+bool TVolumes::RefreshIfStale(const QString& path) {
+    if (path.isEmpty() || mountInfoPath_.isEmpty()) return false;
+    bool stale = false;
+    const MountEntry* e = CurrentEntryOf(absoluteOf(path), &stale);
+    if (e || !stale) return false;
+    Refresh();
+    return true;
+}
+
 std::optional<VolumePath> TVolumes::Locate(const QString& path) const {
     if (path.isEmpty() || !readable_) return std::nullopt;
-    const QFileInfo fi(path);
-    QString p = fi.canonicalFilePath();
-    if (p.isEmpty()) p = QDir::cleanPath(fi.absoluteFilePath());
-    const MountEntry* e = VolumeOf(p);
+    const QString p = absoluteOf(path);
+    // Never the volume the file was on before a mount covered its folder.
+    const MountEntry* e = CurrentEntryOf(p);
     if (!e) return std::nullopt;
     VolumePath out{IdentityOf(*e), relativeTo(*e, p)};
     if (!out.volume.IsKnown()) return std::nullopt;

@@ -32,6 +32,8 @@ TAppContext::TAppContext(std::unique_ptr<TAppEnvironment> own, TAppEnvironment* 
     dm.ClientName =
         QSysInfo::machineHostName() + "/" + qEnvironmentVariable("USER") + "/" + paths.configFile();
     dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
+        // A drive plugged in since the mount table was read is read now.
+        volumes.RefreshIfStale(path);
         return fileImporter.ImportFileIntoRecord(m.MainTable, path);
     };
     dm.FileRecordAdded = [this](TMainDataModule& m, qint64 n, const QString& path) {

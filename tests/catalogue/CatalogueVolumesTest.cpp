@@ -119,8 +119,9 @@ TEST_F(CatalogueVolumes, OlderCataloguesGetTheTablesAndKeepTheirRecordsTable) {
 TEST_F(CatalogueVolumes, ARecordOnAnUnpluggedDiskKeepsItsVolumeAndFindsItAgain) {
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     test::LoopImage disk(media.path(), "ext4", uuid, "Archive-3");
-    if (!disk.MountAt(media_("first"))) GTEST_SKIP() << disk.Error().toStdString();
+    // Plugged in while the program runs: the mount table it read at start is old.
     app->volumes = TVolumes();
+    if (!disk.MountAt(media_("first"))) GTEST_SKIP() << disk.Error().toStdString();
     const qint64 n = import(media_("first/films/a.avi"));
     disk.Unmount();
 

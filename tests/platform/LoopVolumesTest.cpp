@@ -90,8 +90,14 @@ TEST_F(LoopVolumes, AVolumeMountedAtAnotherPlaceIsFoundThere) {
     ASSERT_TRUE(at);
 
     ext.Unmount();
-    EXPECT_EQ(TVolumes().MountedPathOf(at->volume.Key(), at->relativePath), "");
+    TVolumes before;
+    EXPECT_EQ(before.MountedPathOf(at->volume.Key(), at->relativePath), "");
     ASSERT_TRUE(ext.MountAt(path("second"))) << ext.Error().toStdString();
+    // A table read before the mount never names the folder's old volume.
+    EXPECT_FALSE(before.Locate(path("second/films/a.avi")));
+    EXPECT_TRUE(before.RefreshIfStale(path("second/films/a.avi")));
+    EXPECT_EQ(before.Locate(path("second/films/a.avi"))->volume.Key(), at->volume.Key());
+    EXPECT_FALSE(before.RefreshIfStale(path("second/films/a.avi")));
     const QString now = TVolumes().MountedPathOf(at->volume.Key(), at->relativePath);
     EXPECT_EQ(now, path("second/films/a.avi"));
     EXPECT_EQ(test::readFile(now), "video");
