@@ -31,11 +31,17 @@ TStoredVolume volumeFrom(const TDbCursor& c, int first) {
     v.size = c.IsNull(first + 4) ? -1 : c.Int(first + 4);
     v.lastMountPoint = c.Text(first + 5);
     v.lastSeen = QDateTime::fromString(c.Text(first + 6), kDateFormat);
+    v.ownLabel = c.Text(first + 7);
     return v;
 }
 
 const char kVolumeColumns[] =
-    "v.VOLUME_KEY, v.UUID, v.LABEL, v.FS_TYPE, v.VOLUME_SIZE, v.LAST_MOUNT_POINT, v.LAST_SEEN";
+    "v.VOLUME_KEY, v.UUID, v.LABEL, v.FS_TYPE, v.VOLUME_SIZE, v.LAST_MOUNT_POINT, v.LAST_SEEN, "
+    "v.OWN_LABEL";
+
+bool usable(TDbConnection& conn) {
+    return conn.Connected() && !conn.IsServer() && tablesPresent(conn);
+}
 
 }  // namespace
 
@@ -47,7 +53,7 @@ bool Ensure(TDbConnection& conn) {
         conn.Execute(QString("CREATE TABLE IF NOT EXISTS ") + kVolumesTable +
                      " (VOLUME_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                      "VOLUME_KEY TEXT NOT NULL UNIQUE, UUID TEXT, LABEL TEXT, FS_TYPE TEXT, "
-                     "VOLUME_SIZE INTEGER, LAST_MOUNT_POINT TEXT, LAST_SEEN TEXT)");
+                     "VOLUME_SIZE INTEGER, LAST_MOUNT_POINT TEXT, LAST_SEEN TEXT, OWN_LABEL TEXT)");
         // N is never reused (AUTOINCREMENT), so the row of a deleted record
         // names no other record.
         conn.Execute(QString("CREATE TABLE IF NOT EXISTS ") + kRecordsTable +
@@ -123,13 +129,93 @@ QList<TStoredVolume> Volumes(TDbConnection& conn) {
                               kVolumesTable + " v ORDER BY v.LABEL, v.VOLUME_KEY");
         while (c.Next()) {
             TStoredVolume v = volumeFrom(c, 0);
-            v.records = c.Int(7);
+            v.records = c.Int(8);
             out << v;
         }
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "The catalogue's volumes cannot be read:" << e.text();
     }
     return out;
+}
+
+QHash<qint64, QString> RecordVolumeKeys(TDbConnection& conn) {
+    QHash<qint64, QString> out;
+    try {
+        if (!usable(conn)) return out;
+        TDbCursor c(conn, QString("SELECT r.N, v.VOLUME_KEY FROM ") + kRecordsTable + " r JOIN " +
+                              kVolumesTable + " v ON v.VOLUME_ID = r.VOLUME_ID");
+        while (c.Next()) out.insert(c.Int(0), c.Text(1));
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The records' volumes cannot be read:" << e.text();
+    }
+    return out;
+}
+
+bool Rename(TDbConnection& conn, const QString& key, const QString& label) {
+    try {
+        if (!usable(conn)) return false;
+        const QString clean = TVolumes::CleanLabel(label.toUtf8()).trimmed();
+        conn.Execute(QString("UPDATE ") + kVolumesTable + " SET OWN_LABEL = ? WHERE VOLUME_KEY = ?",
+                     {clean.isEmpty() ? QVariant() : QVariant(clean), key});
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The volume was not renamed:" << e.text();
+        return false;
+    }
+}
+
+bool Forget(TDbConnection& conn, const QString& key) {
+    try {
+        if (!usable(conn)) return false;
+        conn.Execute(QString("DELETE FROM ") + kRecordsTable + " WHERE VOLUME_ID IN (SELECT " +
+                         "VOLUME_ID FROM " + kVolumesTable + " WHERE VOLUME_KEY = ?)",
+                     {key});
+        conn.Execute(QString("DELETE FROM ") + kVolumesTable + " WHERE VOLUME_KEY = ?", {key});
+        return true;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The volume was not forgotten:" << e.text();
+        return false;
+    }
+}
+
+int NoteMounted(TDbConnection& conn, const TVolumes& volumes, const QDateTime& seen) {
+    int noted = 0;
+    try {
+        if (!usable(conn) || sqlite3_db_readonly(TDbConnectionInternals::Handle(conn), "main") == 1)
+            return 0;
+        for (const VolumeIdentity& v : volumes.KnownVolumes()) {
+            conn.ExecuteCached(QString("UPDATE ") + kVolumesTable +
+                                   " SET LAST_MOUNT_POINT = ?, LAST_SEEN = ? WHERE VOLUME_KEY = ?",
+                               {v.mountPoint, seen.toString(kDateFormat), v.Key()});
+            noted += conn.ScalarValue("SELECT changes()").toInt();
+        }
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The mounted volumes were not noted:" << e.text();
+    }
+    return noted;
+}
+
+qint64 EnrichSome(TDbConnection& conn, const TVolumes& volumes, qint64 afterN, int limit) {
+    try {
+        if (!usable(conn) || sqlite3_db_readonly(TDbConnectionInternals::Handle(conn), "main") == 1)
+            return -1;
+        QList<QPair<qint64, QString>> files;
+        {
+            TDbCursor c(conn,
+                        QString("SELECT m.N, m.HDD_FULLNAME FROM MAIN_TABLE m WHERE m.N > ? AND "
+                                "m.ISON_HDD <> 0 AND NOT EXISTS (SELECT 1 FROM ") +
+                            kRecordsTable + " r WHERE r.N = m.N) ORDER BY m.N LIMIT ?",
+                        {afterN, limit});
+            while (c.Next()) files.append({c.Int(0), c.Text(1)});
+        }
+        if (files.isEmpty()) return -1;
+        for (const auto& [n, path] : files)
+            if (!path.isEmpty() && QFileInfo::exists(path)) RememberFile(conn, volumes, n, path);
+        return files.last().first;
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The records' volumes were not read:" << e.text();
+        return -1;
+    }
 }
 
 }  // namespace cataloguevolumes

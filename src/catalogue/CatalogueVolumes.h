@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -24,12 +25,16 @@ constexpr const char* kRecordsTable = "PELLMORA_RECORD_VOLUMES";
 struct TStoredVolume {
     QString key;  // VolumeIdentity::Key()
     QString uuid;
-    QString label;
+    QString label;     // as the file system names itself
+    QString ownLabel;  // the catalogue's name for it, empty when not renamed
     QString fsType;
     qint64 size = -1;
     QString lastMountPoint;
     QDateTime lastSeen;
     qint64 records = 0;  // filled by Volumes() only
+
+    // The name shown: the catalogue's own, else the file system's.
+    QString ShownLabel() const { return ownLabel.isEmpty() ? label : ownLabel; }
 };
 
 // A record's file by volume.
@@ -51,6 +56,22 @@ bool RememberFile(TDbConnection& conn, const TVolumes& volumes, qint64 n, const 
 std::optional<TRecordVolume> VolumeOfRecord(TDbConnection& conn, qint64 n);
 // Every volume the catalogue knows, with its record count, by label then key.
 QList<TStoredVolume> Volumes(TDbConnection& conn);
+// The volume key of every record the catalogue knows the volume of.
+QHash<qint64, QString> RecordVolumeKeys(TDbConnection& conn);
+
+// Names the volume with key for this catalogue; an empty label gives it back
+// the file system's own. False (logged) when it could not be stored.
+bool Rename(TDbConnection& conn, const QString& key, const QString& label);
+// Forgets the volume with key; its records stay, on no known volume.
+bool Forget(TDbConnection& conn, const QString& key);
+
+// Notes where and when the mounted volumes the catalogue knows are seen now;
+// the number of volumes noted.
+int NoteMounted(TDbConnection& conn, const TVolumes& volumes, const QDateTime& seen);
+// Remembers the volumes of up to limit records after record afterN whose
+// volume is not known yet and whose file is reachable now, in record order.
+// The last record looked at, or -1 when no record is left.
+qint64 EnrichSome(TDbConnection& conn, const TVolumes& volumes, qint64 afterN, int limit);
 
 }  // namespace cataloguevolumes
 
