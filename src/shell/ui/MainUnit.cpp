@@ -490,7 +490,7 @@ void TfrmMain::ShowSearchPage() {
 
 void TfrmMain::RecheckItemClick() {
     {
-        TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this);
+        TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this, &ctx_.volumes);
         dlg.exec();
     }
     // The records recheck changed: row by row, or a whole refresh when they are many.
