@@ -209,13 +209,35 @@ qint64 EnrichSome(TDbConnection& conn, const TVolumes& volumes, qint64 afterN, i
             while (c.Next()) files.append({c.Int(0), c.Text(1)});
         }
         if (files.isEmpty()) return -1;
-        for (const auto& [n, path] : files)
-            if (!path.isEmpty() && QFileInfo::exists(path)) RememberFile(conn, volumes, n, path);
+        // One commit for the lot, unless the caller's transaction holds them.
+        const bool own = sqlite3_get_autocommit(TDbConnectionInternals::Handle(conn)) != 0;
+        if (own) conn.BeginTransaction();
+        try {
+            for (const auto& [n, path] : files)
+                if (!path.isEmpty() && QFileInfo::exists(path))
+                    RememberFile(conn, volumes, n, path);
+            if (own) conn.Commit();
+        } catch (const EDbError&) {
+            if (own) conn.Rollback();
+            throw;
+        }
         return files.last().first;
     } catch (const EDbError& e) {
         qCWarning(lcCatalogue) << "The records' volumes were not read:" << e.text();
         return -1;
     }
+}
+
+void TEnrichment::Start() {
+    after_ = 0;
+    volumes_.Refresh();
+    NoteMounted(conn_, volumes_, QDateTime::currentDateTime());
+}
+
+bool TEnrichment::Step(int limit) {
+    if (after_ < 0) return false;
+    after_ = EnrichSome(conn_, volumes_, after_, limit);
+    return after_ >= 0;
 }
 
 }  // namespace cataloguevolumes

@@ -73,6 +73,24 @@ int NoteMounted(TDbConnection& conn, const TVolumes& volumes, const QDateTime& s
 // The last record looked at, or -1 when no record is left.
 qint64 EnrichSome(TDbConnection& conn, const TVolumes& volumes, qint64 afterN, int limit);
 
+// Gives the records of a catalogue opened before volumes were kept their
+// volumes, a few at a time so that a window stays responsive between steps.
+class TEnrichment {
+public:
+    // Works with a copy of volumes, read again at each start.
+    TEnrichment(TDbConnection& conn, const TVolumes& volumes) : conn_(conn), volumes_(volumes) {}
+    // Reads the mount table, notes the volumes mounted now and starts again
+    // from the first record.
+    void Start();
+    // Looks at up to limit more records; false when none is left.
+    bool Step(int limit);
+
+private:
+    TDbConnection& conn_;
+    TVolumes volumes_;
+    qint64 after_ = -1;
+};
+
 }  // namespace cataloguevolumes
 
 }  // namespace pellmora

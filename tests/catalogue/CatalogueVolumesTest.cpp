@@ -109,7 +109,9 @@ TEST_F(CatalogueVolumes, OlderCataloguesGetTheTablesAndKeepTheirRecordsTable) {
     EXPECT_EQ(raw.ScalarValue(tables).toInt(), 0);
     raw.Close();
 
+    app = makeApp();  // a new start of the program, on the older catalogue
     ASSERT_TRUE(openConfigured(path));
+    ASSERT_EQ(conn().FileName(), path);
     EXPECT_EQ(conn().ScalarValue(tables).toInt(), 2);
     EXPECT_EQ(columnsOf(conn()), before);
     EXPECT_EQ(conn().ScalarValue("PRAGMA user_version").toInt(), version);
@@ -141,6 +143,64 @@ TEST_F(CatalogueVolumes, ARecordOnAnUnpluggedDiskKeepsItsVolumeAndFindsItAgain) 
     const QString now = app->volumes.MountedPathOf(stored->volume.key, stored->relativePath);
     EXPECT_EQ(now, media_("second/films/a.avi"));
     EXPECT_EQ(QFileInfo(now).size(), QFileInfo(kClip).size());
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue from before volumes were kept: its reachable records get theirs.
+TEST_F(CatalogueVolumes, RecordsOfAnOlderCatalogueGetTheVolumesOfTheFilesThatAreThere) {
+    const QString path = newCatalogue("Old.pmc");
+    VolumeRoots roots;
+    roots.byUuidDir = roots.byLabelDir = QString();
+    roots.probe = [](const QString& dev) -> QHash<QString, QByteArray> {
+        if (dev.endsWith("sdb1")) return {{"UUID", "u-1"}, {"LABEL", "One"}, {"TYPE", "ext4"}};
+        return {};
+    };
+    QDir().mkpath(media_("one/films"));
+    const QString table = QString("1 0 8:17 / %1 rw - ext4 /dev/sdb1 rw\n").arg(media_("one"));
+    QStringList rows;
+    for (int i = 0; i < 7; ++i) {
+        const QString file = media_(QString("one/films/f%1.avi").arg(i));
+        // Every third file is gone; record 6 is not on a hard disk.
+        if (i % 3 != 2) test::writeFile(file, "x");
+        rows << QString(
+                    "INSERT INTO MAIN_TABLE (N, NAME, HDD_FULLNAME, ISON_HDD) VALUES "
+                    "(%1, 'f%1', '%2', %3)")
+                    .arg(i + 1)
+                    .arg(file)
+                    .arg(i == 6 ? 0 : 1);
+    }
+    patch(path, rows);
+    app = makeApp();  // a new start of the program
+    ASSERT_TRUE(openConfigured(path));
+    app->volumes = TVolumes(table, roots);
+
+    cataloguevolumes::TEnrichment enrichment(conn(), app->volumes);
+    enrichment.Start();
+    int steps = 0;
+    while (enrichment.Step(2)) ++steps;
+    EXPECT_EQ(steps, 3);
+    QStringList found;
+    for (qint64 n = 1; n <= 7; ++n)
+        if (const auto v = cataloguevolumes::VolumeOfRecord(conn(), n))
+            found << QString::number(n) + ":" + v->volume.key + ":" + v->relativePath;
+    EXPECT_EQ(found, QStringList({"1:u-1:films/f0.avi", "2:u-1:films/f1.avi", "4:u-1:films/f3.avi",
+                                  "5:u-1:films/f4.avi"}));
+
+    // Mounted elsewhere since: noted when the catalogue is opened again.
+    QDir().mkpath(media_("two/films"));
+    app->volumes =
+        TVolumes(QString("1 0 8:17 / %1 rw - ext4 /dev/sdb1 rw\n").arg(media_("two")), roots);
+    cataloguevolumes::TEnrichment again(conn(), app->volumes);
+    again.Start();
+    while (again.Step(100)) {
+    }
+    const auto volumes = cataloguevolumes::Volumes(conn());
+    ASSERT_EQ(volumes.size(), 1);
+    EXPECT_EQ(volumes[0].lastMountPoint, media_("two"));
+    EXPECT_EQ(volumes[0].records, 4);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "browser/ui/WsChildUnit.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/ui/ImportUnit.h"
 #include "catalogue/ui/SetPassUnit.h"
@@ -117,7 +118,26 @@ void TfrmMain::FormCreate() {
     findChild<QAction*>("DebugItem")->setVisible(false);
     appearance_->LoadAppearanceAtStart();
 
-    if (!ctx_.lifecycle.OpenCatalogue(0)) noCatalogue_ = true;
+    if (!ctx_.lifecycle.OpenCatalogue(0))
+        noCatalogue_ = true;
+    else
+        StartVolumeEnrichment();
+}
+
+void TfrmMain::StartVolumeEnrichment() {
+    if (!enrichTimer_) {
+        enrichment_ = std::make_unique<cataloguevolumes::TEnrichment>(ctx_.dm.MainADOConnection,
+                                                                      ctx_.volumes);
+        enrichTimer_ = new QTimer(this);
+        enrichTimer_->setInterval(20);
+        connect(enrichTimer_, &QTimer::timeout, this, [this] {
+            // A few hundred records a step: the window stays responsive between them.
+            if (!ctx_.dm.MainADOConnection.Connected() || !enrichment_->Step(250))
+                enrichTimer_->stop();
+        });
+    }
+    enrichment_->Start();
+    enrichTimer_->start();
 }
 
 void TfrmMain::CreateDocks() {
@@ -402,6 +422,7 @@ void TfrmMain::SelectDBItemClick() {
     hide();
     // "Cancel" in the dialog opens the same catalogue again.
     if (ctx_.lifecycle.OpenCatalogue(-1, true)) {
+        StartVolumeEnrichment();
         show();
         UpdateSecurityMenu();
         dataPanel_->RefreshList();

@@ -19,10 +19,14 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
+class QTimer;
 class QToolBar;
 
 namespace pellmora {
 
+namespace cataloguevolumes {
+class TEnrichment;
+}
 class TActionPanel;
 class Prompter;
 class TCatalogueLifecycle;
@@ -195,6 +199,8 @@ private:
     void FinishList();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
+    // Finds the volumes of the opened catalogue's records between the window's events.
+    void StartVolumeEnrichment();
     void CreateAppearance();
     void CreateFloatBar();
     // Reads the configured language file and puts its texts in place.
@@ -223,6 +229,8 @@ private:
     bool noCatalogue_ = false;
     TBrowserState browser_;
     std::unique_ptr<TMainCommands> commands_;
+    std::unique_ptr<cataloguevolumes::TEnrichment> enrichment_;
+    QTimer* enrichTimer_ = nullptr;
     std::unique_ptr<TFolderScanCommands> scans_;
     TRecordActions* records_ = nullptr;
     TReportCommands* reports_ = nullptr;
