@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QUuid>
 #include <cstdio>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "maintenance/RecheckLogic.h"
 #include "maintenance/ui/DirListUnit.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "maintenance/ui/VolumesUnit.h"
 #include "support/CatalogueFixture.h"
 #include "support/LoopImage.h"
 
@@ -523,6 +525,50 @@ TEST_F(RecheckOffline, ARecordOnAnUnpluggedDiskIsNotMissing) {
     EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
     EXPECT_EQ(logic.OfflineRecords(), 2);
     EXPECT_EQ(logic.OfflineVolumes(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecheckOffline, TheVolumesWindowShowsRenamesAndForgetsVolumes) {
+    const TVolumes here = machine(true);
+    TfrmVolumes w(conn(), here, prompter);
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < w.List->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c : {TfrmVolumes::Label, TfrmVolumes::Records, TfrmVolumes::Connected,
+                          TfrmVolumes::LastMountPoint})
+                cells << w.List->topLevelItem(i)->text(c);
+            out << cells.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(), QStringList({"Away|2|No|/media/Away", "Here|1|Yes|" + mnt.path()}));
+    EXPECT_EQ(w.StatusLabel->text(), "2 volumes, 1 connected.");
+
+    // Renamed for the catalogue; an empty name gives the volume's own back.
+    prompter.queryAnswers = {QString("Archive 3\nold"), std::nullopt};
+    w.RenameRow(0);
+    ASSERT_EQ(prompter.queries.size(), 1);
+    EXPECT_EQ(prompter.queries[0].initial, "Away");
+    EXPECT_EQ(rows()[0], "Archive 3 old|2|No|/media/Away");
+    w.RenameRow(0);  // cancelled
+    EXPECT_EQ(rows()[0], "Archive 3 old|2|No|/media/Away");
+    prompter.queryAnswers = {QString()};
+    w.RenameRow(0);
+    EXPECT_EQ(rows()[0], "Away|2|No|/media/Away");
+
+    // Forgotten after a yes: its records stay, on no known volume.
+    prompter.answers = {Answer::No, Answer::Yes};
+    w.ForgetRow(0);
+    EXPECT_EQ(rows().size(), 2);
+    w.ForgetRow(0);
+    EXPECT_EQ(rows(), QStringList({"Here|1|Yes|" + mnt.path()}));
+    EXPECT_TRUE(column("Alpha", "N").isValid());
+    EXPECT_FALSE(cataloguevolumes::VolumeOfRecord(conn(), column("Alpha", "N").toLongLong()));
+    EXPECT_TRUE(cataloguevolumes::VolumeOfRecord(conn(), column("beta", "N").toLongLong()));
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "fileops/ui/FOListUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "maintenance/ui/VolumesUnit.h"
 #include "net/ui/RecordUnit.h"
 #include "records/ui/RecordActions.h"
 #include "reports/InfoSheet.h"
@@ -516,6 +517,11 @@ void TfrmMain::RecheckItemClick() {
     }
     // The records recheck changed: row by row, or a whole refresh when they are many.
     dataPanel_->FollowCatalogue();
+}
+
+void TfrmMain::VolumesItemClick() {
+    TfrmVolumes dlg(ctx_.dm.MainADOConnection, ctx_.volumes, ctx_.prompter, this);
+    dlg.exec();
 }
 
 TfrmFOList* TfrmMain::FileOperationsWindow() {

@@ -135,6 +135,7 @@ public:
     // subsystems' own.
     void SelectDBItemClick();
     void RecheckItemClick();
+    void VolumesItemClick();
     void ExitItemClick();
     void TrayExitItemClick();
     void RestoreFromTray();
