@@ -1,5 +1,6 @@
 #include "browser/RecordDescription.h"
 
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/MediaInfoDll6.h"
 #include "ingest/SizeText.h"
@@ -9,7 +10,19 @@ namespace pellmora {
 
 namespace {
 
-QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+// The volume holding record n's file when the catalogue knows it and it is
+// not mounted now; empty otherwise.
+QString offlineVolume(TMainDataModule& dm, qint64 n, const TVolumes& volumes) {
+    const auto on = cataloguevolumes::VolumeOfRecord(dm.MainADOConnection, n);
+    if (!on) return QString();
+    TVolumes now(volumes);
+    now.Refresh();
+    if (!now.MountedPathOf(on->volume.key, on->relativePath).isEmpty()) return QString();
+    return on->volume.ShownLabel();
+}
+
+QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised,
+                  const TVolumes* volumes) {
     TDbTable& t = dm.MainTable;
     if (!t.Active()) dm.ReopenCatalogueTables();
     if (!t.Locate("N", number)) return "Errors\r\tRecord not found!";
@@ -50,18 +63,25 @@ QString buildText(TMainDataModule& dm, const QString& number, const QString& unc
     static const char* const flags[4] = {"ISON_HDD", "ISON_CD", "ISON_LOCALNET", "ISON_FTP"};
     static const char* const places[4] = {"HDD_FULLNAME", "CD_FILENAME", "LOCALNET_URL", "FTP_URL"};
     QString where;
-    for (int i = 0; i < 4; ++i)
-        if (t.FieldByName(flags[i]).AsBoolean()) where += "\t" + text(places[i]) + "\r";
+    for (int i = 0; i < 4; ++i) {
+        if (!t.FieldByName(flags[i]).AsBoolean()) continue;
+        where += "\t" + text(places[i]) + "\r";
+        if (i == 0 && volumes) {
+            const QString away = offlineVolume(dm, t.FieldByName("N").AsLargeInt(), *volumes);
+            if (!away.isEmpty()) where += "\tOffline: " + away + "\r";
+        }
+    }
     if (!where.isEmpty()) s += "Location\r" + where;
     return s;
 }
 
 }  // namespace
 
-QString DescriptionText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+QString DescriptionText(TMainDataModule& dm, const QString& number, const QString& uncategorised,
+                        const TVolumes* volumes) {
     QString s;
     try {
-        s = buildText(dm, number, uncategorised);
+        s = buildText(dm, number, uncategorised, volumes);
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Description not read:" << e.text();
         s = "Errors\r\tCan't retrieve info!";

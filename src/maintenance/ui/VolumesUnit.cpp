@@ -27,7 +27,7 @@ TfrmVolumes::TfrmVolumes(TDbConnection& conn, const TVolumes& volumes, Prompter&
     : QDialog(parent), conn_(conn), volumes_(volumes), prompter_(prompter) {
     setObjectName("frmVolumes");
     setWindowTitle("Volumes");
-    resize(900, 360);
+    resize(1040, 360);
     List = new QTreeWidget(this);
     List->setObjectName("VolumesList");
     List->setRootIsDecorated(false);

@@ -30,6 +30,7 @@
 #include "browser/ui/ActionPanel.h"
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionPanel.h"
+#include "browser/ui/DescriptionTree.h"
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
@@ -153,6 +154,7 @@ void TfrmMain::CreateDocks() {
     };
     dataPanel_ = new TDataBasePanel(browser_, ctx_.dm, ctx_.config, ctx_.prompter);
     descriptionPanel_ = new TDescriptionPanel(ctx_.dm);
+    descriptionPanel_->Tree()->Volumes = &ctx_.volumes;
     if (!ctx_.tagEditor) ownTagEditor_ = std::make_unique<TQtTagEditor>(this);
     actionPanel_ =
         new TActionPanel(ctx_.dm, ctx_.prompter, ctx_.tagEditor ? *ctx_.tagEditor : *ownTagEditor_);
