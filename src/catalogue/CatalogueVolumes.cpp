@@ -195,6 +195,58 @@ int NoteMounted(TDbConnection& conn, const TVolumes& volumes, const QDateTime& s
     return noted;
 }
 
+int FollowMounted(TDbConnection& conn, const TVolumes& volumes) {
+    int moved = 0;
+    try {
+        if (!usable(conn) || sqlite3_db_readonly(TDbConnectionInternals::Handle(conn), "main") == 1)
+            return 0;
+        // The mount points of each mounted volume: a path under any of them is
+        // reachable as it is (a volume may be mounted at two places).
+        QHash<QString, QStringList> placesOf;
+        for (const MountEntry& e : volumes.Mounts()) {
+            if (TVolumes::IsPseudoFileSystem(e.fsType)) continue;
+            const QString key = volumes.IdentityOf(e).Key();
+            if (!key.isEmpty()) placesOf[key] << e.mountPoint;
+        }
+        const auto under = [](const QString& path, const QStringList& places) {
+            for (const QString& p : places)
+                if (p == "/" || path == p || path.startsWith(p + '/')) return true;
+            return false;
+        };
+        QList<QPair<qint64, QString>> changes;
+        for (auto it = placesOf.cbegin(); it != placesOf.cend(); ++it) {
+            TDbCursor c(conn,
+                        QString("SELECT m.N, m.HDD_FULLNAME, r.RELATIVE_PATH FROM ") +
+                            kRecordsTable + " r JOIN " + kVolumesTable +
+                            " v ON v.VOLUME_ID = r.VOLUME_ID JOIN MAIN_TABLE m ON m.N = r.N "
+                            "WHERE v.VOLUME_KEY = ? AND m.ISON_HDD <> 0",
+                        {it.key()});
+            while (c.Next()) {
+                const QString old = c.Text(1);
+                if (under(old, it.value())) continue;
+                const QString now = volumes.MountedPathOf(it.key(), c.Text(2));
+                if (!now.isEmpty() && now != old) changes.append({c.Int(0), now});
+            }
+        }
+        if (changes.isEmpty()) return 0;
+        const bool own = sqlite3_get_autocommit(TDbConnectionInternals::Handle(conn)) != 0;
+        if (own) conn.BeginTransaction();
+        try {
+            for (const auto& [n, path] : changes)
+                conn.ExecuteCached("UPDATE MAIN_TABLE SET HDD_FULLNAME = ? WHERE N = ?", {path, n});
+            if (own) conn.Commit();
+        } catch (const EDbError&) {
+            if (own) conn.Rollback();
+            throw;
+        }
+        moved = changes.size();
+    } catch (const EDbError& e) {
+        qCWarning(lcCatalogue) << "The records of a volume mounted elsewhere were not moved:"
+                               << e.text();
+    }
+    return moved;
+}
+
 qint64 EnrichSome(TDbConnection& conn, const TVolumes& volumes, qint64 afterN, int limit) {
     try {
         if (!usable(conn) || sqlite3_db_readonly(TDbConnectionInternals::Handle(conn), "main") == 1)
@@ -232,6 +284,7 @@ void TEnrichment::Start() {
     after_ = 0;
     volumes_.Refresh();
     NoteMounted(conn_, volumes_, QDateTime::currentDateTime());
+    FollowMounted(conn_, volumes_);
 }
 
 bool TEnrichment::Step(int limit) {

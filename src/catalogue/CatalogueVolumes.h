@@ -68,6 +68,11 @@ bool Forget(TDbConnection& conn, const QString& key);
 // Notes where and when the mounted volumes the catalogue knows are seen now;
 // the number of volumes noted.
 int NoteMounted(TDbConnection& conn, const TVolumes& volumes, const QDateTime& seen);
+// Points HDD_FULLNAME of the records on each mounted volume the catalogue knows
+// at where the volume is mounted now, when that is another place: a disk
+// plugged in at another mount point needs no rescan. One transaction (or the
+// caller's); the number of records whose path changed.
+int FollowMounted(TDbConnection& conn, const TVolumes& volumes);
 // Remembers the volumes of up to limit records after record afterN whose
 // volume is not known yet and whose file is reachable now, in record order.
 // The last record looked at, or -1 when no record is left.
@@ -79,8 +84,9 @@ class TEnrichment {
 public:
     // Works with a copy of volumes, read again at each start.
     TEnrichment(TDbConnection& conn, const TVolumes& volumes) : conn_(conn), volumes_(volumes) {}
-    // Reads the mount table, notes the volumes mounted now and starts again
-    // from the first record.
+    // Reads the mount table, notes the volumes mounted now, points the records
+    // of those mounted elsewhere since at their new place and starts again from
+    // the first record.
     void Start();
     // Looks at up to limit more records; false when none is left.
     bool Step(int limit);

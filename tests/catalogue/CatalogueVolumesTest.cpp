@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 
 #include "catalogue/CatalogueVolumes.h"
+#include "catalogue/ChangeLog.h"
 #include "support/CatalogueFixture.h"
 #include "support/LoopImage.h"
 
@@ -143,6 +145,11 @@ TEST_F(CatalogueVolumes, ARecordOnAnUnpluggedDiskKeepsItsVolumeAndFindsItAgain) 
     const QString now = app->volumes.MountedPathOf(stored->volume.key, stored->relativePath);
     EXPECT_EQ(now, media_("second/films/a.avi"));
     EXPECT_EQ(QFileInfo(now).size(), QFileInfo(kClip).size());
+    // The record follows it there.
+    EXPECT_EQ(cataloguevolumes::FollowMounted(conn(), app->volumes), 1);
+    ASSERT_TRUE(dm().MainTable.Locate("N", QString::number(n)));
+    EXPECT_EQ(dm().MainTable.FieldByName("HDD_FULLNAME").AsString(), now);
+    EXPECT_EQ(cataloguevolumes::FollowMounted(conn(), app->volumes), 0);
 }
 
 }  // namespace
@@ -193,6 +200,8 @@ TEST_F(CatalogueVolumes, RecordsOfAnOlderCatalogueGetTheVolumesOfTheFilesThatAre
     QDir().mkpath(media_("two/films"));
     app->volumes =
         TVolumes(QString("1 0 8:17 / %1 rw - ext4 /dev/sdb1 rw\n").arg(media_("two")), roots);
+    TChangeFeed feed;
+    feed.Reset(conn());
     cataloguevolumes::TEnrichment again(conn(), app->volumes);
     again.Start();
     while (again.Step(100)) {
@@ -201,6 +210,35 @@ TEST_F(CatalogueVolumes, RecordsOfAnOlderCatalogueGetTheVolumesOfTheFilesThatAre
     ASSERT_EQ(volumes.size(), 1);
     EXPECT_EQ(volumes[0].lastMountPoint, media_("two"));
     EXPECT_EQ(volumes[0].records, 4);
+    // Its records' paths followed without a rescan; the list learns of them
+    // as changed records.
+    const auto paths = [&] {
+        QStringList out;
+        if (!dm().MainTable.Active()) dm().ReopenCatalogueTables();
+        for (qint64 n = 1; n <= 7; ++n) {
+            EXPECT_TRUE(dm().MainTable.Locate("N", QString::number(n)));
+            out << dm().MainTable.FieldByName("HDD_FULLNAME").AsString().mid(media.path().size());
+        }
+        return out;
+    };
+    EXPECT_EQ(paths(), QStringList({"/two/films/f0.avi", "/two/films/f1.avi", "/one/films/f2.avi",
+                                    "/two/films/f3.avi", "/two/films/f4.avi", "/one/films/f5.avi",
+                                    "/one/films/f6.avi"}));
+    const TCatalogueChanges changes = feed.Read(conn());
+    EXPECT_FALSE(changes.Everything);
+    QList<qint64> changed = changes.Changed;
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, QList<qint64>({1, 2, 4, 5}));
+
+    // Unplugged, or mounted at a second place besides the current one: the
+    // paths stay as they are.
+    const QString both = QString(
+                             "1 0 8:17 / %1 rw - ext4 /dev/sdb1 rw\n"
+                             "2 0 8:17 / %2 rw - ext4 /dev/sdb1 rw\n")
+                             .arg(media_("three"), media_("two"));
+    for (const QString& t : {QString(), both})
+        EXPECT_EQ(cataloguevolumes::FollowMounted(conn(), TVolumes(t, roots)), 0);
+    EXPECT_EQ(paths()[0], "/two/films/f0.avi");
 }
 
 }  // namespace
