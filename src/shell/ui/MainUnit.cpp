@@ -51,6 +51,7 @@
 #include "maintenance/ui/RecheckUnit.h"
 #include "maintenance/ui/VolumesUnit.h"
 #include "net/ui/RecordUnit.h"
+#include "platform/VolumesWatch.h"
 #include "records/ui/RecordActions.h"
 #include "reports/InfoSheet.h"
 #include "reports/ui/InfoSheetUnit.h"
@@ -124,6 +125,20 @@ void TfrmMain::FormCreate() {
         noCatalogue_ = true;
     else
         StartVolumeEnrichment();
+    // The kernel wakes the watcher on a change of the mount table: nothing runs
+    // while the drives stay as they are.
+    mountWatcher_ = new TMountWatcher(VolumeRoots(), this);
+    connect(mountWatcher_, &TMountWatcher::VolumesChanged, this, [this] { FollowMounts(); });
+}
+
+void TfrmMain::FollowMounts() {
+    if (!ctx_.dm.MainADOConnection.Connected()) return;
+    // Notes the volumes, moves their records' paths and looks for the volumes of
+    // records that had none, from the mount table as it is now.
+    StartVolumeEnrichment();
+    dataPanel_->FollowCatalogue();
+    if (!shownRecord_.isEmpty() && DockableDiscPanel->isVisible())
+        descriptionPanel_->Tree()->ShowDescription(shownRecord_);
 }
 
 void TfrmMain::StartVolumeEnrichment() {

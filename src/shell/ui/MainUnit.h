@@ -48,6 +48,7 @@ class TRecordActions;
 class TReportCommands;
 class TSourceDialogs;
 class TVolumes;
+class TMountWatcher;
 class TMainAppearance;
 class TWindowList;
 class TfrmFloatBar;
@@ -202,6 +203,9 @@ private:
     void EndAfterFailedReopen();
     // Finds the volumes of the opened catalogue's records between the window's events.
     void StartVolumeEnrichment();
+    // A volume was plugged in, moved or unplugged: its records' paths follow and
+    // the shown description says whether the file is there, without a full refresh.
+    void FollowMounts();
     void CreateAppearance();
     void CreateFloatBar();
     // Reads the configured language file and puts its texts in place.
@@ -232,6 +236,7 @@ private:
     std::unique_ptr<TMainCommands> commands_;
     std::unique_ptr<cataloguevolumes::TEnrichment> enrichment_;
     QTimer* enrichTimer_ = nullptr;
+    TMountWatcher* mountWatcher_ = nullptr;
     std::unique_ptr<TFolderScanCommands> scans_;
     TRecordActions* records_ = nullptr;
     TReportCommands* reports_ = nullptr;
