@@ -7,10 +7,12 @@ GENERATOR := Ninja
 # xdg-utils: xdg-open, through which files are opened with the desktop's programs;
 # postgresql: the server catalogue's tests start a server of their own from its programs;
 # fonts-noto-mono: a common default monospace that Qt does not call fixed pitch, which the
-# report window must still line up; fonts-dejavu-core: the fonts its test sets up as that default).
+# report window must still line up; fonts-dejavu-core: the fonts its test sets up as that default;
+# libblkid-dev: volume UUIDs and labels where udev gives none; dosfstools: the vfat test image).
 DEPS := cmake ninja-build g++ make pkg-config \
         qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev \
         libsqlcipher-dev libpq-dev postgresql zlib1g-dev libzstd-dev libicu-dev libcurl4-gnutls-dev libmediainfo-dev \
+        libblkid-dev dosfstools \
         libgtest-dev libgmock-dev \
         libqt6opengl6-dev libmpv-dev xvfb xauth dbus-daemon \
         python3 python3-pyftpdlib python3-openssl openssl clang-format ccache git \

@@ -1,5 +1,6 @@
 #include "browser/RecordDescription.h"
 
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/Store.h"
 #include "ingest/MediaInfoDll6.h"
@@ -10,7 +11,19 @@ namespace pellmora {
 
 namespace {
 
-QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+// The volume holding record n's file when the catalogue knows it and it is
+// not mounted now; empty otherwise.
+QString offlineVolume(TMainDataModule& dm, qint64 n, const TVolumes& volumes) {
+    const auto on = cataloguevolumes::VolumeOfRecord(dm.MainADOConnection, n);
+    if (!on) return QString();
+    TVolumes now(volumes);
+    now.Refresh();
+    if (!now.MountedPathOf(on->volume.key, on->relativePath).isEmpty()) return QString();
+    return on->volume.ShownLabel();
+}
+
+QString buildText(TMainDataModule& dm, const QString& number, const QString& uncategorised,
+                  const TVolumes* volumes) {
     bool numeric = false;
     const qint64 n = number.toLongLong(&numeric);
     const std::optional<TRecord> found =
@@ -57,18 +70,25 @@ QString buildText(TMainDataModule& dm, const QString& number, const QString& unc
     static const char* const flags[4] = {"ISON_HDD", "ISON_CD", "ISON_LOCALNET", "ISON_FTP"};
     static const char* const places[4] = {"HDD_FULLNAME", "CD_FILENAME", "LOCALNET_URL", "FTP_URL"};
     QString where;
-    for (int i = 0; i < 4; ++i)
-        if (t.Flag(flags[i])) where += "\t" + text(places[i]) + "\r";
+    for (int i = 0; i < 4; ++i) {
+        if (!t.Flag(flags[i])) continue;
+        where += "\t" + text(places[i]) + "\r";
+        if (i == 0 && volumes) {
+            const QString away = offlineVolume(dm, n, *volumes);
+            if (!away.isEmpty()) where += "\tOffline: " + away + "\r";
+        }
+    }
     if (!where.isEmpty()) s += "Location\r" + where;
     return s;
 }
 
 }  // namespace
 
-QString DescriptionText(TMainDataModule& dm, const QString& number, const QString& uncategorised) {
+QString DescriptionText(TMainDataModule& dm, const QString& number, const QString& uncategorised,
+                        const TVolumes* volumes) {
     QString s;
     try {
-        s = buildText(dm, number, uncategorised);
+        s = buildText(dm, number, uncategorised, volumes);
     } catch (const EDbError& e) {
         qCWarning(lcBrowser) << "Description not read:" << e.text();
         s = "Errors\r\tCan't retrieve info!";

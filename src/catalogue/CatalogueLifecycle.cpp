@@ -15,6 +15,7 @@
 #include "app/Prompter.h"
 #include "catalogue/CatalogueDialogs.h"
 #include "catalogue/CatalogueStorage.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/ChangeLog.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/PasswordItems.h"
@@ -348,6 +349,7 @@ bool TCatalogueLifecycle::OpenCatalogue(int mode, bool cancellable) {
     // A failed one leaves the file untouched, until an opening that succeeds.
     // A server catalogue keeps no change log and leaves no files behind.
     if (conn.Connected() && stored && !conn.IsServer()) changelog::Ensure(conn);
+    if (conn.Connected() && stored && !conn.IsServer()) cataloguevolumes::Ensure(conn);
     if (conn.Connected() && !conn.IsServer()) sweepAfterOpening();
     // Saved at once: a crash keeps the choice, and pellmora-cli finds it.
     if (conn.Connected() && chosen) SaveConfiguration(config_, prompter_);

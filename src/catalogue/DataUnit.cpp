@@ -219,7 +219,17 @@ bool TMainDataModule::AddRecord(const QString& path, bool silent) {
                 return false;
             }
             // A record the catalogue refused is not there: never report it as added.
-            return postOrCancel(silent || recordEditor_.EditRecords(*this, EditRecordsRequest{}));
+            const bool post = silent || recordEditor_.EditRecords(*this, EditRecordsRequest{});
+            if (!postOrCancel(post)) return false;
+            if (post && FileRecordAdded) {
+                // The record is stored: what follows must not undo that.
+                try {
+                    FileRecordAdded(*this, MainTable.FieldByName("N").AsLargeInt(), path);
+                } catch (const EDbError& e) {
+                    qCWarning(lcCatalogue) << "Nothing more kept of the new record:" << e.text();
+                }
+            }
+            return true;
         }
         MainTable.FieldByName("NAME").SetAsString("untitled movie");
         return postOrCancel(recordEditor_.EditRecords(*this, EditRecordsRequest{}));

@@ -46,6 +46,8 @@ public:
     // Fills MainTable's row (being inserted) from a file; false on failure.
     // Set by the ingestion code; until then a file cannot be added.
     std::function<bool(TMainDataModule&, const QString& path)> FillRecordFromFile;
+    // Told of each record stored from a file, standing on it; may be unset.
+    std::function<void(TMainDataModule&, qint64 n, const QString& path)> FileRecordAdded;
 
     // A failure is logged; callers that go on find the tables closed and fail there.
     bool ReopenCatalogueTables();

@@ -49,6 +49,8 @@ ImportPathClass ClassifyImportPath(const QString& path, const TVolumes& volumes)
     }
     const QString folder = path.left(path.lastIndexOf('/') + 1);
     switch (volumes.DriveTypeOf(folder.isEmpty() ? QString(".") : folder)) {
+        // USB disks and card readers hold collections like fixed disks do.
+        case DRIVE_REMOVABLE:
         case DRIVE_FIXED:
             c.accepted = true;
             c.kind = LocHdd;
@@ -63,11 +65,6 @@ ImportPathClass ClassifyImportPath(const QString& path, const TVolumes& volumes)
             break;
         case DRIVE_NO_ROOT_DIR:
             c.error = "The root directory does not exist:\r" + quotedPath(path);
-            break;
-        case DRIVE_REMOVABLE:
-            c.error =
-                "Removable drives are currently unsupported.\rYou can copy the file to hard "
-                "disk and try again.";
             break;
         case DRIVE_RAMDISK:
             c.error =

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 #include "app/IniUnit.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/Store.h"
 #include "ingest/adCRC.h"
@@ -119,7 +121,8 @@ QStringList DirListFromFileText(const QByteArray& data) {
     return lines;
 }
 
-TRecheckLogic::TRecheckLogic(TMainDataModule& dm, TIniConfig& config) : dm_(dm), config_(config) {
+TRecheckLogic::TRecheckLogic(TMainDataModule& dm, TIniConfig& config, const TVolumes* volumes)
+    : dm_(dm), config_(config), volumes_(volumes) {
     Folders = DecodeDirList(config_.Recheck_BrokenLinksDirs);
 }
 
@@ -137,10 +140,21 @@ int TRecheckLogic::RunMissingFilesCheck(const Progress& progress) {
     stopped_ = false;
     rows_.clear();
     int count = 0;
+    offlineRecords_ = offlineVolumes_ = 0;
+    QSet<QString> offline;
     try {
         dm_.ReopenCatalogueTables();
         TCatalogueStore& store = dm_.Store();
         const qint64 total = store.Count();
+        // A file on a drive that is not plugged in is not missing: it is away.
+        QHash<qint64, QString> volumeOf;
+        QSet<QString> mounted;
+        if (volumes_) {
+            volumeOf = cataloguevolumes::RecordVolumeKeys(dm_.MainADOConnection);
+            TVolumes now(*volumes_);
+            now.Refresh();
+            for (const VolumeIdentity& v : now.KnownVolumes()) mounted.insert(v.Key());
+        }
         // Only the columns the rows need; the INFO text stays on disk.
         qint64 done = 0;
         store.ListRows({"N", "NAME", "HDD_FULLNAME", "PHANTOM", "ISON_HDD"}, {},
@@ -153,6 +167,12 @@ int TRecheckLogic::RunMissingFilesCheck(const Progress& progress) {
                            const QString path = c.Text(2);
                            if (fileExists(path)) return true;
                            if (c.Int(3) != 0 && !ShowPhantom) return true;
+                           if (const auto on = volumeOf.constFind(c.Int(0));
+                               on != volumeOf.cend() && !mounted.contains(*on)) {
+                               ++offlineRecords_;
+                               offline.insert(*on);
+                               return true;
+                           }
                            TRecheckRow r;
                            r.name = c.Text(1);
                            r.path = path;
@@ -172,6 +192,15 @@ int TRecheckLogic::RunMissingFilesCheck(const Progress& progress) {
                               "link or use autofix function.")
                               .arg(count)
                         : QString("No missing files found. All seems to be Ok.");
+    offlineVolumes_ = offline.size();
+    if (offlineRecords_ > 0)
+        status_ +=
+            QString(offlineRecords_ == 1 ? " %1 record on " : " %1 records on ")
+                .arg(offlineRecords_) +
+            QString(offlineVolumes_ == 1 ? "%1 volume that is not connected"
+                                         : "%1 volumes that are not connected")
+                .arg(offlineVolumes_) +
+            QString(offlineRecords_ == 1 ? " was left as it is." : " were left as they are.");
     return count;
 }
 

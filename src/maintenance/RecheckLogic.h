@@ -12,6 +12,7 @@ namespace pellmora {
 
 class TIniConfig;
 class TMainDataModule;
+class TVolumes;
 
 // The folder list's stored form: folders separated by ";", a folder with a
 // space, ";", double quote or control character between double quotes with
@@ -60,7 +61,9 @@ public:
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
     // Loads the folder list from the configuration; the destructor stores it back.
-    TRecheckLogic(TMainDataModule& dm, TIniConfig& config);
+    // With the machine's volumes, records on a volume that is not plugged in
+    // are left out of the missing files.
+    TRecheckLogic(TMainDataModule& dm, TIniConfig& config, const TVolumes* volumes = nullptr);
     ~TRecheckLogic();
     TRecheckLogic(const TRecheckLogic&) = delete;
     TRecheckLogic& operator=(const TRecheckLogic&) = delete;
@@ -71,6 +74,10 @@ public:
     bool ShowPhantom = false;
     bool Pending() const { return pending_; }
     QString Status() const { return status_; }
+    // Records the last missing-files check left alone: their volume is not
+    // plugged in. The number of records and of volumes.
+    int OfflineRecords() const { return offlineRecords_; }
+    int OfflineVolumes() const { return offlineVolumes_; }
     // The last long walk was stopped before its end.
     bool Stopped() const { return stopped_; }
 
@@ -104,6 +111,9 @@ private:
 
     TMainDataModule& dm_;
     TIniConfig& config_;
+    const TVolumes* volumes_ = nullptr;
+    int offlineRecords_ = 0;
+    int offlineVolumes_ = 0;
     RecheckMode mode_ = RecheckMode::None;
     QVector<TRecheckRow> rows_;
     bool pending_ = false;

@@ -56,7 +56,9 @@ QList<MountEntry> TVolumes::ParseMountInfo(const QString& text) {
         const int dash = f.indexOf("-");
         if (f.size() < 7 || dash < 6 || dash + 2 >= f.size()) continue;
         MountEntry e;
+        e.mountId = f[0];
         e.device = f[2];
+        e.root = unescape(f[3]);
         e.mountPoint = unescape(f[4]);
         e.fsType = f[dash + 1];
         e.source = unescape(f[dash + 2]);
@@ -68,13 +70,49 @@ QList<MountEntry> TVolumes::ParseMountInfo(const QString& text) {
 TVolumes::TVolumes() : mountInfoPath_("/proc/self/mountinfo") { Refresh(); }
 
 TVolumes::TVolumes(const QString& mountInfoText, const QString& sysRoot, bool readable)
-    : sysRoot_(sysRoot), mounts_(ParseMountInfo(mountInfoText)), readable_(readable) {}
+    : sysRoot_(sysRoot), mounts_(ParseMountInfo(mountInfoText)), readable_(readable) {
+    roots_.sysRoot = sysRoot;
+}
+
+TVolumes::TVolumes(const VolumeRoots& roots)
+    : mountInfoPath_("/proc/self/mountinfo"), sysRoot_(roots.sysRoot), roots_(roots) {
+    Refresh();
+}
+
+TVolumes::TVolumes(const QString& mountInfoText, const VolumeRoots& roots)
+    : sysRoot_(roots.sysRoot), mounts_(ParseMountInfo(mountInfoText)), roots_(roots) {}
+
+TVolumes::TVolumes(const TVolumes& other)
+    : mountInfoPath_(other.mountInfoPath_),
+      sysRoot_(other.sysRoot_),
+      mounts_(other.mounts_),
+      readable_(other.readable_),
+      roots_(other.roots_) {}
+
+TVolumes& TVolumes::operator=(const TVolumes& other) {
+    if (this == &other) return *this;
+    mountInfoPath_ = other.mountInfoPath_;
+    sysRoot_ = other.sysRoot_;
+    mounts_ = other.mounts_;
+    readable_ = other.readable_;
+    roots_ = other.roots_;
+    const QMutexLocker lock(&cacheLock_);
+    identities_.clear();
+    return *this;
+}
 
 void TVolumes::Refresh() {
     if (mountInfoPath_.isEmpty()) return;
     QFile f(mountInfoPath_);
     readable_ = f.open(QIODevice::ReadOnly);
     mounts_ = readable_ ? ParseMountInfo(QString::fromUtf8(f.readAll())) : QList<MountEntry>();
+    // A mount that is gone takes its identity with it: its device may come back
+    // holding another file system.
+    QSet<QString> live;
+    for (const MountEntry& e : mounts_) live.insert(IdentityCacheKey(e));
+    const QMutexLocker lock(&cacheLock_);
+    for (auto it = identities_.begin(); it != identities_.end();)
+        it = live.contains(it.key()) ? std::next(it) : identities_.erase(it);
 }
 
 const MountEntry* TVolumes::VolumeOf(const QString& path) const {

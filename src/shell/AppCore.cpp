@@ -3,6 +3,7 @@
 #include <QSysInfo>
 
 #include "app/Prompter.h"
+#include "catalogue/CatalogueVolumes.h"
 
 namespace pellmora {
 
@@ -31,7 +32,12 @@ TAppContext::TAppContext(std::unique_ptr<TAppEnvironment> own, TAppEnvironment* 
     dm.ClientName =
         QSysInfo::machineHostName() + "/" + qEnvironmentVariable("USER") + "/" + paths.configFile();
     dm.FillRecordFromFile = [this](TMainDataModule& m, const QString& path) {
+        // A drive plugged in since the mount table was read is read now.
+        volumes.RefreshIfStale(path);
         return fileImporter.ImportFileIntoRecord(m.MainTable, path);
+    };
+    dm.FileRecordAdded = [this](TMainDataModule& m, qint64 n, const QString& path) {
+        cataloguevolumes::RememberFile(m.MainADOConnection, volumes, n, path);
     };
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/RecordDescription.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "support/CatalogueFixture.h"
 
 using namespace pellmora;
@@ -109,6 +110,38 @@ TEST_F(Description, FailureGivesErrorText) {
     EXPECT_EQ(DescriptionText(dm(), n), "Errors\r\tCan't retrieve info!");
     dm().MainADOConnection.Close();
     EXPECT_EQ(DescriptionText(dm(), n), "Errors\r\tCan't retrieve info!");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Description, AFileOnAVolumeThatIsNotPluggedInIsMarkedOffline) {
+    VolumeRoots roots;
+    roots.byUuidDir = roots.byLabelDir = QString();
+    roots.probe = [](const QString&) -> QHash<QString, QByteArray> {
+        return {{"UUID", "u-3"}, {"LABEL", "Archive-3"}, {"TYPE", "ext4"}};
+    };
+    const TVolumes away(QString(), roots);
+    const TVolumes here("1 0 8:17 / /media/a rw - ext4 /dev/sdb1 rw\n", roots);
+    const QString n = add({{"ISON_HDD", 1}, {"HDD_FULLNAME", "/media/a/films/a.avi"}});
+    const QString unknown = add({{"ISON_HDD", 1}, {"HDD_FULLNAME", "/elsewhere/b.avi"}});
+    VolumeIdentity v;
+    v.uuid = "u-3";
+    v.label = "Archive-3";
+    v.mountPoint = "/media/a";
+    ASSERT_TRUE(cataloguevolumes::Remember(conn(), n.toLongLong(), {v, "films/a.avi"},
+                                           QDateTime::currentDateTime()));
+
+    const QString location = "Location\r\t/media/a/films/a.avi\r";
+    EXPECT_TRUE(
+        DescriptionText(dm(), n, "<u>", &away).endsWith(location + "\tOffline: Archive-3\r"));
+    EXPECT_TRUE(DescriptionText(dm(), n, "<u>", &here).endsWith(location));
+    EXPECT_TRUE(DescriptionText(dm(), n).endsWith(location));
+    EXPECT_TRUE(DescriptionText(dm(), unknown, "<u>", &away).endsWith("\t/elsewhere/b.avi\r"));
+    // The catalogue's own name for the volume is the one shown.
+    ASSERT_TRUE(cataloguevolumes::Rename(conn(), "u-3", "Shelf 3"));
+    EXPECT_TRUE(DescriptionText(dm(), n, "<u>", &away).endsWith("\tOffline: Shelf 3\r"));
 }
 
 }  // namespace

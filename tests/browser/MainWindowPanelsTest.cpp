@@ -1,6 +1,10 @@
 // The main window's description and tag panels, and the tag menus of its list.
+#include <QUuid>
+
 #include "browser/MainWindowPanelsFixture.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "support/FakeVolumes.h"
+#include "support/LoopImage.h"
 
 using namespace pellmora;
 using pellmora::test::kClip;
@@ -143,6 +147,44 @@ TEST_F(Panels, AMoveOntoAnotherVolumeShowsTheNewPlaceWhenItsJobEnds) {
     EXPECT_FALSE(has(film));
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(w->DataBase().SelectedRecordNumber(), numberOf("gone"));
+}
+
+// A real disk unplugged and plugged in at another place while the window shows
+// one of its files: the description follows as the kernel reports each change.
+TEST_F(Panels, TheDescriptionFollowsADiskUnpluggedAndPluggedInElsewhere) {
+    test::LoopImage disk(program.path(""), "ext4",
+                         QUuid::createUuid().toString(QUuid::WithoutBraces), "Archive-3");
+    if (!disk.MountAt(program.path("first"))) GTEST_SKIP() << disk.Error().toStdString();
+    const QString film = program.path("first/films/gone.avi");
+    ASSERT_TRUE(QDir().mkpath(program.path("first/films")));
+    ASSERT_TRUE(QFile::copy(kClip, film));
+    patch(path, {"UPDATE MAIN_TABLE SET HDD_FULLNAME = '" + film + "' WHERE NAME = 'gone'"});
+    app->volumes = TVolumes();
+    open();
+    const qint64 n = numberOf("gone").toLongLong();
+    // An older catalogue: the record gets its volume after the window opens.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return cataloguevolumes::VolumeOfRecord(conn(), n).has_value(); }, 60000));
+    select({"gone"});
+    const auto has = [this](const QString& text) {
+        return !tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive).isEmpty();
+    };
+    ASSERT_TRUE(has(film));
+    ASSERT_FALSE(has("Offline:"));
+    int resets = 0;
+    QObject::connect(w->DataBase().Model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    disk.Unmount();
+    EXPECT_TRUE(test::WaitFor([&] { return has("Offline: Archive-3"); }, 60000));
+    EXPECT_TRUE(has(film));
+
+    ASSERT_TRUE(disk.MountAt(program.path("second"))) << disk.Error().toStdString();
+    const QString moved = program.path("second/films/gone.avi");
+    EXPECT_TRUE(test::WaitFor([&] { return has(moved) && !has("Offline:"); }, 60000));
+    EXPECT_EQ(conn().ScalarValue("SELECT HDD_FULLNAME FROM MAIN_TABLE WHERE N = ?", {n}).toString(),
+              moved);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(w->DataBase().SelectedRecordNumber(), QString::number(n));
 }
 
 // Shown after the record was chosen, the Preview panel takes that record's file.

@@ -17,15 +17,18 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <csignal>
 #include <memory>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/ImportLock.h"
 #include "ingest/Aliases.h"
 #include "ingest/adCRC.h"
 #include "support/CatalogueFixture.h"
 #include "support/EngineFixture.h"
+#include "support/LoopImage.h"
 #include "support/PgTestServer.h"
 
 using namespace pellmora;
@@ -736,5 +739,96 @@ TEST_F(CliExport, AFullStandardOutputFails) {
 INSTANTIATE_TEST_SUITE_P(Engines, CliOnEngines,
                          ::testing::Values(test::Engine::File, test::Engine::Server),
                          test::EngineName);
+
+}  // namespace
+
+namespace {
+
+// A catalogue whose records lie on drives that are not plugged in here.
+TEST_F(Cli, VolumesListsTheDrivesOfTheRecordsPluggedInOrNot) {
+    ASSERT_TRUE(openConfigured(catalogue));
+    ASSERT_TRUE(dm().AddRecord(films("first_film.avi"), true));
+    const qint64 a = dm().MainTable.FieldByName("N").AsLargeInt();
+    ASSERT_TRUE(dm().AddRecord(films("sub/second.mkv"), true));
+    const qint64 b = dm().MainTable.FieldByName("N").AsLargeInt();
+    VolumeIdentity disk;
+    disk.uuid = "0f1e2d3c-aaaa-bbbb-cccc-000000000001";
+    disk.label = "Films\n\"2\"\tx";
+    disk.fsType = "ext4";
+    disk.size = 1000;
+    disk.mountPoint = "/media/anna/Films";
+    VolumeIdentity disc;
+    disc.label = "HOLIDAY";
+    disc.fsType = "iso9660";
+    disc.size = 4700;
+    disc.driveType = DRIVE_CDROM;
+    disc.mountPoint = "/media/cdrom";
+    const QDateTime seen(QDate(2026, 3, 4), QTime(5, 6, 7));
+    ASSERT_TRUE(cataloguevolumes::Remember(conn(), a, {disk, "a.avi"}, seen));
+    ASSERT_TRUE(cataloguevolumes::Remember(conn(), b, {disc, "b.mkv"}, seen));
+    app.reset();
+
+    const CliRun json = run(onCatalogue({"volumes", "--json"}));
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonArray all = QJsonDocument::fromJson(json.out.join('\n').toUtf8()).array();
+    ASSERT_EQ(all.size(), 2) << json.out.join('\n').toStdString();
+    QMap<QString, QJsonObject> byLabel;
+    for (const QJsonValue& v : all) byLabel.insert(v["label"].toString(), v.toObject());
+    const QJsonObject d = byLabel.value(disk.label);
+    EXPECT_EQ(d["uuid"].toString(), disk.uuid);
+    EXPECT_EQ(d["type"].toString(), "ext4");
+    EXPECT_EQ(d["size"].toDouble(), 1000);
+    EXPECT_EQ(d["records"].toDouble(), 1);
+    EXPECT_EQ(d["connected"], QJsonValue(false));
+    EXPECT_EQ(d["lastMountPoint"].toString(), "/media/anna/Films");
+    EXPECT_EQ(d["lastSeen"].toString(), "2026-03-04T05:06:07");
+    const QJsonObject c = byLabel.value("HOLIDAY");
+    EXPECT_EQ(c["uuid"].toString(), "");
+    EXPECT_EQ(c["type"].toString(), "iso9660");
+    EXPECT_EQ(c["lastMountPoint"].toString(), "/media/cdrom");
+
+    const CliRun text = run(onCatalogue({"volumes"}));
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    EXPECT_EQ(
+        text.out,
+        QStringList({"0f1e2d3c-aaaa-bbbb-cccc-000000000001\tFilms\\n\"2\"\\tx\text4\t1000\t1\t"
+                     "no\t/media/anna/Films\t2026-03-04T05:06:07",
+                     "\tHOLIDAY\tiso9660\t4700\t1\tno\t/media/cdrom\t2026-03-04T05:06:07"}));
+    EXPECT_EQ(run(onCatalogue({"list", "--json"})).code, 2);
+    EXPECT_EQ(run(onCatalogue({"volumes", films()})).code, 2);
+}
+
+// A real file system: imported by the command, then unplugged.
+TEST_F(Cli, VolumesShowsADriveConnectedAndThenNot) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    test::LoopImage disk(media.path(), "ext4", uuid, "Archive-3");
+    const QString at = media.filePath("mnt");
+    if (!disk.MountAt(at)) GTEST_SKIP() << disk.Error().toStdString();
+    ASSERT_TRUE(QFile::copy(kClip, at + "/a.avi"));
+    const CliRun import = run(onCatalogue({"import", at}));
+    ASSERT_EQ(import.out, QStringList({"imported 1"})) << import.err.toStdString();
+
+    const auto volume = [&] {
+        const CliRun r = run(onCatalogue({"volumes", "--json"}));
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QJsonArray all = QJsonDocument::fromJson(r.out.join('\n').toUtf8()).array();
+        EXPECT_EQ(all.size(), 1);
+        return all.isEmpty() ? QJsonObject() : all[0].toObject();
+    };
+    QJsonObject v = volume();
+    EXPECT_EQ(v["uuid"].toString(), uuid);
+    EXPECT_EQ(v["label"].toString(), "Archive-3");
+    EXPECT_EQ(v["size"].toDouble(), 8 << 20);
+    EXPECT_EQ(v["records"].toDouble(), 1);
+    EXPECT_EQ(v["connected"], QJsonValue(true));
+    EXPECT_EQ(v["lastMountPoint"].toString(), at);
+
+    disk.Unmount();
+    v = volume();
+    EXPECT_EQ(v["connected"], QJsonValue(false));
+    EXPECT_EQ(v["records"].toDouble(), 1);
+    EXPECT_EQ(v["lastMountPoint"].toString(), at);
+    EXPECT_FALSE(v["lastSeen"].toString().isEmpty());
+}
 
 }  // namespace

@@ -44,6 +44,9 @@ TEST(Locations, ClassificationByVolume) {
         return c.accepted ? int(c.kind) : -1;
     };
     EXPECT_EQ(kindOf(dir.filePath("disk/a.avi")), LocHdd);
+    // A removable drive is catalogued like a fixed one.
+    EXPECT_EQ(kindOf(dir.filePath("usb/a.avi")), LocHdd);
+    EXPECT_EQ(ClassifyImportPath(dir.filePath("usb/a.avi"), volumes).error, "");
     EXPECT_EQ(kindOf(dir.filePath("net/a.avi")), LocLocalNet);
     EXPECT_EQ(kindOf(dir.filePath("odd/a.avi")), LocLocalNet);
     EXPECT_EQ(kindOf(dir.filePath("cd/a.avi")), LocCd);
@@ -57,9 +60,6 @@ TEST(Locations, ClassificationByVolume) {
         {"Http:x", "HTTP protocol is currently unsupported.\rTry the FTP connection if available."},
         {dir.filePath("ram/a.avi"),
          "RAM drives are currently unsupported.\rYou can copy the file to hard disk and try "
-         "again."},
-        {dir.filePath("usb/a.avi"),
-         "Removable drives are currently unsupported.\rYou can copy the file to hard disk and try "
          "again."},
         {dir.filePath("gone/a.avi"),
          "The root directory does not exist:\r\"" + dir.filePath("gone/a.avi") + "\""},

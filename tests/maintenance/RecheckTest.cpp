@@ -12,16 +12,21 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QUuid>
 #include <cstdio>
 #include <optional>
 
 #include "app/ui/FittingColumns.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "ingest/adCRC.h"
 #include "maintenance/RecheckLogic.h"
 #include "maintenance/ui/DirListUnit.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "maintenance/ui/VolumesUnit.h"
 #include "support/CatalogueFixture.h"
+#include "support/LoopImage.h"
 
 using namespace pellmora;
 using namespace pellmora::test;
@@ -427,6 +432,143 @@ TEST(RecheckDirList, ToolbarEditsTheList) {
     EXPECT_EQ(dlg.Lines(), QStringList({"/before", "/one", dir.path()}));
     dlg.ClearItem->trigger();
     EXPECT_TRUE(dlg.Lines().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Alpha's and Ghost's disk is "Away", beta's is "Here", plugged in or not.
+struct RecheckOffline : RecheckFixture {
+    QTemporaryDir mnt;
+    void SetUp() override {
+        RecheckFixture::SetUp();
+        const auto on = [&](const QString& name, const QString& uuid) {
+            VolumeIdentity v;
+            v.uuid = uuid;
+            v.label = uuid;
+            v.fsType = "ext4";
+            v.mountPoint = "/media/" + uuid;
+            ASSERT_TRUE(cataloguevolumes::Remember(conn(), column(name, "N").toLongLong(),
+                                                   {v, name + ".avi"},
+                                                   QDateTime::currentDateTime()));
+        };
+        on("Alpha", "Away");
+        on("Ghost", "Away");
+        on("beta", "Here");
+    }
+    // The machine's volumes: "Here" mounted or nothing.
+    TVolumes machine(bool here) const {
+        VolumeRoots roots;
+        roots.byUuidDir = roots.byLabelDir = QString();
+        roots.probe = [](const QString&) -> QHash<QString, QByteArray> {
+            return {{"UUID", "Here"}, {"TYPE", "ext4"}};
+        };
+        return TVolumes(
+            here ? QString("1 0 8:17 / %1 rw - ext4 /dev/sdb1 rw\n").arg(mnt.path()) : QString(),
+            roots);
+    }
+};
+
+TEST_F(RecheckOffline, RecordsOnADriveThatIsNotPluggedInAreLeftAlone) {
+    TVolumes here = machine(true), away = machine(false);
+    const auto names = [](const TRecheckLogic& l) {
+        QStringList out;
+        for (const TRecheckRow& r : l.Rows()) out << r.name;
+        return out;
+    };
+    {
+        TRecheckLogic logic(dm(), app->config, &here);
+        EXPECT_EQ(logic.RunMissingFilesCheck(), 1);
+        EXPECT_EQ(names(logic), QStringList({"beta"}));
+        EXPECT_EQ(
+            logic.Status(),
+            "There are 1 missing files. Double click on item to fix broken link or use "
+            "autofix function. 1 record on 1 volume that is not connected was left as it is.");
+        logic.ShowPhantom = true;
+        EXPECT_EQ(logic.RunMissingFilesCheck(), 1);
+        EXPECT_EQ(logic.OfflineRecords(), 2);
+        EXPECT_EQ(logic.OfflineVolumes(), 1);
+    }
+    {
+        TRecheckLogic logic(dm(), app->config, &away);
+        EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
+        EXPECT_EQ(logic.Status(),
+                  "No missing files found. All seems to be Ok. 2 records on 2 volumes that are "
+                  "not connected were left as they are.");
+        // Nothing is left for the broken-link decisions to touch.
+        EXPECT_EQ(logic.BrokenToPhantom(), 0);
+        logic.Apply();
+    }
+    EXPECT_EQ(column("Alpha", "PHANTOM").toInt(), 0);
+    EXPECT_EQ(column("beta", "PHANTOM").toInt(), 0);
+}
+
+// A real disk: its record is imported, the disk unplugged and plugged in again.
+TEST_F(RecheckOffline, ARecordOnAnUnpluggedDiskIsNotMissing) {
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    LoopImage disk(files.path(), "ext4", uuid, "Archive-3");
+    const QString at = files.filePath("mnt");
+    if (!disk.MountAt(at)) GTEST_SKIP() << disk.Error().toStdString();
+    ASSERT_TRUE(QFile::copy(PELLMORA_TEST_DIR "/ingest/media/clip_av.avi", at + "/film.avi"));
+    app->volumes = TVolumes();
+    ASSERT_TRUE(dm().AddRecord(at + "/film.avi", true));
+    disk.Unmount();
+
+    TRecheckLogic logic(dm(), app->config, &app->volumes);
+    EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
+    EXPECT_EQ(logic.Status(),
+              "No missing files found. All seems to be Ok. 3 records on 3 volumes that are not "
+              "connected were left as they are.");
+    // Plugged in again, its file is there; the other two disks are still away.
+    ASSERT_TRUE(disk.MountAt(at)) << disk.Error().toStdString();
+    EXPECT_EQ(logic.RunMissingFilesCheck(), 0);
+    EXPECT_EQ(logic.OfflineRecords(), 2);
+    EXPECT_EQ(logic.OfflineVolumes(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecheckOffline, TheVolumesWindowShowsRenamesAndForgetsVolumes) {
+    const TVolumes here = machine(true);
+    TfrmVolumes w(conn(), here, prompter);
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < w.List->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int c : {TfrmVolumes::Label, TfrmVolumes::Records, TfrmVolumes::Connected,
+                          TfrmVolumes::LastMountPoint})
+                cells << w.List->topLevelItem(i)->text(c);
+            out << cells.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(), QStringList({"Away|2|No|/media/Away", "Here|1|Yes|" + mnt.path()}));
+    EXPECT_EQ(w.StatusLabel->text(), "2 volumes, 1 connected.");
+
+    // Renamed for the catalogue; an empty name gives the volume's own back.
+    prompter.queryAnswers = {QString("Archive 3\nold"), std::nullopt};
+    w.RenameRow(0);
+    ASSERT_EQ(prompter.queries.size(), 1);
+    EXPECT_EQ(prompter.queries[0].initial, "Away");
+    EXPECT_EQ(rows()[0], "Archive 3 old|2|No|/media/Away");
+    w.RenameRow(0);  // cancelled
+    EXPECT_EQ(rows()[0], "Archive 3 old|2|No|/media/Away");
+    prompter.queryAnswers = {QString()};
+    w.RenameRow(0);
+    EXPECT_EQ(rows()[0], "Away|2|No|/media/Away");
+
+    // Forgotten after a yes: its records stay, on no known volume.
+    prompter.answers = {Answer::No, Answer::Yes};
+    w.ForgetRow(0);
+    EXPECT_EQ(rows().size(), 2);
+    w.ForgetRow(0);
+    EXPECT_EQ(rows(), QStringList({"Here|1|Yes|" + mnt.path()}));
+    EXPECT_TRUE(column("Alpha", "N").isValid());
+    EXPECT_FALSE(cataloguevolumes::VolumeOfRecord(conn(), column("Alpha", "N").toLongLong()));
+    EXPECT_TRUE(cataloguevolumes::VolumeOfRecord(conn(), column("beta", "N").toLongLong()));
 }
 
 }  // namespace

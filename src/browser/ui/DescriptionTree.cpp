@@ -16,7 +16,7 @@ TDescriptionTree::TDescriptionTree(TMainDataModule& dm, QWidget* parent)
 }
 
 void TDescriptionTree::ShowDescription(const QString& number) {
-    ShowText(DescriptionText(dm_, number, Uncategorised));
+    ShowText(DescriptionText(dm_, number, Uncategorised, Volumes));
     Q_EMIT recordShown(number);
 }
 

@@ -5,6 +5,7 @@
 namespace pellmora {
 
 class TMainDataModule;
+class TVolumes;
 
 // The Description panel's tree: one node per line of a record's description,
 // nested by the line's leading tabs.
@@ -18,6 +19,8 @@ public:
     void ShowText(const QString& text);
     // The label shown for a record without a category.
     QString Uncategorised = QStringLiteral("<uncategorised>");
+    // The machine's volumes: a file on one that is not plugged in is marked offline.
+    const TVolumes* Volumes = nullptr;
 
 Q_SIGNALS:
     // A record was shown; open info sheets follow it.

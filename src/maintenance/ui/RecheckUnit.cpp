@@ -121,13 +121,13 @@ void TRecheckModel::RowsChanged() {
 }
 
 TfrmRecheck::TfrmRecheck(TMainDataModule& dm, TIniConfig& config, Prompter& prompter,
-                         QWidget* parent)
+                         QWidget* parent, const TVolumes* volumes)
     : QDialog(parent), dm_(dm), config_(config), prompter_(prompter) {
     setObjectName("frmRecheck");
     setWindowTitle("Recheck records...");
     setModal(true);
     resize(640, 420);
-    logic_ = std::make_unique<TRecheckLogic>(dm_, config_);
+    logic_ = std::make_unique<TRecheckLogic>(dm_, config_, volumes);
     model_ = new TRecheckModel(*logic_, this);
 
     MenuBar = new QMenuBar(this);

@@ -19,6 +19,8 @@ class QTreeView;
 
 namespace pellmora {
 
+class TVolumes;
+
 class TFittingColumns;
 
 class Prompter;
@@ -49,8 +51,10 @@ private:
 class TfrmRecheck : public QDialog {
     Q_OBJECT
 public:
+    // With the machine's volumes, records on a drive that is not plugged in
+    // are not listed as missing.
     TfrmRecheck(TMainDataModule& dm, TIniConfig& config, Prompter& prompter,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, const TVolumes* volumes = nullptr);
     ~TfrmRecheck() override;
 
     TRecheckLogic& Logic() { return *logic_; }

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/QuietOpen.h"
 #include "catalogue/Store.h"
 #include "ingest/FolderScan.h"
@@ -40,6 +44,7 @@ const char kUsage[] =
     "  pellmora-cli list [--search TEXT] [--last-imported]\n"
     "  pellmora-cli export --format html|csv|json [--search TEXT] [--last-imported]\n"
     "                      [--output FILE]\n"
+    "  pellmora-cli volumes [--json]\n"
     "  pellmora-cli --help\n"
     "\n"
     "Every command takes --catalogue PATH; without it the catalogue configured in\n"
@@ -55,6 +60,9 @@ const char kUsage[] =
     "export writes the records that are not phantom, or with --search or\n"
     "--last-imported the records list would print, as the HTML report of the\n"
     "program, as CSV or as JSON (UTF-8), to FILE or to standard output.\n"
+    "volumes prints every drive the catalogue's files were found on as\n"
+    "uuid<TAB>label<TAB>type<TAB>size<TAB>records<TAB>connected<TAB>lastMountPoint\n"
+    "<TAB>lastSeen, or with --json as a JSON array of objects with those keys.\n"
     "Exit status: 0 success, 1 failure, 2 bad command line.\n";
 
 struct Options {
@@ -69,6 +77,7 @@ struct Options {
     bool lastImported = false;
     QString format;
     QString output;
+    bool json = false;
     bool help = false;
 };
 
@@ -148,6 +157,8 @@ Options parse(const QStringList& args) {
             o.format = value();
         } else if (a == "--output") {
             o.output = value();
+        } else if (a == "--json") {
+            o.json = true;
         } else if (a.startsWith("--")) {
             throw UsageError{"unknown option " + a};
         } else if (o.command.isEmpty()) {
@@ -160,6 +171,7 @@ Options parse(const QStringList& args) {
     }
     if (o.help) return o;
     const bool exporting = o.command == "export";
+    if (o.json && o.command != "volumes") throw UsageError{"--json belongs to volumes"};
     if (!exporting && (!o.format.isEmpty() || !o.output.isEmpty()))
         throw UsageError{"--format and --output belong to export"};
     if (o.command == "scan" || o.command == "import") {
@@ -177,6 +189,10 @@ Options parse(const QStringList& args) {
                 "--catalogue"};
         if (o.format != "html" && o.format != "csv" && o.format != "json")
             throw UsageError{"export needs --format html, csv or json"};
+    } else if (o.command == "volumes") {
+        if (!o.folder.isEmpty() || o.aliases || o.subdirs || o.sens || o.mask != "*.*" ||
+            !o.search.isEmpty() || o.lastImported)
+            throw UsageError{"volumes takes only --json and --catalogue"};
     } else if (o.command.isEmpty()) {
         throw UsageError{"no command given"};
     } else {
@@ -425,6 +441,47 @@ int runExport(TAppContext& ctx, const Options& o) {
     return 0;
 }
 
+int runVolumes(TAppContext& ctx, const Options& o) {
+    QHash<QString, VolumeIdentity> mounted;
+    for (const VolumeIdentity& v : ctx.volumes.KnownVolumes()) mounted.insert(v.Key(), v);
+    QJsonArray all;
+    for (const cataloguevolumes::TStoredVolume& v :
+         cataloguevolumes::Volumes(ctx.dm.MainADOConnection)) {
+        const auto now = mounted.constFind(v.key);
+        const bool connected = now != mounted.cend();
+        // A connected volume is seen now, where it is mounted now.
+        const QString mountPoint = connected ? now->mountPoint : v.lastMountPoint;
+        const QString seen = connected ? QDateTime::currentDateTime().toString(Qt::ISODate)
+                                       : v.lastSeen.toString(Qt::ISODate);
+        if (o.json) {
+            all.append(
+                QJsonObject{{"uuid", v.uuid},
+                            {"label", v.ShownLabel()},
+                            {"type", v.fsType},
+                            {"size", v.size >= 0 ? QJsonValue(double(v.size)) : QJsonValue()},
+                            {"records", double(v.records)},
+                            {"connected", connected},
+                            {"lastMountPoint", mountPoint},
+                            {"lastSeen", seen.isEmpty() ? QJsonValue() : QJsonValue(seen)}});
+        } else {
+            out(QStringList{field(v.uuid), field(v.ShownLabel()), field(v.fsType),
+                            v.size >= 0 ? QString::number(v.size) : QString(),
+                            QString::number(v.records), connected ? "yes" : "no", field(mountPoint),
+                            seen}
+                    .join('\t'));
+        }
+    }
+    if (o.json) {
+        const QByteArray text = QJsonDocument(all).toJson(QJsonDocument::Indented);
+        if (!writeOut(text)) return 1;
+    }
+    if (std::fflush(stdout) != 0) {
+        err("pellmora-cli: cannot write the output");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -464,5 +521,9 @@ int main(int argc, char** argv) {
     }
     if (o.command == "list") return runList(ctx, o);
     if (o.command == "export") return runExport(ctx, o);
+    if (o.command == "volumes") return runVolumes(ctx, o);
+    // Imports keep each file's volume, as the program's do.
+    if (o.command == "import" && !ctx.dm.MainADOConnection.IsServer())
+        cataloguevolumes::Ensure(ctx.dm.MainADOConnection);
     return runScanOrImport(ctx, prompter, o);
 }

@@ -30,6 +30,7 @@
 #include "browser/ui/ActionPanel.h"
 #include "browser/ui/DataBasePanel.h"
 #include "browser/ui/DescriptionPanel.h"
+#include "browser/ui/DescriptionTree.h"
 #include "browser/ui/FDateUnit.h"
 #include "browser/ui/FloatUnit.h"
 #include "browser/ui/MainAppearance.h"
@@ -41,6 +42,7 @@
 #include "browser/ui/WsChildUnit.h"
 #include "catalogue/BackupRestore.h"
 #include "catalogue/CatalogueLifecycle.h"
+#include "catalogue/CatalogueVolumes.h"
 #include "catalogue/DataUnit.h"
 #include "catalogue/Store.h"
 #include "catalogue/ui/ImportUnit.h"
@@ -48,7 +50,9 @@
 #include "fileops/ui/FOListUnit.h"
 #include "ingest/ui/FolderScanCommands.h"
 #include "maintenance/ui/RecheckUnit.h"
+#include "maintenance/ui/VolumesUnit.h"
 #include "net/ui/RecordUnit.h"
+#include "platform/VolumesWatch.h"
 #include "records/ui/RecordActions.h"
 #include "reports/InfoSheet.h"
 #include "reports/ui/InfoSheetUnit.h"
@@ -118,7 +122,40 @@ void TfrmMain::FormCreate() {
     findChild<QAction*>("DebugItem")->setVisible(false);
     appearance_->LoadAppearanceAtStart();
 
-    if (!ctx_.lifecycle.OpenCatalogue(0)) noCatalogue_ = true;
+    if (!ctx_.lifecycle.OpenCatalogue(0))
+        noCatalogue_ = true;
+    else
+        StartVolumeEnrichment();
+    // The kernel wakes the watcher on a change of the mount table: nothing runs
+    // while the drives stay as they are.
+    mountWatcher_ = new TMountWatcher(VolumeRoots(), this);
+    connect(mountWatcher_, &TMountWatcher::VolumesChanged, this, [this] { FollowMounts(); });
+}
+
+void TfrmMain::FollowMounts() {
+    if (!ctx_.dm.MainADOConnection.Connected()) return;
+    // Notes the volumes, moves their records' paths and looks for the volumes of
+    // records that had none, from the mount table as it is now.
+    StartVolumeEnrichment();
+    dataPanel_->FollowCatalogue();
+    if (!shownRecord_.isEmpty() && DockableDiscPanel->isVisible())
+        descriptionPanel_->Tree()->ShowDescription(shownRecord_);
+}
+
+void TfrmMain::StartVolumeEnrichment() {
+    if (!enrichTimer_) {
+        enrichment_ = std::make_unique<cataloguevolumes::TEnrichment>(ctx_.dm.MainADOConnection,
+                                                                      ctx_.volumes);
+        enrichTimer_ = new QTimer(this);
+        enrichTimer_->setInterval(20);
+        connect(enrichTimer_, &QTimer::timeout, this, [this] {
+            // A few hundred records a step: the window stays responsive between them.
+            if (!ctx_.dm.MainADOConnection.Connected() || !enrichment_->Step(250))
+                enrichTimer_->stop();
+        });
+    }
+    enrichment_->Start();
+    enrichTimer_->start();
 }
 
 void TfrmMain::CreateDocks() {
@@ -133,6 +170,7 @@ void TfrmMain::CreateDocks() {
     };
     dataPanel_ = new TDataBasePanel(browser_, ctx_.dm, ctx_.config, ctx_.prompter);
     descriptionPanel_ = new TDescriptionPanel(ctx_.dm);
+    descriptionPanel_->Tree()->Volumes = &ctx_.volumes;
     if (!ctx_.tagEditor) ownTagEditor_ = std::make_unique<TQtTagEditor>(this);
     actionPanel_ =
         new TActionPanel(ctx_.dm, ctx_.prompter, ctx_.tagEditor ? *ctx_.tagEditor : *ownTagEditor_);
@@ -412,6 +450,7 @@ void TfrmMain::SelectDBItemClick() {
     hide();
     // "Cancel" in the dialog opens the same catalogue again.
     if (ctx_.lifecycle.OpenCatalogue(-1, true)) {
+        StartVolumeEnrichment();
         show();
         UpdateSecurityMenu();
         dataPanel_->RefreshList();
@@ -500,11 +539,16 @@ void TfrmMain::ShowSearchPage() {
 
 void TfrmMain::RecheckItemClick() {
     {
-        TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this);
+        TfrmRecheck dlg(ctx_.dm, ctx_.config, ctx_.prompter, this, &ctx_.volumes);
         dlg.exec();
     }
     // The records recheck changed: row by row, or a whole refresh when they are many.
     dataPanel_->FollowCatalogue();
+}
+
+void TfrmMain::VolumesItemClick() {
+    TfrmVolumes dlg(ctx_.dm.MainADOConnection, ctx_.volumes, ctx_.prompter, this);
+    dlg.exec();
 }
 
 TfrmFOList* TfrmMain::FileOperationsWindow() {

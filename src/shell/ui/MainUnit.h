@@ -19,10 +19,14 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QSystemTrayIcon;
+class QTimer;
 class QToolBar;
 
 namespace pellmora {
 
+namespace cataloguevolumes {
+class TEnrichment;
+}
 class TActionPanel;
 class Prompter;
 class TCatalogueLifecycle;
@@ -44,6 +48,7 @@ class TRecordActions;
 class TReportCommands;
 class TSourceDialogs;
 class TVolumes;
+class TMountWatcher;
 class TMainAppearance;
 class TWindowList;
 class TfrmFloatBar;
@@ -132,6 +137,7 @@ public:
     // subsystems' own.
     void SelectDBItemClick();
     void RecheckItemClick();
+    void VolumesItemClick();
     void ExitItemClick();
     void TrayExitItemClick();
     void RestoreFromTray();
@@ -196,6 +202,11 @@ private:
     void FinishList();
     void UpdateSecurityMenu();
     void EndAfterFailedReopen();
+    // Finds the volumes of the opened catalogue's records between the window's events.
+    void StartVolumeEnrichment();
+    // A volume was plugged in, moved or unplugged: its records' paths follow and
+    // the shown description says whether the file is there, without a full refresh.
+    void FollowMounts();
     void CreateAppearance();
     void CreateFloatBar();
     // Reads the configured language file and puts its texts in place.
@@ -224,6 +235,9 @@ private:
     bool noCatalogue_ = false;
     TBrowserState browser_;
     std::unique_ptr<TMainCommands> commands_;
+    std::unique_ptr<cataloguevolumes::TEnrichment> enrichment_;
+    QTimer* enrichTimer_ = nullptr;
+    TMountWatcher* mountWatcher_ = nullptr;
     std::unique_ptr<TFolderScanCommands> scans_;
     TRecordActions* records_ = nullptr;
     TReportCommands* reports_ = nullptr;
