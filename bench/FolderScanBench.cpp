@@ -221,5 +221,5 @@ void RunScanFigures(const QString& dir, const QString& catalogue, int files,
     // between runs (the warming run made it).
     figures.Add("scan_" + tag + "_sens2_find_ratio", bench::Median(scans) / find, "ratio", 2.0);
     figures.Add("scan_" + tag + "_sens2_peak_bytes", *std::max_element(peaks.begin(), peaks.end()),
-                "bytes", 100.0 * 1024 * 1024);
+                "bytes", 64.0 * 1024 * 1024);
 }
