@@ -43,7 +43,8 @@ struct Header {
 
 template <typename T>
 void put(QByteArray& out, const std::vector<T>& v) {
-    out.append(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(T)));
+    out.append(reinterpret_cast<const char*>(v.data()),
+               static_cast<qsizetype>(v.size()) * qsizetype(sizeof(T)));
 }
 
 // Reads count items straight into v; false when the file holds fewer.

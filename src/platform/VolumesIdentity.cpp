@@ -104,7 +104,7 @@ QString VolumeIdentity::Key() const {
 }
 
 QString TVolumes::CleanLabel(const QByteArray& raw) {
-    QString s = QString::fromUtf8(raw.left(4 * kMaxLabelChars));
+    QString s = QString::fromUtf8(raw.left(qsizetype(4) * kMaxLabelChars));
     for (QChar& c : s)
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator)
