@@ -229,6 +229,28 @@ void TKnownIndex::Save(const TKnownFiles& known) {
     dirty_ = false;
 }
 
+// Alternative names and fingerprints of the records `where` selects (all when empty), as the
+// catalogue lists its fingerprints: a known CRC and a size above 0.
+void TKnownIndex::readPrints(TDbConnection& c, TKnownFiles& known, const QString& where) {
+    TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE, ALTNAMES FROM MAIN_TABLE" + where);
+    for (q.Open(); !q.Eof(); q.Next()) {
+        known.addRecordAltNames(q.Fields(0).AsLargeInt(), q.Fields(3).AsString());
+        qint64 size = -1;
+        int crc = -1;
+        try {
+            crc = q.Fields(1).AsInteger();
+        } catch (const EDbError&) {
+            continue;
+        }
+        try {
+            size = q.Fields(2).IsNull() ? -1 : q.Fields(2).AsLargeInt();
+        } catch (const EDbError&) {
+            size = -1;
+        }
+        if (crc != -1 && size > 0) prints_.push_back({size, q.Fields(0).AsLargeInt(), crc, 0});
+    }
+}
+
 void TKnownIndex::addRows(TMainDataModule& dm, TKnownFiles& known, const QList<qint64>& records) {
     TDbConnection& c = dm.MainADOConnection;
     const QString rows = dm.MainRowsTable();
@@ -244,24 +266,7 @@ void TKnownIndex::addRows(TMainDataModule& dm, TKnownFiles& known, const QList<q
         while (paths.Next())
             for (int k = 1; k < 9; k += 2)
                 if (paths.Int(k) == 1) known.addRecordPath(paths.Int(0), paths.Utf8(k + 1));
-        // As the catalogue lists its fingerprints: a known CRC and a size above 0.
-        TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE, ALTNAMES FROM MAIN_TABLE" + in);
-        for (q.Open(); !q.Eof(); q.Next()) {
-            known.addRecordAltNames(q.Fields(0).AsLargeInt(), q.Fields(3).AsString());
-            qint64 size = -1;
-            int crc = -1;
-            try {
-                crc = q.Fields(1).AsInteger();
-            } catch (const EDbError&) {
-                continue;
-            }
-            try {
-                size = q.Fields(2).IsNull() ? -1 : q.Fields(2).AsLargeInt();
-            } catch (const EDbError&) {
-                size = -1;
-            }
-            if (crc != -1 && size > 0) prints_.push_back({size, q.Fields(0).AsLargeInt(), crc, 0});
-        }
+        readPrints(c, known, in);
     }
 }
 
@@ -285,23 +290,7 @@ void TKnownIndex::rebuild(TMainDataModule& dm, TKnownFiles& known) {
                 known.keyRecords.push_back(paths.Int(0));
             }
     known.sort();
-    TDbQuery q(c, "SELECT N, ADAPTIVE_CRC, FILESIZE, ALTNAMES FROM MAIN_TABLE");
-    for (q.Open(); !q.Eof(); q.Next()) {
-        known.addRecordAltNames(q.Fields(0).AsLargeInt(), q.Fields(3).AsString());
-        qint64 size = -1;
-        int crc = -1;
-        try {
-            crc = q.Fields(1).AsInteger();
-        } catch (const EDbError&) {
-            continue;
-        }
-        try {
-            size = q.Fields(2).IsNull() ? -1 : q.Fields(2).AsLargeInt();
-        } catch (const EDbError&) {
-            size = -1;
-        }
-        if (crc != -1 && size > 0) prints_.push_back({size, q.Fields(0).AsLargeInt(), crc, 0});
-    }
+    readPrints(c, known, QString());
     dirty_ = true;
 }
 

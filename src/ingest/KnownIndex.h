@@ -36,6 +36,7 @@ public:
 private:
     bool read(TKnownFiles& known);
     void rebuild(TMainDataModule& dm, TKnownFiles& known);
+    void readPrints(TDbConnection& c, TKnownFiles& known, const QString& where);
     void addRows(TMainDataModule& dm, TKnownFiles& known, const QList<qint64>& records);
 
     QString file_;
